@@ -1,0 +1,94 @@
+// tidro-cli: the command-line front end of Tidro.
+#include <algorithm>
+#include <clocale>
+#include <exception>
+#include <iostream>
+
+#include "cli/clicommand.h"
+#include "platform/platform.h"
+
+namespace tidro {
+
+std::vector<TCliCommand>& CliCommands() {
+  static std::vector<TCliCommand> commands;
+  return commands;
+}
+
+TCliCommandRegistrar::TCliCommandRegistrar(TCliCommand command) {
+  CliCommands().push_back(std::move(command));
+}
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "Usage: tidro-cli [--list FILE] [--yes] COMMAND [ARGS]\n\n"
+         "Finds and removes junk files by the list of junk file types kept beside the program\n"
+         "(tidro.DAT), or by the list given with --list.\n\nCommands:\n";
+  auto commands = CliCommands();
+  std::sort(commands.begin(), commands.end(),
+            [](const TCliCommand& a, const TCliCommand& b) { return a.Name < b.Name; });
+  for (const auto& c : commands) {
+    std::string usage = c.Usage.empty() ? c.Name : c.Usage;
+    out << "  " << usage << std::string(usage.size() < 18 ? 18 - usage.size() : 1, ' ') << c.Help
+        << "\n";
+  }
+  out << "\nOptions:\n"
+         "  --list FILE       read and write FILE instead of the program's list\n"
+         "  --yes             answer Yes to the program's questions\n"
+         "  --help            show this help\n\n"
+         "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
+         "names the folder of the registry files.\n";
+}
+
+}  // namespace
+}  // namespace tidro
+
+int main(int argc, char** argv) {
+  using namespace tidro;
+  std::setlocale(LC_ALL, "");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string listFile;
+  bool yes = false;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      PrintHelp(std::cout);
+      return ceOk;
+    } else if (a == "--list") {
+      if (i + 1 >= args.size()) {
+        std::cerr << "tidro-cli: --list needs a file name\n";
+        return ceUsage;
+      }
+      listFile = args[++i];
+    } else if (a == "--yes") {
+      yes = true;
+    } else if (a.rfind("--", 0) == 0 && a != "--") {
+      // Options of a command come after its name.
+      break;
+    } else {
+      break;
+    }
+  }
+  if (i >= args.size()) {
+    PrintHelp(std::cerr);
+    return ceUsage;
+  }
+  const std::string name = args[i];
+  const auto& commands = CliCommands();
+  auto it = std::find_if(commands.begin(), commands.end(),
+                         [&](const TCliCommand& c) { return c.Name == name; });
+  if (it == commands.end()) {
+    std::cerr << "tidro-cli: unknown command '" << name << "' (see tidro-cli --help)\n";
+    return ceUsage;
+  }
+  try {
+    auto platform = CreatePosixPlatform();
+    TCliContext ctx{*platform, std::vector<std::string>(args.begin() + i + 1, args.end()),
+                    listFile, yes, std::cout, std::cerr};
+    return it->Run(ctx);
+  } catch (const std::exception& e) {
+    std::cerr << "tidro-cli: " << e.what() << "\n";
+    return ceUsage;
+  }
+}

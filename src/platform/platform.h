@@ -1,0 +1,209 @@
+// The platform interface: the only road from the core to the operating system.
+//
+// The core speaks Windows-shaped paths ("drive paths": C:\Users\x\a.tmp, roots C:\,
+// backslashes). The platform keeps a drive table that maps each drive letter to a host
+// directory and carries out every operation on the host. Program files beside the
+// executable (the list, the logs, the settings file) are addressed by host paths.
+//
+// Two backends implement it: the posix backend (CreatePosixPlatform) used by the programs,
+// and the fake backend (fakeplatform.h) used by tests, which keeps file content in a real
+// sandbox folder but lets a test set drives, serials, short names, clock, time zone and
+// locale.
+//
+// Error codes are errno values (0 = success). Every member may be called from any thread
+// unless it says otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidro {
+
+// Windows drive types (values of GetDriveType).
+enum class TDriveType : int {
+  Unknown = 0,
+  NoRootDir = 1,
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+// File attribute bits of a find record (the Windows values).
+constexpr uint32_t faReadOnly = 0x0001;
+constexpr uint32_t faHidden = 0x0002;
+constexpr uint32_t faSystem = 0x0004;
+constexpr uint32_t faDirectory = 0x0010;
+constexpr uint32_t faArchive = 0x0020;
+constexpr uint32_t faNormal = 0x0080;
+constexpr uint32_t faReparsePoint = 0x0400;
+
+// A directory entry as the directory search reports it (the Windows find-data record).
+// Times are 100-ns ticks since 1 January 1601 UTC.
+struct TFindData {
+  uint32_t Attributes = 0;
+  uint64_t CreationTime = 0;
+  uint64_t LastAccessTime = 0;
+  uint64_t LastWriteTime = 0;
+  uint32_t FileSizeHigh = 0;
+  uint32_t FileSizeLow = 0;
+  std::string FileName;       // long name
+  std::string AlternateName;  // short (8.3) name; equals FileName on Linux
+
+  uint64_t Size() const { return (uint64_t(FileSizeHigh) << 32) | FileSizeLow; }
+  bool IsDirectory() const { return (Attributes & faDirectory) != 0; }
+};
+
+// Local calendar time broken into fields.
+struct TCivilTime {
+  int Year = 0, Month = 0, Day = 0;  // Month 1..12, Day 1..31
+  int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
+  int DayOfWeek = 0;  // 0 = Sunday
+};
+
+// The user's locale settings used by size texts, dates and the logs.
+struct TLocaleInfo {
+  std::string ThousandSeparator;  // "" when the locale has none
+  std::string DecimalSeparator = ".";
+  std::string DateSeparator = "/";
+  // Long date form in the Windows picture language (dddd, d MMMM yyyy ...).
+  std::string LongDateFormat = "dddd, MMMM d, yyyy";
+};
+
+// One read of a directory. The names come in the order the file system returns them;
+// Stat fills the whole record of one entry (only entries a caller wants are stat'ed).
+class IFolderListing {
+ public:
+  virtual ~IFolderListing() = default;
+  virtual size_t Count() const = 0;
+  virtual const std::string& Name(size_t index) const = 0;
+  // Quick test from the directory read itself (no stat); may be conservative: true means
+  // "is or may be a directory", false means certainly not a directory.
+  virtual bool MayBeDirectory(size_t index) const = 0;
+  // Full record of entry `index`; false when the entry has vanished or cannot be read.
+  virtual bool Stat(size_t index, TFindData& out) = 0;
+};
+
+// An output text file of the program (a run log). Write throws std::runtime_error with an
+// input/output error text when the file system does not take the bytes.
+class IOutFile {
+ public:
+  virtual ~IOutFile() = default;
+  virtual void Write(const std::string& bytes) = 0;
+  virtual void Flush() = 0;
+  virtual void Close() = 0;
+};
+
+// Roots of the registry.
+enum class TRegRoot { CurrentUser, LocalMachine };
+
+class IPlatform {
+ public:
+  virtual ~IPlatform() = default;
+
+  // ---- Drives ------------------------------------------------------------------------
+  // Bit mask of existing drive letters, bit 0 = A.
+  virtual uint32_t LogicalDrives() = 0;
+  // Type of the drive of `letter` (either case).
+  virtual TDriveType DriveType(char letter) = 0;
+  // DOS device target of the drive name ("C:"); `error` receives the last-error code of the
+  // query (0 on success). An empty result means the query failed.
+  virtual std::string QueryDosDevice(char letter, int& error) = 0;
+  // Volume serial number of a drive root; nullopt when it cannot be read.
+  virtual std::optional<uint32_t> VolumeSerial(char letter) = 0;
+  // Total size in bytes of a drive; nullopt when it cannot be measured.
+  virtual std::optional<uint64_t> DriveTotalSize(char letter) = 0;
+  // True on the NT platform family (Linux: true).
+  virtual bool IsNTPlatform() = 0;
+
+  // ---- Paths --------------------------------------------------------------------------
+  // Drive path -> host path; nullopt when the drive is not in the table or the path is not
+  // a drive path.
+  virtual std::optional<std::string> ToHostPath(const std::string& drivePath) = 0;
+  // Host path -> drive path (the drive whose root is the longest whole-component prefix);
+  // nullopt when no drive holds it or a component holds a backslash.
+  virtual std::optional<std::string> ToDrivePath(const std::string& hostPath) = 0;
+
+  // ---- Directory search (drive paths) -------------------------------------------------
+  // One read of the folder; nullptr when it does not exist, is no folder or cannot be read.
+  // Names holding a backslash are never reported.
+  virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) = 0;
+  // The find record of exactly `path` (a link is reported itself, never its target).
+  virtual std::optional<TFindData> FindFile(const std::string& path) = 0;
+
+  // ---- File operations (drive paths); results are errno values, 0 = success ----------
+  virtual int DeleteFile(const std::string& path) = 0;  // read-only file: EACCES
+  virtual int MoveFile(const std::string& from, const std::string& to) = 0;  // never replaces
+  virtual int SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
+  virtual int ForceDirectories(const std::string& folder) = 0;
+  virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
+  // Short (8.3) form of a path; nullopt when it cannot be had.
+  virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
+  // Moves the files into the trash of their own file system in order; stops at the first
+  // failure and returns its error code (0 when all went).
+  virtual int TrashFiles(const std::vector<std::string>& paths) = 0;
+  // The system's message text for an error code, without trailing spaces, periods or
+  // line breaks.
+  virtual std::string SysErrorMessage(int code) = 0;
+
+  // ---- Special folders (drive form, final backslash) ---------------------------------
+  virtual std::optional<std::string> TempPath() = 0;
+  virtual std::optional<std::string> InternetCachePath() = 0;  // Linux: none
+  virtual std::optional<std::string> WindowsPath() = 0;        // Linux: none
+
+  // ---- Program files (host paths) -----------------------------------------------------
+  // Host path of the running executable.
+  virtual std::string ExePath() = 0;
+  virtual bool HostFileExists(const std::string& hostPath) = 0;
+  // Whole content; throws std::runtime_error with the system's text when it cannot be read.
+  virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  // Replaces the file only once the new content is complete on disk (write beside, flush,
+  // rename over). Throws std::runtime_error("Stream write error") when it fails; the old
+  // file then stays as it was.
+  virtual void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) = 0;
+  // Deletes a program file; a missing file is no error. Returns errno.
+  virtual int DeleteHostFile(const std::string& hostPath) = 0;
+  // Opens a text file for writing: appended when `append` and it exists, else created
+  // empty. Throws std::runtime_error with the system's text when it cannot be opened.
+  virtual std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) = 0;
+  // The raw version block embedded in an executable file; empty when it has none.
+  virtual std::string ReadVersionBlock(const std::string& hostPath) = 0;
+
+  // ---- Registry -----------------------------------------------------------------------
+  virtual bool RegKeyExists(TRegRoot root, const std::string& key) = 0;
+  virtual void RegCreateKey(TRegRoot root, const std::string& key) = 0;  // throws on failure
+  virtual void RegDeleteKey(TRegRoot root, const std::string& key) = 0;  // missing: no error
+  virtual bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) = 0;
+  // Binary value of at most maxSize bytes; nullopt when the key or value is missing. Throws
+  // std::runtime_error("Invalid data type for '<name>'") when the value is not binary or
+  // is longer than maxSize.
+  virtual std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
+                                                   const std::string& name, size_t maxSize) = 0;
+  virtual void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
+                              const std::string& bytes) = 0;
+
+  // ---- Clock, time zone and locale ----------------------------------------------------
+  // File time (100-ns ticks since 1601 UTC) to local calendar fields; nullopt when the
+  // conversion fails.
+  virtual std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) = 0;
+  // The current local time.
+  virtual TCivilTime Now() = 0;
+  virtual TLocaleInfo Locale() = 0;
+
+  // ---- Shell and threads --------------------------------------------------------------
+  // Opens a file with the desktop's default application (detached). Returns errno.
+  virtual int ShellOpen(const std::string& hostPath) = 0;
+  // Lowers the calling thread's priority one step below normal.
+  virtual void LowerThreadPriority() = 0;
+};
+
+// The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws
+// std::runtime_error with a clear text when its value is malformed), else from the mounts.
+std::unique_ptr<IPlatform> CreatePosixPlatform();
+
+}  // namespace tidro

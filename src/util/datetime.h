@@ -1,0 +1,26 @@
+// Date-time values as the list file stores them: an IEEE double counting days since
+// 30 December 1899, the fraction being the time of day.
+#pragma once
+
+#include <cstdint>
+
+namespace tidro {
+
+using TDateTime = double;
+
+// Days from 30 December 1899 to 1 January 1970.
+constexpr int kUnixEpochDays = 25569;
+// 100-ns ticks from 1 January 1601 to 1 January 1970.
+constexpr uint64_t kUnixEpochFileTime = 116444736000000000ULL;
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+// False when the fields do not form a date of the years 1 to 9999.
+bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+// Whole-day value for valid fields; throws std::invalid_argument otherwise.
+TDateTime EncodeDate(int year, int month, int day);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+// The whole-day part (truncated toward zero, as the date values of the list are).
+TDateTime DateOf(TDateTime value);
+
+}  // namespace tidro
