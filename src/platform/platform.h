@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidro {
@@ -205,5 +206,9 @@ class IPlatform {
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws
 // std::runtime_error with a clear text when its value is malformed), else from the mounts.
 std::unique_ptr<IPlatform> CreatePosixPlatform();
+// The real backend over an explicit table of fixed drives (letter, host root); the fake
+// backend and the benchmarks build on it.
+std::unique_ptr<IPlatform> CreatePosixPlatform(
+    const std::vector<std::pair<char, std::string>>& fixedDrives);
 
 }  // namespace tidro

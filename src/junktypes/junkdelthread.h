@@ -1,0 +1,85 @@
+// The search worker: finds the files of one junk file type on a background thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "junktypes/junkfileobj.h"
+
+namespace tidro {
+
+class IPlatform;
+class IDispatcher;
+class TDrives;
+class TStopEvent;
+class TJunkDelThread;
+
+// Called on the worker thread for every file that passes all tests.
+using TFileProc = std::function<void(const std::string& Path, int64_t Size)>;
+// Called on the main thread (the worker waiting) at the end of a search that was not stopped.
+using TDoneProc = std::function<void(int32_t FoldersSearched, int32_t FilesMatched,
+                                     int64_t BytesMatched, int32_t FilesRestricted,
+                                     int32_t FilesProtected)>;
+// Called on the main thread (the worker waiting) after every search; the worker is
+// destroyed right after it returns. It may start the next search.
+using TTerminateProc = std::function<void(TJunkDelThread& Sender)>;
+
+// What a search needs from the program: the platform, the drive list and the road to the
+// main thread. Must outlive every search started with it.
+struct TSearchEnv {
+  IPlatform& Platform;
+  TDrives& Drives;
+  IDispatcher& Dispatcher;
+};
+
+class TJunkDelThread {
+ public:
+  // Counters, readable in DoneProc and OnTerminate.
+  int32_t FoldersSearched = 0;
+  int32_t FilesMatched = 0;
+  int32_t FilesRestricted = 0;
+  int32_t FilesProtected = 0;
+  int64_t BytesMatched = 0;
+  std::string CurrentPath;
+  int64_t CurrentSize = 0;
+  bool Stopped = false;
+
+  ~TJunkDelThread();
+
+  // Starts the search of `JunkType` (which must stay alive and unchanged until OnTerminate
+  // has run). Without OnTerminate nothing starts. Returns at once.
+  static void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
+                          const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
+                          TTerminateProc OnTerminate);
+
+  const TJunkFileObj& JunkType() const { return JunkType_; }
+
+ private:
+  TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
+                 TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
+                 std::string OwnFolder);
+  void Execute();
+  void WalkFolder(const std::string& Path, int32_t Mode);
+  void ScanFolder(const std::string& Path);
+  bool PollStop();
+
+  TSearchEnv& Env_;
+  const TJunkFileObj& JunkType_;
+  TFileProc FileProc_;
+  TDoneProc DoneProc_;
+  TTerminateProc OnTerminate_;
+  TStopEvent& StopEvent_;
+  std::string OwnFolder_;
+};
+
+// TJunkFileObj.StartSearch in the record's own words.
+inline void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
+                        const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
+                        TTerminateProc OnTerminate) {
+  TJunkDelThread::StartSearch(Env, JunkType, StopEvent, OwnFolder, std::move(FileProc),
+                              std::move(DoneProc), std::move(OnTerminate));
+}
+
+}  // namespace tidro
