@@ -1,0 +1,49 @@
+// File specification matching: the extension rule of the search and the protection test.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tidro {
+
+class IPlatform;
+class TJunkFileObj;
+
+// True when FileName matches the wildcard specification Spec. A name without a period is
+// matched with one appended; only the letters a to z are folded; `*` matches any run of
+// characters (periods included), `?` exactly one character; the whole name must match.
+// A character is one UTF-8 sequence (a byte that starts none counts as one character).
+// Linear in practice: a star retries from the last star only, never recursively.
+bool MatchSpec(std::string_view FileName, std::string_view Spec);
+
+// True when Name has no extension: no period after the last backslash and the last colon,
+// or only a final period ("abc", "abc.", "dir.x\abc").
+bool HasNoExtension(std::string_view Name);
+
+// The type's protections prepared once for a whole search: specifications are upper-cased
+// in advance, full paths ("C:\...") are kept as given. Immutable after construction, so one
+// matcher may be used from any thread.
+class TProtectionMatcher {
+ public:
+  explicit TProtectionMatcher(const std::vector<std::string>& ProtectSpecs);
+
+  bool Empty() const { return Protections.empty(); }
+  // True when a protection covers the file FolderPath\FileName (FolderPath has no trailing
+  // backslash). Asks the platform for the short name once, unless there are no protections.
+  bool IsProtected(IPlatform& Platform, const std::string& FolderPath,
+                   const std::string& FileName) const;
+
+ private:
+  struct TProtection {
+    bool IsFullPath = false;
+    std::string Text;  // full path as given, or the upper-cased specification
+  };
+  std::vector<TProtection> Protections;
+};
+
+// One-off form of TProtectionMatcher::IsProtected over the type's ProtectSpecs.
+bool IsProtected(IPlatform& Platform, const TJunkFileObj& Type, const std::string& FolderPath,
+                 const std::string& FileName);
+
+}  // namespace tidro
