@@ -1,0 +1,25 @@
+// The list of junk file types a tidro-cli command works on: the program's own list
+// (tidro.DAT beside tidro-cli) or the file given with --list.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "junktypes/listfile.h"
+
+namespace tidro {
+
+struct TCliContext;
+
+// Host path of the list the command works on.
+std::string CliListFileName(TCliContext& ctx);
+
+// Loads the list into `rows`. A missing file is an empty list. A damaged file prints the
+// rows read before the damage (as `list` does) on standard output and the error text on
+// standard error, and returns false: the command then exits with ceDamagedList.
+bool LoadCliList(TCliContext& ctx, TJunkList& rows);
+
+// One line per type: 1-based index, tab, x or - for Enabled, tab, method, tab, name.
+void PrintJunkRows(std::ostream& out, const TJunkList& rows);
+
+}  // namespace tidro

@@ -1,0 +1,46 @@
+// tidro-cli list and export: show the list of junk file types, or write it to a file.
+#include <ostream>
+#include <stdexcept>
+
+#include "cli/clicommand.h"
+#include "cli/clilist.h"
+#include "platform/platform.h"
+
+namespace tidro {
+namespace {
+
+int RunList(TCliContext& ctx) {
+  if (!ctx.Args.empty()) {
+    ctx.Err << "tidro-cli: list takes no arguments\n";
+    return ceUsage;
+  }
+  TJunkList rows;
+  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  PrintJunkRows(ctx.Out, rows);
+  return ceOk;
+}
+
+int RunExport(TCliContext& ctx) {
+  if (ctx.Args.size() != 1 || ctx.Args[0].empty()) {
+    ctx.Err << "tidro-cli: usage: export FILE\n";
+    return ceUsage;
+  }
+  // A damaged list is not exported: a partial copy would pass for the whole list.
+  TJunkList rows;
+  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  try {
+    SaveList(ctx.Platform, ctx.Args[0], rows);
+  } catch (const std::runtime_error& e) {
+    ctx.Err << "tidro-cli: " << ctx.Args[0] << ": " << e.what() << "\n";
+    return ceFilesFailed;
+  }
+  return ceOk;
+}
+
+const TCliCommandRegistrar kList{
+    {"list", "list", "show the junk file types: index, enabled (x or -), method, name", RunList}};
+const TCliCommandRegistrar kExport{
+    {"export", "export FILE", "write the list of junk file types to FILE", RunExport}};
+
+}  // namespace
+}  // namespace tidro
