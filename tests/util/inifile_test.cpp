@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "memhostfiles.h"
+
 namespace tidro {
 namespace {
 
@@ -129,6 +131,49 @@ TEST(IniInteger, ValidAndInvalidTexts) {
       EXPECT_EQ(value, *c.Expected);
     }
   }
+}
+
+// A settings file that exists but cannot be read.
+class TUnreadable : public test::TMemHostFiles {
+ public:
+  std::string ReadHostFile(const std::string&) override {
+    throw std::runtime_error("Permission denied");
+  }
+};
+
+TEST(IniFile, DefaultsAndFirstWrite) {
+  test::TMemHostFiles platform;
+  TIniFile ini(platform, "/p/tidro.INI");
+  EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7);
+  EXPECT_EQ(ini.ReadString("S", "k", "d"), "d");
+  EXPECT_EQ(platform.Writes, 0);  // reading never creates the file
+
+  ini.WriteInteger("S", "k", -12);
+  ini.WriteString("S", "t", "  C:\\x\\  ");
+  ini.WriteString("S", "bad", "12x");
+  EXPECT_EQ(ini.ReadInteger("s", "K", 7), -12);
+  EXPECT_EQ(ini.ReadString("S", "t", "d"), "C:\\x\\");
+  EXPECT_EQ(ini.ReadInteger("S", "bad", 7), 7);
+  EXPECT_EQ(ini.ReadString("S", "missing", "d"), "d");
+}
+
+TEST(IniFile, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
+  TUnreadable platform;
+  platform.Files["/p/tidro.INI"] = "[S]\r\nk=1\r\n";
+  TIniFile ini(platform, "/p/tidro.INI");
+  EXPECT_EQ(ini.ReadInteger("S", "k", 7), 7);
+  EXPECT_THROW(
+      {
+        try {
+          ini.WriteInteger("S", "k", 2);
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "Unable to write to /p/tidro.INI");
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_EQ(platform.Writes, 0);
+  EXPECT_EQ(platform.Files["/p/tidro.INI"], "[S]\r\nk=1\r\n");
 }
 
 }  // namespace

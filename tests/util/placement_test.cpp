@@ -1,0 +1,196 @@
+#include "util/placement.h"
+
+#include <gtest/gtest.h>
+
+#include "memhostfiles.h"
+
+namespace tidro {
+namespace {
+
+constexpr char kIni[] = "/prog/tidro.INI";
+
+class PlacementTest : public ::testing::Test {
+ protected:
+  test::TMemHostFiles Platform;
+  TIniFile Ini{Platform, kIni};
+
+  // The current placement record of a freshly created window: designed size 400 x 300 at
+  // (5, 7), with recognisable minimized and maximized positions and flags.
+  static TWindowPlacement Current() {
+    TWindowPlacement p;
+    p.Flags = 2;
+    p.ShowCmd = 1;
+    p.MinPosition = {-1, -2};
+    p.MaxPosition = {-8, -9};
+    p.NormalPosition = {5, 7, 405, 307};
+    return p;
+  }
+};
+
+TEST_F(PlacementTest, RestoredRectangles) {
+  struct Case {
+    const char* Name;
+    const char* Section;  // the settings text of "MainForm Settings"; "" = none
+    TRect WorkArea;
+    int Width, Height;
+    bool Sizable;
+    TRect Expected;
+  };
+  const Case cases[] = {
+      {"nothing stored: centred, designed size",
+       "",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {300, 250, 700, 550}},
+      {"nothing stored, fixed size", "", {0, 0, 1000, 800}, 400, 300, false, {300, 250, 700, 550}},
+      {"centring truncates toward zero, in an offset work area",
+       "",
+       {10, 20, 411, 321},
+       400,
+       300,
+       false,
+       {10, 20, 410, 320}},
+      {"window larger than the work area: negative halves truncate toward zero",
+       "",
+       {0, 0, 300, 200},
+       401,
+       301,
+       false,
+       {-50, -50, 351, 251}},
+      {"same window sizable: pulled into the work area",
+       "",
+       {0, 0, 300, 200},
+       401,
+       301,
+       true,
+       {0, 0, 300, 200}},
+      {"stored rectangle",
+       "Left=10\nTop=20\nRight=510\nBottom=420\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {10, 20, 510, 420}},
+      {"100 pixels past the right edge: moved left, same size",
+       "Left=200\nTop=20\nRight=1100\nBottom=420\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {100, 20, 1000, 420}},
+      {"past the bottom edge: moved up",
+       "Left=10\nTop=500\nRight=510\nBottom=900\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {10, 400, 510, 800}},
+      {"left -50 after the move: left 0, 50 narrower",
+       "Left=50\nTop=-30\nRight=1100\nBottom=420\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {0, 0, 1000, 420}},
+      {"fixed size ignores Right and Bottom and is not corrected",
+       "Left=900\nTop=-30\nRight=5000\nBottom=6000\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       false,
+       {900, -30, 1300, 270}},
+      {"sizable without Right and Bottom: the centred window's edges",
+       "Left=10\nTop=20\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {10, 20, 700, 550}},
+      {"invalid integers give the defaults",
+       "Left=abc\nTop=\nRight=1e3\nBottom=550\n",
+       {0, 0, 1000, 800},
+       400,
+       300,
+       true,
+       {300, 250, 700, 550}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Platform.Files.clear();
+    if (*c.Section) Platform.Files[kIni] = std::string("[mainform settings]\n") + c.Section;
+    const TWindowPlacement p =
+        LoadPlacement(Ini, "MainForm", c.WorkArea, c.Width, c.Height, Current(), c.Sizable);
+    EXPECT_EQ(p.NormalPosition, c.Expected);
+    EXPECT_EQ(p.ShowCmd, 0);
+  }
+}
+
+TEST_F(PlacementTest, OtherMembersFromKeysOrCurrentRecord) {
+  TWindowPlacement p = LoadPlacement(Ini, "PropForm", {0, 0, 1000, 800}, 400, 300, Current(), true);
+  EXPECT_EQ(p.MinPosition, (TPoint{-1, -2}));
+  EXPECT_EQ(p.MaxPosition, (TPoint{-8, -9}));
+  EXPECT_EQ(p.Flags, 2);
+
+  Platform.Files[kIni] =
+      "[PropForm Settings]\nMinX=3\nMinY=4\nMaxX=5\nMaxY=6\nShowCmd=3\nflags=0\n";
+  p = LoadPlacement(Ini, "PropForm", {0, 0, 1000, 800}, 400, 300, Current(), true);
+  EXPECT_EQ(p.MinPosition, (TPoint{3, 4}));
+  EXPECT_EQ(p.MaxPosition, (TPoint{5, 6}));
+  EXPECT_EQ(p.Flags, 0);
+  EXPECT_EQ(p.ShowCmd, 0);  // a stored maximized state is not restored
+}
+
+TEST_F(PlacementTest, SaveWritesKeysInOrder) {
+  TWindowPlacement p;
+  p.Flags = 2;
+  p.ShowCmd = 3;
+  p.MinPosition = {-32000, -32000};
+  p.MaxPosition = {-4, -4};
+  p.NormalPosition = {10, 20, 510, 420};
+  SavePlacement(Ini, "MainForm", p, true);
+  SavePlacement(Ini, "SpecForm", p, false);
+  EXPECT_EQ(Platform.Files[kIni],
+            "[MainForm Settings]\r\nLeft=10\r\nTop=20\r\nRight=510\r\nBottom=420\r\n"
+            "MinX=-32000\r\nMinY=-32000\r\nMaxX=-4\r\nMaxY=-4\r\nShowCmd=3\r\nflags=2\r\n"
+            "\r\n"
+            "[SpecForm Settings]\r\nLeft=10\r\nTop=20\r\n"
+            "MinX=-32000\r\nMinY=-32000\r\nMaxX=-4\r\nMaxY=-4\r\nShowCmd=3\r\nflags=2\r\n");
+
+  // A maximized window saved, then restored: normal state at the stored rectangle.
+  const TWindowPlacement back =
+      LoadPlacement(Ini, "MainForm", {0, 0, 1000, 800}, 400, 300, Current(), true);
+  EXPECT_EQ(back.NormalPosition, p.NormalPosition);
+  EXPECT_EQ(back.MinPosition, p.MinPosition);
+  EXPECT_EQ(back.MaxPosition, p.MaxPosition);
+  EXPECT_EQ(back.Flags, p.Flags);
+  EXPECT_EQ(back.ShowCmd, 0);
+}
+
+TEST_F(PlacementTest, FailedWriteNamesTheFileAndStops) {
+  Platform.WritesLeft = 2;
+  try {
+    SavePlacement(Ini, "MainForm", Current(), true);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(kIni), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Platform.Writes, 2);
+  EXPECT_EQ(Platform.Files[kIni], "[MainForm Settings]\r\nLeft=5\r\nTop=7\r\n");
+}
+
+TEST_F(PlacementTest, ProgramFileFormUsesTheIniBesideIt) {
+  TWindowPlacement p = Current();
+  p.NormalPosition = {1, 2, 3, 4};
+  SavePlacement(Platform, "/prog/tidro", "DefaultForm", p, true);
+  SavePlacement(Platform, "/tools/CLEAN.EXE", "DefaultForm", p, false);
+  EXPECT_TRUE(Platform.Files.count("/prog/tidro.INI"));
+  EXPECT_TRUE(Platform.Files.count("/tools/CLEAN.INI"));
+  const TWindowPlacement back = LoadPlacement(Platform, "/prog/tidro", "DefaultForm",
+                                              {0, 0, 1000, 800}, 400, 300, Current(), true);
+  EXPECT_EQ(back.NormalPosition, (TRect{1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace tidro
