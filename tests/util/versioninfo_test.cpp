@@ -183,7 +183,9 @@ TEST(VersionInfo, DamagedBlocks) {
       for (int e = 0; e < 8; ++e) {
         EXPECT_TRUE(IsValidUtf8(GetVersionString(bad, static_cast<VersionEntry>(e))));
       }
-      if (IsPreRelease(bad)) EXPECT_TRUE(ReadFixedFileInfo(bad).has_value());
+      if (IsPreRelease(bad)) {
+        EXPECT_TRUE(ReadFixedFileInfo(bad).has_value());
+      }
     }
   }
 }
