@@ -12,6 +12,9 @@ namespace tidro {
 
 class IPlatform;
 class IDispatcher;
+class IFolderListing;
+class TProtectionMatcher;
+class TRestrictionChecker;
 class TDrives;
 class TStopEvent;
 class TJunkDelThread;
@@ -19,9 +22,9 @@ class TJunkDelThread;
 // Called on the worker thread for every file that passes all tests.
 using TFileProc = std::function<void(const std::string& Path, int64_t Size)>;
 // Called on the main thread (the worker waiting) at the end of a search that was not stopped.
-using TDoneProc = std::function<void(int32_t FoldersSearched, int32_t FilesMatched,
-                                     int64_t BytesMatched, int32_t FilesRestricted,
-                                     int32_t FilesProtected)>;
+using TDoneProc =
+    std::function<void(int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,
+                       int32_t FilesRestricted, int32_t FilesProtected)>;
 // Called on the main thread (the worker waiting) after every search; the worker is
 // destroyed right after it returns. It may start the next search.
 using TTerminateProc = std::function<void(TJunkDelThread& Sender)>;
@@ -56,13 +59,17 @@ class TJunkDelThread {
 
   const TJunkFileObj& JunkType() const { return JunkType_; }
 
+  // Workers of this process that have not yet finished (OnTerminate included). An owner
+  // that must outlive its searches keeps running its dispatcher until this is zero.
+  static int RunningWorkers();
+
  private:
   TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                  TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
                  std::string OwnFolder);
   void Execute();
   void WalkFolder(const std::string& Path, int32_t Mode);
-  void ScanFolder(const std::string& Path);
+  void ScanFolder(const std::string& Path, IFolderListing& Listing);
   bool PollStop();
 
   TSearchEnv& Env_;
@@ -72,6 +79,8 @@ class TJunkDelThread {
   TTerminateProc OnTerminate_;
   TStopEvent& StopEvent_;
   std::string OwnFolder_;
+  std::unique_ptr<TRestrictionChecker> Restrictions_;
+  std::unique_ptr<TProtectionMatcher> Protections_;
 };
 
 // TJunkFileObj.StartSearch in the record's own words.

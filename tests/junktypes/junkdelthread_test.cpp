@@ -1,0 +1,242 @@
+#include "junktypes/junkdelthread.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+#include "junktypes/drives.h"
+#include "platform/fakeplatform.h"
+#include "support/sandbox.h"
+#include "util/dispatcher.h"
+#include "util/stopevent.h"
+
+namespace tidro {
+namespace {
+
+struct TSearchResult {
+  bool DoneCalled = false;
+  bool Stopped = false;
+  int32_t Folders = 0, Matched = 0, Restricted = 0, Protected = 0;
+  int64_t Bytes = 0;
+  std::vector<std::string> Files;  // in the order reported
+};
+
+class JunkDelThreadTest : public ::testing::Test {
+ protected:
+  JunkDelThreadTest() {
+    Box.MakeDir("c");
+    Platform.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
+  }
+
+  std::unique_ptr<TJunkFileObj> Type(const std::string& folders, const std::string& specs,
+                                     const std::string& protections = "", uint32_t mask = 0) {
+    return TJunkFileObj::CreateFromTexts("T", true, 0, folders, specs, protections, mask);
+  }
+
+  // Runs one search to its end on this thread's dispatcher. `onFile` runs on the worker.
+  TSearchResult Run(const TJunkFileObj& type, const std::string& ownFolder = "C:\\Program",
+                    std::function<void(const std::string&)> onFile = nullptr) {
+    TSearchResult r;
+    bool terminated = false;
+    TJunkDelThread::StartSearch(
+        Env, type, Stop, ownFolder,
+        [&](const std::string& path, int64_t) {
+          r.Files.push_back(path);
+          if (onFile) onFile(path);
+        },
+        [&](int32_t f, int32_t m, int64_t b, int32_t rs, int32_t p) {
+          r.DoneCalled = true;
+          r.Folders = f, r.Matched = m, r.Bytes = b, r.Restricted = rs, r.Protected = p;
+        },
+        [&](TJunkDelThread& sender) {
+          r.Stopped = sender.Stopped;
+          if (!r.DoneCalled) r.Folders = sender.FoldersSearched, r.Matched = sender.FilesMatched;
+          terminated = true;
+        });
+    Dispatcher.ProcessUntil([&] { return terminated; });
+    Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+    return r;
+  }
+
+  std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  test::TSandbox Box;
+  TFakePlatform Platform;
+  TDrives Drives{Platform, false};
+  TQueueDispatcher Dispatcher;
+  TSearchEnv Env{Platform, Drives, Dispatcher};
+  TStopEvent Stop;
+};
+
+TEST_F(JunkDelThreadTest, CountsEachNameOncePerVisitAndAppliesProtections) {
+  Box.WriteFile("c/t/~a.tmp", "12345");
+  Box.WriteFile("c/t/b.tmp", "1");
+  Box.WriteFile("c/t/keep.tmp", "22");
+  Box.WriteFile("c/t/other.txt", "333");
+  Box.MakeDir("c/t/dir.tmp");  // a folder matching a specification is no file
+  auto type = Type("C:\\t", "*.tmp\r\n~*.*", "keep.*");
+  const auto r = Run(*type);
+  EXPECT_TRUE(r.DoneCalled);
+  EXPECT_FALSE(r.Stopped);
+  EXPECT_EQ(r.Matched, 3);
+  EXPECT_EQ(r.Protected, 1);
+  EXPECT_EQ(r.Restricted, 0);
+  EXPECT_EQ(r.Bytes, 6);
+  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\t\\b.tmp", "C:\\t\\~a.tmp"}));
+}
+
+TEST_F(JunkDelThreadTest, SpecificationWithoutExtensionTakesOnlyNamesWithoutOne) {
+  Box.WriteFile("c/t/readme");
+  Box.WriteFile("c/t/a.txt");
+  const auto r = Run(*Type("C:\\t", "*."));
+  EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\t\\readme"}));
+}
+
+TEST_F(JunkDelThreadTest, OverlappingFolderEntriesReportAFileOncePerEntry) {
+  Box.WriteFile("c/Temp/x.tmp");
+  const auto r = Run(*Type("C:\\\r\nC:\\Temp", "*.tmp"));
+  EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\Temp\\x.tmp", "C:\\Temp\\x.tmp"}));
+  EXPECT_EQ(r.Matched, 2);
+}
+
+TEST_F(JunkDelThreadTest, SubfolderModes) {
+  Box.WriteFile("c/top/own.tmp");
+  Box.WriteFile("c/top/s1/a.tmp");
+  Box.WriteFile("c/top/s1/deep/b.tmp");
+  Box.WriteFile("c/top/s2/c.tmp");
+  struct Case {
+    int32_t mode;
+    int32_t folders;
+    std::vector<std::string> files;
+  } cases[] = {
+      {0,
+       4,
+       {"C:\\top\\own.tmp", "C:\\top\\s1\\a.tmp", "C:\\top\\s1\\deep\\b.tmp",
+        "C:\\top\\s2\\c.tmp"}},
+      {1, 1, {"C:\\top\\own.tmp"}},
+      {2, 3, {"C:\\top\\s1\\a.tmp", "C:\\top\\s1\\deep\\b.tmp", "C:\\top\\s2\\c.tmp"}},
+  };
+  for (const auto& c : cases) {
+    auto type = Type("C:\\top\\", "*.tmp");
+    type->Folders[0].Mode = c.mode;
+    const auto r = Run(*type);
+    EXPECT_EQ(r.Folders, c.folders) << "mode " << c.mode;
+    EXPECT_EQ(Sorted(r.Files), c.files) << "mode " << c.mode;
+  }
+}
+
+TEST_F(JunkDelThreadTest, OwnFolderIsNeverSearched) {
+  Box.WriteFile("c/Tools/Tidro/list.tmp");
+  Box.WriteFile("c/Tools/Tidro/sub/x.tmp");
+  Box.WriteFile("c/Tools/other.tmp");
+  // Reached as a subfolder, compared without regard to case.
+  auto r = Run(*Type("C:\\Tools", "*.tmp"), "c:\\tools\\TIDRO");
+  EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\Tools\\other.tmp"}));
+  // As a folder entry itself.
+  r = Run(*Type("C:\\Tools\\Tidro", "*.tmp"), "C:\\Tools\\Tidro");
+  EXPECT_TRUE(r.Files.empty());
+  EXPECT_EQ(r.Folders, 0);
+  // A program in a drive root has the own folder "C:\", which never equals a walked path.
+  r = Run(*Type("C:\\Tools", "*.tmp"), "C:\\");
+  EXPECT_EQ(r.Files.size(), 3u);
+}
+
+TEST_F(JunkDelThreadTest, DriveRootSkipsHoldingAndTrashFoldersOnly) {
+  Box.WriteFile("c/Tidro$$$.$$$/old.tmp");
+  Box.WriteFile("c/sub/Tidro$$$.$$$/deeper.tmp");
+  Box.WriteFile("c/RECYCLED/r.tmp");
+  Box.WriteFile("c/.Trash-" + std::to_string(getuid()) + "/files/t.tmp");
+  Box.WriteFile("c/.hidden/h.tmp");
+  const auto r = Run(*Type("", "*.tmp"));  // all local drives: C: only
+  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\.hidden\\h.tmp", "C:\\RECYCLED\\r.tmp",
+                                                       "C:\\sub\\Tidro$$$.$$$\\deeper.tmp"}));
+}
+
+TEST_F(JunkDelThreadTest, LinksAreNeverFollowed) {
+  Box.WriteFile("outside/precious.tmp");
+  Box.WriteFile("c/t/real.tmp");
+  std::filesystem::create_directory_symlink(Box.Root(), Box.Path("c/t/up"));
+  std::filesystem::create_directory_symlink(Box.Path("c/t"), Box.Path("c/t/loop"));
+  std::filesystem::create_symlink(Box.Path("outside/precious.tmp"), Box.Path("c/t/link.tmp"));
+  const auto r = Run(*Type("C:\\t", "*.tmp"));
+  // The link named like a junk file is itself a file; its target is never reached.
+  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\t\\link.tmp", "C:\\t\\real.tmp"}));
+  EXPECT_EQ(r.Folders, 1);
+}
+
+TEST_F(JunkDelThreadTest, StopAfterFirstFileEndsWithoutDoneProc) {
+  for (int i = 0; i < 20; ++i)
+    Box.WriteFile("c/t/f" + std::to_string(i) + ".tmp");
+  const auto r =
+      Run(*Type("C:\\t", "*.tmp\r\n*.*"), "C:\\P", [&](const std::string&) { Stop.Set(); });
+  EXPECT_FALSE(r.DoneCalled);
+  EXPECT_TRUE(r.Stopped);
+  EXPECT_EQ(r.Files.size(), 1u);
+  Stop.Reset();
+}
+
+TEST_F(JunkDelThreadTest, ErrorInFileProcEndsSearchUnstopped) {
+  Box.WriteFile("c/t/a.tmp");
+  Box.WriteFile("c/t/b.tmp");
+  const auto r = Run(*Type("C:\\t", "*.tmp"), "C:\\P",
+                     [](const std::string&) { throw std::runtime_error("log write failed"); });
+  EXPECT_FALSE(r.DoneCalled);
+  EXPECT_FALSE(r.Stopped);
+  EXPECT_EQ(r.Files.size(), 1u);
+}
+
+TEST_F(JunkDelThreadTest, NoSpecificationsCountsFoldersOnly) {
+  Box.WriteFile("c/t/a.tmp");
+  Box.MakeDir("c/t/s");
+  const auto r = Run(*Type("C:\\t", ""));
+  EXPECT_TRUE(r.DoneCalled);
+  EXPECT_EQ(r.Folders, 2);
+  EXPECT_EQ(r.Matched, 0);
+  EXPECT_TRUE(r.Files.empty());
+}
+
+TEST_F(JunkDelThreadTest, LargeFileSizeIsCountedExactly) {
+  const std::string path = Box.WriteFile("c/t/big.tmp");
+  std::filesystem::resize_file(path, 5000000000ULL);  // sparse
+  const auto r = Run(*Type("C:\\t", "*.tmp"));
+  EXPECT_EQ(r.Bytes, 5000000000LL);
+}
+
+TEST_F(JunkDelThreadTest, NothingStartsWithoutTerminationHandler) {
+  Box.WriteFile("c/t/a.tmp");
+  auto type = Type("C:\\t", "*.tmp");
+  bool called = false;
+  TJunkDelThread::StartSearch(
+      Env, *type, Stop, "C:\\P", [&](const std::string&, int64_t) { called = true; }, nullptr,
+      nullptr);
+  EXPECT_EQ(TJunkDelThread::RunningWorkers(), 0);
+  Dispatcher.ProcessPending();
+  EXPECT_FALSE(called);
+}
+
+TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
+  Box.WriteFile("c/a/1.tmp");
+  Box.WriteFile("c/b/2.tmp");
+  auto first = Type("C:\\a", "*.tmp");
+  auto second = Type("C:\\b", "*.tmp");
+  std::vector<std::string> files;
+  int terminated = 0;
+  auto fileProc = [&](const std::string& p, int64_t) { files.push_back(p); };
+  TJunkDelThread::StartSearch(Env, *first, Stop, "C:\\P", fileProc, nullptr, [&](TJunkDelThread&) {
+    ++terminated;
+    TJunkDelThread::StartSearch(Env, *second, Stop, "C:\\P", fileProc, nullptr,
+                                [&](TJunkDelThread&) { ++terminated; });
+  });
+  Dispatcher.ProcessUntil([&] { return terminated == 2; });
+  Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+  EXPECT_EQ(files, (std::vector<std::string>{"C:\\a\\1.tmp", "C:\\b\\2.tmp"}));
+}
+
+}  // namespace
+}  // namespace tidro
