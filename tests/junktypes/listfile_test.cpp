@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/fakeplatform.h"
+#include "support/sandbox.h"
 #include "util/memstream.h"
 
 namespace tidro {
@@ -411,6 +413,44 @@ TEST(ListFile, EmptyFileHoldsNoRows) {
   std::string error = "stale";
   EXPECT_TRUE(ReadJunkList("", error).empty());
   EXPECT_EQ(error, "");
+}
+
+TEST(ListFile, SaveListAndLoadListGoThroughThePlatform) {
+  test::TSandbox box;
+  TFakePlatform platform;
+  const std::string path = box.Path("tidro.DAT");
+  std::string error = "stale";
+
+  // A missing file is an empty list.
+  EXPECT_TRUE(LoadList(platform, path, error).empty());
+  EXPECT_EQ(error, "");
+
+  TJunkList list;
+  list.push_back(Busy("One"));
+  list.push_back(BackupFiles());
+  SaveList(platform, path, list);
+  EXPECT_EQ(box.ReadFile("tidro.DAT"), WriteJunkList(list));
+  auto back = LoadList(platform, path, error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(back.size(), 2u);
+  ExpectSameRecord(*back[0], *list[0]);
+
+  // A list that cannot be written leaves nothing behind and says so.
+  EXPECT_THROW(
+      {
+        try {
+          SaveList(platform, box.Path("no such folder/tidro.DAT"), list);
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "Stream write error");
+          throw;
+        }
+      },
+      std::runtime_error);
+
+  box.WriteFile("tidro.DAT", WriteJunkList(list).substr(0, 100));
+  back = LoadList(platform, path, error);
+  EXPECT_EQ(error, "Stream read error");
+  EXPECT_EQ(back.size(), 1u);
 }
 
 }  // namespace
