@@ -1,0 +1,88 @@
+// The per-file callbacks of a clean-up or test run and the three clean-up methods: the
+// Recycle Bin (in batches), the holding folder and permanent deletion. The object holds the
+// run's counters and buffers; the run controller owns it and resets it for each run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runs/recyclebin.h"
+#include "util/textutil.h"
+
+namespace tidro {
+
+class IPlatform;
+class TRunLog;
+
+// The Recycle Bin batch: paths each followed by a zero byte, the list ending with one more
+// zero byte. A path is taken only while the bytes used plus its length stay within the limit.
+constexpr size_t kRecycleBufferSize = 16384;
+constexpr size_t kRecycleBufferLimit = 16382;
+
+// Name of the holding folder at the root of a file's drive.
+inline constexpr const char* kHoldingFolderName = "Tidro$$$.$$$";
+
+// The holding folder's place for Path: its name inserted after the drive letter and colon.
+std::string HoldingFolderTarget(const std::string& Path);
+
+struct TTextLess {
+  bool operator()(const std::string& A, const std::string& B) const {
+    return CompareText(A, B) < 0;
+  }
+};
+using TSeenFiles = std::set<std::string, TTextLess>;
+
+class TRemoval {
+ public:
+  // ShowTypeFileCount is called (on the calling thread) whenever TypeFileCount changed and
+  // must be shown; it passes the text on to the main thread.
+  TRemoval(IPlatform& Platform, std::array<TDriveBinInfo, 26>& DriveBinInfo,
+           std::function<void(int32_t)> ShowTypeFileCount);
+
+  TRunLog* LogFile = nullptr;  // the run's log, set while a run is active
+  int32_t CurrentMethod = 0;
+  int32_t TypeFileCount = 0;
+  int32_t FilesRemoved = 0;
+  int32_t FilesRecoverable = 0;
+  int32_t FilesFailed = 0;
+  int64_t BytesRemoved = 0;
+  std::vector<char> RecycleBuffer;  // empty outside a run
+  size_t RecycleBufferPos = 0;
+  TSeenFiles SeenFiles;
+  std::array<TDriveBinInfo, 26>& DriveBinInfo;
+
+  // Starting a run: counters to zero, a zeroed buffer.
+  void BeginRun();
+  void ReleaseRecycleBuffer();
+
+  // The FileProc of a clean-up run; an empty path flushes the Recycle Bin buffer.
+  void CleanFileProc(const std::string& Path, int64_t Size);
+  // The FileProc of a test run; an empty path does nothing.
+  void TestFileProc(const std::string& Path, int64_t Size);
+
+  void RecycleFile(const std::string& Path, int64_t Size);
+  void FlushRecycleBuffer();
+  void MoveToHoldingFolder(const std::string& Path, int64_t Size);
+  void DeletePermanently(const std::string& Path, int64_t Size);
+  // The size a file search reports for Path; 0 when nothing is found.
+  int64_t FileSizeOf(const std::string& Path);
+
+  // The paths waiting in the buffer, in order.
+  std::vector<std::string> BufferedPaths() const;
+
+ private:
+  void Removed(const std::string& Path, int64_t Size, bool Recoverable);
+  void Failed(const std::string& Path, int ErrorCode);
+  void WriteLines(const std::vector<std::string>& Lines);
+  // 0 when no folder of Target's path below the drive root is a link or mount point.
+  int CheckHoldingPath(const std::string& Target);
+
+  IPlatform& Platform_;
+  std::function<void(int32_t)> ShowTypeFileCount_;
+};
+
+}  // namespace tidro

@@ -1,0 +1,382 @@
+#include "runs/runcontroller.h"
+
+#include <exception>
+
+#include "platform/platform.h"
+#include "runs/runtexts.h"
+#include "util/dispatcher.h"
+
+namespace tidro {
+
+TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck& BinCheck,
+                               const TProgramFiles& Files)
+    : Removal(Env.Platform, BinCheck.DriveBinInfo,
+              [this](int32_t Count) { ShowTypeFileCount(Count); }),
+      Env_(Env),
+      Host_(Host),
+      BinCheck_(BinCheck),
+      Files_(Files) {}
+
+TRunController::~TRunController() {
+  // A host that forgot Shutdown() still gets its worker finished before the state goes.
+  if (RunState != rsIdle) Shutdown();
+  Alive_.reset();
+}
+
+bool TRunController::AnyRowChecked() {
+  return NextCheckedRow(0) < Host_.RowCount();
+}
+
+int TRunController::NextCheckedRow(int From) {
+  const int count = Host_.RowCount();
+  int row = From < 0 ? 0 : From;
+  while (row < count && !(Host_.RowChecked(row) && Host_.RowType(row) != nullptr))
+    ++row;
+  return row;
+}
+
+std::string TRunController::OwnFolder() {
+  const auto drivePath = Env_.Platform.ToDrivePath(Files_.ProgramFolder);
+  if (!drivePath) return "";
+  std::string folder = *drivePath;
+  if (folder.size() == 2) folder += '\\';  // a drive root keeps its backslash
+  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+void TRunController::ShowTypeFileCount(int32_t Count) {
+  ShownCount_.store(Count);
+  // One posted update at a time; it shows the latest count when it runs.
+  if (CountPosted_.exchange(true)) return;
+  std::weak_ptr<int> alive = Alive_;
+  Env_.Dispatcher.Post([this, alive] {
+    if (!alive.lock()) return;
+    CountPosted_.store(false);
+    if (RunState == rsCleaning) Host_.SetStatusText(0, std::to_string(ShownCount_.load()));
+  });
+}
+
+void TRunController::RetireStopEvent() {
+  // Called from the last worker's termination handler: the worker does not look at the
+  // event again once the handler has returned.
+  if (!StopEvent) return;
+  StopEvent->Reset();
+  StopEvent.reset();
+}
+
+// ---- Clean-up and test runs -------------------------------------------------------------
+
+void TRunController::aCleanupExecute() {
+  if (RunState == rsCleaning)
+    StopRun();
+  else if (RunState == rsIdle)
+    StartRun();
+}
+
+void TRunController::StopRun() {
+  StopRequested_ = true;
+  LastOutcome.Stopped = true;
+  if (StopEvent) StopEvent->Set();
+  try {
+    if (LogFile) LogFile->WriteLines({kHaltedLine, ""});
+  } catch (const std::exception& e) {
+    Host_.Dialogs().ShowException(e.what());
+  }
+}
+
+void TRunController::StartRun() {
+  LastOutcome = TRunOutcome{};
+  IDialogs& dialogs = Host_.Dialogs();
+
+  // Types that rely on the Recycle Bin may not run while it cannot take files.
+  int disabled = 0;
+  try {
+    if (BinCheck_.CheckRecycleBin()) {
+      std::vector<TJunkFileObj*> types;
+      for (int row = 0; row < Host_.RowCount(); ++row)
+        types.push_back(Host_.RowType(row));
+      disabled = DisableRecycleBinTypes(
+          types, [this](size_t row) { Host_.SetRowChecked(int(row), false); });
+      LastOutcome.BinChanged = !types.empty();
+    }
+  } catch (const std::exception& e) {
+    LastOutcome.Error = e.what();
+    dialogs.ShowException(e.what());
+    return;
+  }
+  if (disabled > 0) {
+    const std::string sentence = BinTypesDisabledText(disabled);
+    if (AnyRowChecked()) {
+      if (!dialogs.AskYesNo("Confirm",
+                            FormatBinMessage(BinCheck_.BinCheckMessage, sentence) +
+                                "\r\n\r\nDo you want to proceed?",
+                            TMsgIcon::Question, kHelpRecycleBin)) {
+        LastOutcome.BinRefused = true;
+        return;
+      }
+    } else {
+      dialogs.ShowMessage(
+          "Error",
+          FormatBinMessage(BinCheck_.BinCheckMessage,
+                           sentence + "\r\n\r\nThere are no enabled junk file types "
+                                      "to process."),
+          TMsgIcon::Error, kHelpRecycleBin);
+      LastOutcome.BinRefused = true;
+      return;
+    }
+  }
+  const int first = NextCheckedRow(0);
+  if (first >= Host_.RowCount()) return;
+
+  TestMode = Host_.TestModeChecked();
+  if (TestMode) {
+    for (auto& drive : BinCheck_.DriveBinInfo)
+      drive.TestBytes = 0;
+    Removal.SeenFiles.clear();
+  }
+
+  // The log first: when it cannot be opened nothing else has changed yet.
+  const std::string logName = TestMode ? Files_.TestLogFileName : Files_.LogFileName;
+  LastOutcome.LogFileName = logName;
+  IPlatform& platform = Env_.Platform;
+  try {
+    auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode));
+    try {
+      log->WriteLines(RunHeaderLines(TestMode, platform.Now(), platform.Locale().LongDateFormat));
+    } catch (...) {
+      log->Close();
+      throw;
+    }
+    LogFile = std::move(log);
+  } catch (const std::exception& e) {
+    LastOutcome.Error = "Cannot open file \"" + logName + "\". " + e.what();
+    dialogs.ShowException(LastOutcome.Error);
+    return;
+  }
+
+  Removal.BeginRun();
+  Removal.LogFile = LogFile.get();
+  Host_.SetListReadOnly(true);
+  Host_.SetBusyCursor(true);
+  RunState = rsCleaning;
+  Host_.SetCommand(TRunCommand::Cleanup, kStopCaption, kCleanupHint);
+  StopEvent = std::make_unique<TStopEvent>();
+  StopRequested_ = false;
+  LastOutcome.Started = true;
+
+  CurrentTypeIndex = first;
+  TypesProcessed = 1;
+  try {
+    Host_.SelectRow(first);
+    BeginTypeLog(first, TestMode);
+    StartRunWorker(first);
+  } catch (const std::exception& e) {
+    EndRun(false, e.what());
+  }
+}
+
+void TRunController::BeginTypeLog(int Row, bool Test) {
+  const std::string caption = Host_.RowCaption(Row);
+  Host_.SetStatusText(1, (Test ? "Now testing " : "Now processing ") + caption + "...");
+  Removal.TypeFileCount = 0;
+  ShownCount_.store(0);
+  Host_.SetStatusText(0, "0");
+  Removal.CurrentMethod = Host_.RowType(Row)->Method;
+  LogFile->WriteLines({TypeHeaderLine(caption, Test, Removal.CurrentMethod), LogRule('-')});
+  LogFile->Flush();
+}
+
+void TRunController::StartRunWorker(int Row) {
+  TFileProc fileProc;
+  if (TestMode)
+    fileProc = [this](const std::string& Path, int64_t Size) { Removal.TestFileProc(Path, Size); };
+  else
+    fileProc = [this](const std::string& Path, int64_t Size) { Removal.CleanFileProc(Path, Size); };
+  TTerminateProc done;
+  if (TestMode)
+    done = [this](TJunkDelThread& Sender) { TestDone(Sender); };
+  else
+    done = [this](TJunkDelThread& Sender) { CleanupDone(Sender); };
+  StartSearch(Env_, *Host_.RowType(Row), *StopEvent, OwnFolder(), std::move(fileProc), nullptr,
+              std::move(done));
+}
+
+void TRunController::CleanupDone(TJunkDelThread& Sender) {
+  // Files already buffered go to the Recycle Bin, after a stop too.
+  std::string error;
+  if (Removal.CurrentMethod == 0) {
+    try {
+      Removal.CleanFileProc("", 0);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (error.empty())
+    TypeDone(Sender);
+  else
+    EndRun(Sender.Stopped || StopRequested_, error);
+}
+
+void TRunController::TestDone(TJunkDelThread& Sender) {
+  TypeDone(Sender);
+}
+
+void TRunController::TypeDone(TJunkDelThread& Sender) {
+  // A stop ends the run after this type, also when the worker had already looked at the
+  // event for the last time.
+  const bool stopped = Sender.Stopped || StopRequested_;
+  const int next = NextCheckedRow(CurrentTypeIndex + 1);
+  CurrentTypeIndex = next;
+  if (stopped || next >= Host_.RowCount()) {
+    EndRun(stopped, "");
+    return;
+  }
+  try {
+    ++TypesProcessed;
+    StopEvent->Reset();
+    Host_.SelectRow(next);
+    LogFile->WriteLine("");
+    BeginTypeLog(next, TestMode);
+    StartRunWorker(next);
+  } catch (const std::exception& e) {
+    EndRun(false, e.what());
+  }
+}
+
+void TRunController::EndRun(bool Stopped, std::string Error) {
+  IPlatform& platform = Env_.Platform;
+  const TLocaleInfo locale = platform.Locale();
+  RetireStopEvent();
+  Removal.ReleaseRecycleBuffer();
+
+  const TRunTotals totals{TypesProcessed, Removal.FilesRemoved, Removal.FilesRecoverable,
+                          Removal.FilesFailed, Removal.BytesRemoved};
+  bool binTooSmall = false;
+  std::vector<std::string> lines = RunTrailerLines(TestMode, platform.Now(), totals, locale);
+  if (TestMode) {
+    lines.push_back("Recycle Bin statistics:");
+    for (auto& line : BinStatisticsLines(BinCheck_.DriveBinInfo, locale, binTooSmall))
+      lines.push_back(std::move(line));
+    lines.push_back(LogRule('*'));
+  } else {
+    lines.push_back("");
+    lines.push_back("");
+  }
+  try {
+    LogFile->WriteLines(lines);
+  } catch (const std::exception& e) {
+    if (Error.empty()) Error = e.what();
+  }
+  try {
+    LogFile->Close();
+  } catch (const std::exception& e) {
+    if (Error.empty()) Error = e.what();
+  }
+  Removal.LogFile = nullptr;
+  LogFile.reset();
+
+  Host_.SetStatusText(0, "");
+  Host_.SetStatusText(1, "");
+  RunState = rsIdle;
+  Host_.SetListReadOnly(false);
+  Host_.SetBusyCursor(false);
+  Host_.SetCommand(TRunCommand::Cleanup, kCleanupCaption, kCleanupHint);
+
+  LastOutcome.Stopped = Stopped;
+  LastOutcome.BinTooSmall = binTooSmall;
+  LastOutcome.Error = Error;
+  LastOutcome.Summary = TestMode ? TestSummary(totals, Stopped, binTooSmall, locale)
+                                 : CleanupSummary(totals, Stopped, locale);
+  if (ShuttingDown_) return;
+  if (!Error.empty()) Host_.Dialogs().ShowException(Error);
+  bool open;
+  if (!TestMode)
+    open = Host_.AskViewLog("Confirm", LastOutcome.Summary, kCleanupLogQuestion, TMsgIcon::Question,
+                            kHelpCleanupLog);
+  else if (binTooSmall)
+    open = Host_.AskViewLog("Error", LastOutcome.Summary, kTestLogQuestion, TMsgIcon::Error,
+                            kHelpRecycleBin);
+  else
+    open = Host_.AskViewLog("Confirm", LastOutcome.Summary, kTestLogQuestion, TMsgIcon::Question,
+                            kHelpTestLog);
+  if (open) Host_.OpenLog(LastOutcome.LogFileName);
+}
+
+// ---- Count run --------------------------------------------------------------------------
+
+void TRunController::aCountExecute() {
+  if (RunState == rsCounting) {
+    if (StopEvent) StopEvent->Set();
+    return;
+  }
+  if (RunState != rsIdle) return;
+  const int row = Host_.SelectedRow();
+  if (row < 0 || row >= Host_.RowCount() || Host_.RowType(row) == nullptr) return;
+  LastOutcome = TRunOutcome{};
+  CurrentTypeIndex = row;
+  Host_.SetListReadOnly(true);
+  Host_.SetBusyCursor(true);
+  RunState = rsCounting;
+  Host_.SetCommand(TRunCommand::Count, kStopCaption, kStopCountHint);
+  StopEvent = std::make_unique<TStopEvent>();
+  LastOutcome.Started = true;
+  try {
+    StartSearch(
+        Env_, *Host_.RowType(row), *StopEvent, OwnFolder(), nullptr,
+        [this](int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,
+               int32_t FilesRestricted, int32_t FilesProtected) {
+          CountSummary(FoldersSearched, FilesMatched, BytesMatched, FilesRestricted,
+                       FilesProtected);
+        },
+        [this](TJunkDelThread& Sender) { CountFinished(Sender); });
+  } catch (const std::exception& e) {
+    RetireStopEvent();
+    Host_.SetCommand(TRunCommand::Count, kCountCaption, kCountHint);
+    Host_.SetBusyCursor(false);
+    Host_.SetListReadOnly(false);
+    RunState = rsIdle;
+    CurrentTypeIndex = -1;
+    LastOutcome.Error = e.what();
+    Host_.Dialogs().ShowException(e.what());
+  }
+}
+
+void TRunController::CountSummary(int32_t FoldersSearched, int32_t FilesMatched,
+                                  int64_t BytesMatched, int32_t FilesRestricted,
+                                  int32_t FilesProtected) {
+  LastOutcome.Summary = CountSummaryText(FoldersSearched, FilesMatched, BytesMatched,
+                                         FilesRestricted, FilesProtected, Env_.Platform.Locale());
+  if (!ShuttingDown_)
+    Host_.Dialogs().ShowMessage("Tidro", LastOutcome.Summary, TMsgIcon::Information, 0);
+}
+
+void TRunController::CountFinished(TJunkDelThread& Sender) {
+  LastOutcome.Stopped = Sender.Stopped;
+  if (Sender.Stopped && !ShuttingDown_)
+    Host_.Dialogs().ShowMessage("Tidro", kCountStoppedText, TMsgIcon::None, 0);
+  RetireStopEvent();
+  Host_.SetCommand(TRunCommand::Count, kCountCaption, kCountHint);
+  Host_.SetBusyCursor(false);
+  Host_.SetListReadOnly(false);
+  RunState = rsIdle;
+  Host_.SelectRow(CurrentTypeIndex);
+  CurrentTypeIndex = -1;
+}
+
+// ---- Closing the host during a run ------------------------------------------------------
+
+void TRunController::Shutdown() {
+  if (RunState == rsIdle) return;
+  ShuttingDown_ = true;
+  if (RunState == rsCleaning)
+    StopRun();
+  else if (StopEvent)
+    StopEvent->Set();
+  // The termination handler ends the run on the main thread; the worker object goes away
+  // right after it, so both are waited for.
+  Host_.ProcessEventsWhile(
+      [this] { return RunState != rsIdle || TJunkDelThread::RunningWorkers() > 0; });
+  ShuttingDown_ = false;
+}
+
+}  // namespace tidro

@@ -1,0 +1,109 @@
+// The clean-up, test and count runs of the main list, for every front end: the main window
+// of the GUI and tidro-cli drive the same controller through IRunHost, so their logs are the
+// same byte for byte.
+//
+// Everything here runs on the main thread, except the per-file callbacks, which run on the
+// search worker (TRemoval); the texts they show are posted to the main thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "junktypes/junkdelthread.h"
+#include "runs/recyclebin.h"
+#include "runs/removal.h"
+#include "runs/runhost.h"
+#include "runs/runlog.h"
+#include "util/programfiles.h"
+#include "util/stopevent.h"
+
+namespace tidro {
+
+inline constexpr const char* kCleanupCaption = "&Clean up";
+inline constexpr const char* kCleanupHint = "Process all checked junk file types now";
+inline constexpr const char* kCountCaption = "Coun&t";
+inline constexpr const char* kCountHint =
+    "Count the number of files matching the selected junk file type";
+inline constexpr const char* kStopCaption = "Stop";
+inline constexpr const char* kStopCountHint = "Stop counting files";
+
+enum TRunStateValue : int { rsIdle = 0, rsCounting = 1, rsCleaning = 2 };
+
+// How the last clean-up, test or count request ended, for front ends without windows.
+struct TRunOutcome {
+  bool Started = false;      // a run (or count) was started
+  bool Stopped = false;      // the user stopped it
+  bool BinRefused = false;   // Recycle Bin types were disabled and the run did not start
+  bool BinChanged = false;   // the Recycle Bin check unchecked rows
+  bool BinTooSmall = false;  // test run: some drive's Recycle Bin is too small
+  std::string Error;         // an error that ended or prevented the run
+  std::string Summary;       // the summary without its closing question
+  std::string LogFileName;   // host path of the run's log
+};
+
+class TRunController {
+ public:
+  // Env, Host, BinCheck and Files must outlive the controller. The host calls Shutdown()
+  // before it releases anything a run uses.
+  TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck& BinCheck,
+                 const TProgramFiles& Files);
+  ~TRunController();
+  TRunController(const TRunController&) = delete;
+  TRunController& operator=(const TRunController&) = delete;
+
+  // ---- Run state ----------------------------------------------------------------------
+  int RunState = rsIdle;
+  bool TestMode = false;
+  std::unique_ptr<TStopEvent> StopEvent;  // exists while a run is active
+  std::unique_ptr<TRunLog> LogFile;       // open while a clean-up or test run is active
+  int CurrentTypeIndex = -1;
+  int32_t TypesProcessed = 0;
+  // Counters, CurrentMethod, RecycleBuffer, SeenFiles; DriveBinInfo is BinCheck's.
+  TRemoval Removal;
+  TRunOutcome LastOutcome;
+
+  // ---- Commands -----------------------------------------------------------------------
+  // Clean up: starts a clean-up or test run of the checked rows, or stops the active one.
+  void aCleanupExecute();
+  // Count: counts the selected row's files, or stops the active count.
+  void aCountExecute();
+  // The host closes: stops an active run and waits for its worker (handling the host's
+  // event queue meanwhile). The run's log is completed; no summary is shown.
+  void Shutdown();
+
+  // True when some row with a type is checked.
+  bool AnyRowChecked();
+  // The program's folder in drive form as the search's own folder ("" when no drive holds it).
+  std::string OwnFolder();
+
+ private:
+  void StartRun();
+  void StopRun();
+  void BeginTypeLog(int Row, bool TestMode);
+  void StartRunWorker(int Row);
+  void CleanupDone(TJunkDelThread& Sender);
+  void TestDone(TJunkDelThread& Sender);
+  void TypeDone(TJunkDelThread& Sender);
+  void EndRun(bool Stopped, std::string Error);
+  int NextCheckedRow(int From);
+  void CountSummary(int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,
+                    int32_t FilesRestricted, int32_t FilesProtected);
+  void CountFinished(TJunkDelThread& Sender);
+  // Worker thread: shows the type's file count in status panel 0 through the main thread.
+  void ShowTypeFileCount(int32_t Count);
+  void RetireStopEvent();
+
+  TSearchEnv& Env_;
+  IRunHost& Host_;
+  TRecycleBinCheck& BinCheck_;
+  const TProgramFiles& Files_;
+  bool StopRequested_ = false;
+  bool ShuttingDown_ = false;
+  std::atomic<int32_t> ShownCount_{0};
+  std::atomic<bool> CountPosted_{false};
+  std::shared_ptr<int> Alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace tidro

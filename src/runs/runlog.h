@@ -1,0 +1,33 @@
+// The log of a clean-up or test run: one text file, lines ending with CR LF, every write
+// under one lock so that the main thread's lines never split the worker's.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tidro {
+
+class IOutFile;
+
+class TRunLog {
+ public:
+  explicit TRunLog(std::unique_ptr<IOutFile> File);
+  TRunLog(const TRunLog&) = delete;
+  TRunLog& operator=(const TRunLog&) = delete;
+
+  // Each line gets CR LF. Throws std::runtime_error when the file does not take the bytes.
+  void WriteLine(const std::string& Line);
+  // Several lines in one write, never split by another thread's lines.
+  void WriteLines(const std::vector<std::string>& Lines);
+  void Flush();
+  // Closes the file; later writes are ignored.
+  void Close();
+
+ private:
+  std::mutex Mutex_;
+  std::unique_ptr<IOutFile> File_;
+};
+
+}  // namespace tidro
