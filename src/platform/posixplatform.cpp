@@ -1,7 +1,11 @@
 // The posix backend of the platform interface.
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +13,17 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "platform/atomicfile.h"
 #include "platform/drivetable.h"
+#include "platform/elfsection.h"
+#include "platform/fileops.h"
+#include "platform/folderlisting.h"
+#include "platform/freedesktoptrash.h"
+#include "platform/localeclock.h"
 #include "platform/platform.h"
+#include "platform/regstore.h"
 #include "platform/syserror.h"
 
 namespace tidro {
@@ -24,6 +36,56 @@ std::vector<TDrive> DefaultDriveTable() {
   std::stringstream text;
   text << in.rdbuf();
   return BuildDriveTable(ParseMountInfo(text.str()), SystemMountProbe());
+}
+
+// A run log: every Write goes to the file at once, so a full disk is noticed at the line
+// that did not fit.
+class TPosixOutFile : public IOutFile {
+ public:
+  explicit TPosixOutFile(int fd) : Fd_(fd) {}
+  ~TPosixOutFile() override {
+    if (Fd_ >= 0) close(Fd_);
+  }
+  void Write(const std::string& bytes) override {
+    if (Fd_ < 0) throw std::runtime_error(SysErrorText(EBADF));
+    if (int err = WriteAllBytes(Fd_, bytes.data(), bytes.size()))
+      throw std::runtime_error(SysErrorText(err));
+  }
+  void Flush() override {}
+  void Close() override {
+    if (Fd_ < 0) return;
+    int fd = Fd_;
+    Fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) throw std::runtime_error(SysErrorText(errno));
+  }
+
+ private:
+  int Fd_;
+};
+
+// Starts a program with one argument, without a shell, in a session of its own; it is
+// reaped by a thread of its own so that it never stays a zombie.
+int SpawnDetached(const char* program, const std::string& argument) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::string prog = program;
+  std::string arg = argument;
+  char* argv[] = {prog.data(), arg.data(), nullptr};
+  pid_t pid;
+  int err = posix_spawnp(&pid, program, &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err) return err;
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return 0;
 }
 
 class TPosixPlatform : public IPlatform {
@@ -70,21 +132,75 @@ class TPosixPlatform : public IPlatform {
   }
 
   // ---- Directory search
-  std::unique_ptr<IFolderListing> ListFolder(const std::string&) override { return nullptr; }
-  std::optional<TFindData> FindFile(const std::string&) override { return std::nullopt; }
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override {
+    auto host = Table_.ToHostPath(folder);
+    if (!host) return nullptr;
+    return ListHostFolder(*host, Table_.IsDriveRoot(*host));
+  }
+  std::optional<TFindData> FindFile(const std::string& path) override {
+    auto host = Table_.ToHostPath(path);
+    if (!host || Table_.IsDriveRoot(*host)) return std::nullopt;  // a root has no record
+    std::string parent = host->substr(0, host->rfind('/'));
+    if (parent.empty()) parent = "/";
+    return FindHostEntry(*host, host->substr(host->rfind('/') + 1), Table_.IsDriveRoot(parent));
+  }
 
   // ---- File operations
-  int DeleteFile(const std::string&) override { return ENOSYS; }
-  int MoveFile(const std::string&, const std::string&) override { return ENOSYS; }
-  int SetFileAttributes(const std::string&, uint32_t) override { return ENOSYS; }
-  int ForceDirectories(const std::string&) override { return ENOSYS; }
-  bool FileExists(const std::string&) override { return false; }
-  std::optional<std::string> GetShortPathName(const std::string&) override { return std::nullopt; }
-  int TrashFiles(const std::vector<std::string>&) override { return ENOSYS; }
+  int DeleteFile(const std::string& path) override {
+    auto host = Table_.ToHostPath(path);
+    return host ? DeleteHostEntry(*host) : ENOENT;
+  }
+  int MoveFile(const std::string& from, const std::string& to) override {
+    auto hostFrom = Table_.ToHostPath(from);
+    auto hostTo = Table_.ToHostPath(to);
+    if (!hostFrom || !hostTo) return ENOENT;
+    return MoveHostEntry(*hostFrom, *hostTo);
+  }
+  int SetFileAttributes(const std::string& path, uint32_t attributes) override {
+    auto host = Table_.ToHostPath(path);
+    return host ? SetHostAttributes(*host, attributes) : ENOENT;
+  }
+  int ForceDirectories(const std::string& folder) override {
+    auto host = Table_.ToHostPath(folder);
+    return host ? ForceHostDirectories(*host) : ENOENT;
+  }
+  bool FileExists(const std::string& path) override {
+    auto host = Table_.ToHostPath(path);
+    return host && HostEntryIsFile(*host);
+  }
+  std::optional<std::string> GetShortPathName(const std::string& path) override {
+    // Linux names have no short form: a path that exists is its own short path.
+    auto host = Table_.ToHostPath(path);
+    if (!host || !HostEntryExists(*host)) return std::nullopt;
+    return path;
+  }
+  int TrashFiles(const std::vector<std::string>& paths) override {
+    std::vector<std::string> hosts;
+    for (const auto& p : paths) {
+      auto host = Table_.ToHostPath(p);
+      if (!host) {
+        // The files before it still go, as they would one by one.
+        int err = TrashHostFiles(hosts);
+        return err ? err : ENOENT;
+      }
+      hosts.push_back(*host);
+    }
+    return TrashHostFiles(hosts);
+  }
   std::string SysErrorMessage(int code) override { return SysErrorText(code); }
 
   // ---- Special folders
-  std::optional<std::string> TempPath() override { return std::nullopt; }
+  std::optional<std::string> TempPath() override {
+    std::string tmp = "/tmp";
+    struct stat st;
+    if (const char* t = std::getenv("TMPDIR");
+        t && *t == '/' && stat(t, &st) == 0 && S_ISDIR(st.st_mode))
+      tmp = t;
+    auto drive = Table_.ToDrivePath(tmp);
+    if (!drive) return std::nullopt;
+    if (drive->back() != '\\') *drive += '\\';
+    return drive;
+  }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
 
@@ -92,58 +208,92 @@ class TPosixPlatform : public IPlatform {
   std::string ExePath() override {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    return n > 0 && size_t(n) < sizeof buf ? std::string(buf, size_t(n)) : std::string();
   }
   bool HostFileExists(const std::string& hostPath) override {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
   std::string ReadHostFile(const std::string& hostPath) override {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) throw std::runtime_error(SysErrorText(errno));
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error(SysErrorText(errno));
+    std::string out;
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        close(fd);
+        throw std::runtime_error(SysErrorText(err));
+      }
+      if (n == 0) break;
+      out.append(buf, size_t(n));
+    }
+    close(fd);
+    return out;
   }
-  void WriteHostFileAtomic(const std::string&, const std::string&) override {
-    throw std::runtime_error("Stream write error");
+  void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
+    if (WriteFileAtomic(hostPath, bytes) != 0) throw std::runtime_error("Stream write error");
   }
   int DeleteHostFile(const std::string& hostPath) override {
     if (unlink(hostPath.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
   }
-  std::unique_ptr<IOutFile> OpenOutFile(const std::string&, bool) override {
-    throw std::runtime_error(SysErrorText(ENOSYS));
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override {
+    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
+                  0666);
+    if (fd < 0) throw std::runtime_error(SysErrorText(errno));
+    return std::make_unique<TPosixOutFile>(fd);
   }
-  std::string ReadVersionBlock(const std::string&) override { return ""; }
+  std::string ReadVersionBlock(const std::string& hostPath) override {
+    return ReadElfSection(hostPath, ".tidro_version");
+  }
 
   // ---- Registry
-  bool RegKeyExists(TRegRoot, const std::string&) override { return false; }
-  void RegCreateKey(TRegRoot, const std::string&) override {
-    throw std::runtime_error(SysErrorText(ENOSYS));
+  bool RegKeyExists(TRegRoot root, const std::string& key) override {
+    return Registry_.KeyExists(root, key);
   }
-  void RegDeleteKey(TRegRoot, const std::string&) override {}
-  bool RegValueExists(TRegRoot, const std::string&, const std::string&) override { return false; }
-  std::optional<std::string> RegReadBinary(TRegRoot, const std::string&, const std::string&,
-                                           size_t) override {
-    return std::nullopt;
+  void RegCreateKey(TRegRoot root, const std::string& key) override {
+    Registry_.CreateKey(root, key);
   }
-  void RegWriteBinary(TRegRoot, const std::string&, const std::string&,
-                      const std::string&) override {
-    throw std::runtime_error(SysErrorText(ENOSYS));
+  void RegDeleteKey(TRegRoot root, const std::string& key) override {
+    Registry_.DeleteKey(root, key);
+  }
+  bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) override {
+    return Registry_.ValueExists(root, key, name);
+  }
+  std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
+                                           const std::string& name, size_t maxSize) override {
+    return Registry_.ReadBinary(root, key, name, maxSize);
+  }
+  void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
+                      const std::string& bytes) override {
+    Registry_.WriteBinary(root, key, name, bytes);
   }
 
   // ---- Clock, time zone and locale
-  std::optional<TCivilTime> FileTimeToLocal(uint64_t) override { return std::nullopt; }
-  TCivilTime Now() override { return {}; }
-  TLocaleInfo Locale() override { return {}; }
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) override {
+    return FileTimeToLocalFields(fileTime);
+  }
+  TCivilTime Now() override { return LocalNow(); }
+  TLocaleInfo Locale() override { return UserLocaleInfo(); }
 
   // ---- Shell and threads
-  int ShellOpen(const std::string&) override { return ENOSYS; }
-  void LowerThreadPriority() override {}
+  int ShellOpen(const std::string& hostPath) override {
+    return SpawnDetached("xdg-open", hostPath);
+  }
+  void LowerThreadPriority() override {
+    const id_t tid = id_t(syscall(SYS_gettid));
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, tid);
+    if (nice == -1 && errno != 0) return;
+    setpriority(PRIO_PROCESS, tid, nice + 1);
+  }
 
  private:
   TDriveTable Table_;
+  TRegStore Registry_{TRegStore::DefaultFolder()};
 };
 
 }  // namespace

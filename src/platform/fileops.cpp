@@ -1,0 +1,166 @@
+#include "platform/fileops.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tidro {
+
+namespace {
+
+int WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
+// Copies a regular file to a new `to` (never replacing one), keeping mode and times.
+int CopyFileExclusive(const std::string& from, const std::string& to, const struct stat& st) {
+  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    int e = errno;
+    close(in);
+    return e;
+  }
+  int err = 0;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    if ((err = WriteAll(out, buf.data(), size_t(n))) != 0) break;
+  }
+  if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (!err && futimens(out, times) != 0) err = errno;
+  if (!err && fsync(out) != 0) err = errno;
+  if (close(out) != 0 && !err) err = errno;
+  close(in);
+  if (err) unlink(to.c_str());
+  return err;
+}
+
+int CopyLinkExclusive(const std::string& from, const std::string& to, const struct stat& st) {
+  std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+  ssize_t n = readlink(from.c_str(), target.data(), target.size());
+  if (n < 0) return errno;
+  if (size_t(n) >= target.size()) return ENAMETOOLONG;  // changed under us
+  if (symlink(std::string(target.data(), size_t(n)).c_str(), to.c_str()) != 0) return errno;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return 0;
+}
+
+}  // namespace
+
+int DeleteHostEntry(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return EACCES;
+  if (unlink(path.c_str()) != 0) return errno;
+  return 0;
+}
+
+int MoveHostEntry(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return errno;
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+    // The file system cannot rename without replacing: a hard link never replaces.
+    if (!S_ISDIR(st.st_mode)) {
+      if (link(from.c_str(), to.c_str()) != 0) {
+        err = errno;
+        if (err != EXDEV) return err;
+      } else {
+        if (unlink(from.c_str()) != 0) {
+          err = errno;
+          unlink(to.c_str());
+          return err;
+        }
+        return 0;
+      }
+    } else {
+      struct stat tst;
+      if (lstat(to.c_str(), &tst) == 0) return EEXIST;
+      if (rename(from.c_str(), to.c_str()) == 0) return 0;
+      err = errno;
+    }
+  }
+  if (err != EXDEV) return err;
+  // Another file system: copy, then delete the original.
+  if (S_ISREG(st.st_mode)) {
+    err = CopyFileExclusive(from, to, st);
+  } else if (S_ISLNK(st.st_mode)) {
+    err = CopyLinkExclusive(from, to, st);
+  } else {
+    return EXDEV;
+  }
+  if (err) return err;
+  if (unlink(from.c_str()) != 0) {
+    err = errno;
+    unlink(to.c_str());  // keep one file, the original
+    return err;
+  }
+  return 0;
+}
+
+int SetHostAttributes(const std::string& path, uint32_t attributes) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (S_ISLNK(st.st_mode)) return 0;
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & faReadOnly)
+    mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
+  else
+    mode |= S_IWUSR;
+  if (mode == (st.st_mode & 07777)) return 0;
+  // Never through a link, even one that took the file's place since the lstat.
+  if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return 0;
+}
+
+int ForceHostDirectories(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+  size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    int err = ForceHostDirectories(path.substr(0, slash));
+    if (err) return err;
+  }
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? 0 : EEXIST;
+}
+
+bool HostEntryIsFile(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool HostEntryExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace tidro

@@ -1,0 +1,29 @@
+// The directory search of the posix backend: one read of a folder, and find records made
+// from the file system's own data (the link itself, never its target).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tidro {
+
+// One read of the host folder; nullptr when it does not exist, is no folder or cannot be
+// read. `atDriveRoot` marks the folder as a drive root (its trash folders are then reported
+// hidden and system). Names holding a backslash, "." and ".." are left out.
+std::unique_ptr<IFolderListing> ListHostFolder(const std::string& hostFolder, bool atDriveRoot);
+
+// The find record of exactly the host path (a link is reported itself); `name` is the long
+// name to report. nullopt when it does not exist or cannot be read.
+std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::string& name,
+                                       bool parentIsDriveRoot);
+
+// 100-ns ticks since 1 January 1601 UTC of a time since 1970; 0 before 1601.
+uint64_t UnixToFileTime(int64_t seconds, uint32_t nanoseconds);
+
+// True for the trash folder names of a drive root: ".Trash" and ".Trash-<uid>".
+bool IsTrashFolderName(const std::string& name);
+
+}  // namespace tidro

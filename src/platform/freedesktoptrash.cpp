@@ -1,0 +1,214 @@
+#include "platform/freedesktoptrash.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/atomicfile.h"
+
+namespace tidro {
+
+namespace {
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Creates a folder of the user's own (0700); an existing one must be a real folder.
+int EnsurePrivateDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  return 0;
+}
+
+int EnsurePrivateDirs(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (path != "/") {
+    if (int err = EnsurePrivateDirs(Parent(path))) return err;
+  }
+  return EnsurePrivateDir(path);
+}
+
+bool IsMountRoot(const std::string& path, dev_t dev) {
+  struct statx sx;
+  if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &sx) != 0) return true;
+  if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+      (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+    return true;
+  if (path == "/") return true;
+  struct stat pst;
+  return stat(Parent(path).c_str(), &pst) != 0 || pst.st_dev != dev;
+}
+
+// The top folder of the file system that holds `folder` (a folder on device `dev`).
+std::string TopDir(std::string folder, dev_t dev) {
+  while (!IsMountRoot(folder, dev))
+    folder = Parent(folder);
+  return folder;
+}
+
+std::string HomeTrash() {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  if (x && *x == '/') return std::string(x) + "/Trash";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share/Trash";
+}
+
+// Device of the nearest existing folder on the way to `path`.
+bool DeviceOfNearest(std::string path, dev_t& dev) {
+  for (;;) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+      dev = st.st_dev;
+      return true;
+    }
+    if (path == "/") return false;
+    path = Parent(path);
+  }
+}
+
+// The trash folder for a file on device `dev` in folder `parent`; errno on failure.
+int TrashFor(const std::string& parent, dev_t dev, std::string& trash) {
+  const std::string home = HomeTrash();
+  dev_t homeDev;
+  if (DeviceOfNearest(home, homeDev) && homeDev == dev) {
+    trash = home;
+    return EnsurePrivateDirs(home);
+  }
+  const std::string top = TopDir(parent, dev);
+  const std::string base = top == "/" ? "" : top;
+  const std::string uid = std::to_string(getuid());
+  struct stat st;
+  const std::string shared = base + "/.Trash";
+  if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    trash = shared + "/" + uid;
+    if (EnsurePrivateDir(trash) == 0) return 0;
+  }
+  trash = base + "/.Trash-" + uid;
+  if (int err = EnsurePrivateDir(trash)) return err;
+  if (lstat(trash.c_str(), &st) != 0) return errno;
+  if (st.st_uid != getuid()) return EACCES;  // somebody else's folder
+  return 0;
+}
+
+// "a.tmp" -> "a.2.tmp"; "readme" -> "readme.2".
+std::string NumberedName(const std::string& name, int n) {
+  size_t dot = name.rfind('.');
+  std::string num = "." + std::to_string(n);
+  if (dot == std::string::npos || dot == 0) return name + num;
+  return name.substr(0, dot) + num + name.substr(dot);
+}
+
+std::string LocalTimestamp() {
+  time_t now = time(nullptr);
+  struct tm tm;
+  if (!localtime_r(&now, &tm)) gmtime_r(&now, &tm);
+  char buf[32];
+  strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  return buf;
+}
+
+int TrashOne(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return errno;
+  std::string trash;
+  if (int err = TrashFor(Parent(path), st.st_dev, trash)) return err;
+  if (int err = EnsurePrivateDir(trash + "/files")) return err;
+  if (int err = EnsurePrivateDir(trash + "/info")) return err;
+  const std::string name = BaseName(path);
+  const std::string content =
+      "[Trash Info]\nPath=" + TrashPathEncode(path) + "\nDeletionDate=" + LocalTimestamp() + "\n";
+  for (int n = 1; n < 100000; ++n) {
+    const std::string candidate = n == 1 ? name : NumberedName(name, n);
+    const std::string info = trash + "/info/" + candidate + ".trashinfo";
+    const std::string dest = trash + "/files/" + candidate;
+    // The info file is the claim on the name.
+    int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    int err = WriteAllBytes(fd, content.data(), content.size());
+    if (!err && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && !err) err = errno;
+    if (err) {
+      unlink(info.c_str());
+      return err;
+    }
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
+      err = errno;
+      if (err == EINVAL || err == ENOSYS) {
+        struct stat dst;
+        err = lstat(dest.c_str(), &dst) == 0            ? EEXIST
+              : rename(path.c_str(), dest.c_str()) == 0 ? 0
+                                                        : errno;
+      }
+    }
+    if (err == 0) return 0;
+    unlink(info.c_str());
+    if (err != EEXIST) return err;  // EXDEV included: a trash never receives a copy
+    // A file without an info file took this name: try the next one.
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+std::string TrashPathEncode(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string TrashPathDecode(const std::string& encoded) {
+  auto val = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] == '%' && i + 2 < encoded.size() && val(encoded[i + 1]) >= 0 &&
+        val(encoded[i + 2]) >= 0) {
+      out += char(val(encoded[i + 1]) * 16 + val(encoded[i + 2]));
+      i += 2;
+    } else {
+      out += encoded[i];
+    }
+  }
+  return out;
+}
+
+int TrashHostFiles(const std::vector<std::string>& hostPaths) {
+  for (const auto& p : hostPaths)
+    if (int err = TrashOne(p)) return err;
+  return 0;
+}
+
+}  // namespace tidro

@@ -1,0 +1,29 @@
+// The desktop's trash (the freedesktop.org Trash layout), where the posix backend's Recycle
+// Bin puts files: a file on the home's file system goes to the home trash
+// ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash); a file elsewhere to the trash at
+// the top folder of its own file system ($topdir/.Trash/$uid when .Trash is a real folder
+// with the sticky bit, else $topdir/.Trash-$uid, made with mode 0700). Each file gets
+// info/NAME.trashinfo, created exclusively before the file is moved to files/NAME:
+//
+//   [Trash Info]
+//   Path=/home/x/a%20b.tmp
+//   DeletionDate=2026-06-20T14:03:59
+//
+// A file is only ever renamed into the trash, never copied across file systems.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tidro {
+
+// Moves each host path into its trash, in order; stops at the first failure and returns
+// its errno (0 when all went). A failed move leaves no info file behind.
+int TrashHostFiles(const std::vector<std::string>& hostPaths);
+
+// Percent-encoding of a path for the Path key ('/' and unreserved characters stay).
+std::string TrashPathEncode(const std::string& path);
+// The reverse; a '%' that does not start a valid escape stays as it is.
+std::string TrashPathDecode(const std::string& encoded);
+
+}  // namespace tidro

@@ -1,0 +1,25 @@
+// The wildcard rules of the Windows directory search for long names.
+//
+// Names and patterns are UTF-8 and compared without regard to case. Before matching, the
+// pattern is rewritten the way the Windows file search does it:
+//   - the whole pattern "*.*" becomes "*" (every name, with or without a period);
+//   - every "?" becomes a question mark that matches one character other than a period, or
+//     nothing when the name has reached a period or its end ("file?.txt" matches file.txt
+//     and file1.txt, not file12.txt; a trailing "?" may match nothing);
+//   - a "*" followed by "." becomes a star that never swallows the last period of the name
+//     ("*.tmp" matches x.y.tmp, not a.tmp.bak);
+//   - a "." followed by "?" or "*", or at the end of the pattern, becomes a dot that matches
+//     a period or the end of the name ("*." matches names without a period; "~*.*" matches
+//     ~x; "*.??$" matches setup.ex$ but not setup.exe);
+//   - any other "*" matches any run of characters, any other character itself.
+// Matching runs over the set of reachable pattern positions, so it takes time in
+// proportion to pattern length times name length, never more.
+#pragma once
+
+#include <string_view>
+
+namespace tidro {
+
+bool WinWildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace tidro
