@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 
 #include "util/datetime.h"
 #include "util/textutil.h"
@@ -81,7 +82,7 @@ TFakePlatform::~TFakePlatform() = default;
 
 // ---- What a test sets ------------------------------------------------------------------
 
-TFakePlatform::TDrive* TFakePlatform::Slot(char Letter) {
+TFakePlatform::TFakeDrive* TFakePlatform::Slot(char Letter) {
   if (Letter >= 'a' && Letter <= 'z') Letter = char(Letter - 'a' + 'A');
   if (Letter < 'A' || Letter > 'Z') return nullptr;
   return &Drives_[size_t(Letter - 'A')];
@@ -95,30 +96,30 @@ void TFakePlatform::AddDrive(char Letter, TDriveType Type, const std::string& Ho
 void TFakePlatform::AddDrive(char Letter, TDriveType Type, const std::string& HostRoot,
                              std::optional<uint32_t> Serial, const std::string& DosTarget) {
   std::lock_guard Lock(Mutex_);
-  TDrive* Drive = Slot(Letter);
+  TFakeDrive* Drive = Slot(Letter);
   if (!Drive) return;
   const bool RootChanged = Drive->HostRoot != HostRoot;
-  *Drive = TDrive{true, Type, HostRoot, Serial, DosTarget, false, std::nullopt};
+  *Drive = TFakeDrive{true, Type, HostRoot, Serial, DosTarget, false, std::nullopt};
   if (RootChanged) RebuildInner();
 }
 
 void TFakePlatform::RemoveDrive(char Letter) {
   std::lock_guard Lock(Mutex_);
-  TDrive* Drive = Slot(Letter);
+  TFakeDrive* Drive = Slot(Letter);
   if (!Drive) return;
   const bool HadRoot = !Drive->HostRoot.empty();
-  *Drive = TDrive{};
+  *Drive = TFakeDrive{};
   if (HadRoot) RebuildInner();
 }
 
 void TFakePlatform::SetVolumeSerial(char Letter, std::optional<uint32_t> Serial) {
   std::lock_guard Lock(Mutex_);
-  if (TDrive* Drive = Slot(Letter)) Drive->Serial = Serial;
+  if (TFakeDrive* Drive = Slot(Letter)) Drive->Serial = Serial;
 }
 
 void TFakePlatform::SetDosTarget(char Letter, const std::string& Target) {
   std::lock_guard Lock(Mutex_);
-  if (TDrive* Drive = Slot(Letter)) Drive->DosTarget = Target;
+  if (TFakeDrive* Drive = Slot(Letter)) Drive->DosTarget = Target;
 }
 
 void TFakePlatform::SetDosDeviceQueryWorks(bool Works) {
@@ -133,7 +134,7 @@ void TFakePlatform::SetNTPlatform(bool IsNT) {
 
 void TFakePlatform::SetDriveSize(char Letter, std::optional<uint64_t> Size) {
   std::lock_guard Lock(Mutex_);
-  if (TDrive* Drive = Slot(Letter)) {
+  if (TFakeDrive* Drive = Slot(Letter)) {
     Drive->SizeSet = true;
     Drive->Size = Size;
   }
@@ -226,7 +227,7 @@ uint32_t TFakePlatform::LogicalDrives() {
 
 TDriveType TFakePlatform::DriveType(char letter) {
   std::lock_guard Lock(Mutex_);
-  const TDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(letter);
   return (Drive && Drive->Exists) ? Drive->Type : TDriveType::NoRootDir;
 }
 
@@ -236,7 +237,7 @@ std::string TFakePlatform::QueryDosDevice(char letter, int& error) {
     error = ENOSYS;
     return "";
   }
-  const TDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(letter);
   if (!Drive || !Drive->Exists) {
     error = ENOENT;
     return "";
@@ -250,7 +251,7 @@ std::string TFakePlatform::QueryDosDevice(char letter, int& error) {
 
 std::optional<uint32_t> TFakePlatform::VolumeSerial(char letter) {
   std::lock_guard Lock(Mutex_);
-  const TDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(letter);
   if (!Drive || !Drive->Exists) return std::nullopt;
   return Drive->Serial;
 }
@@ -258,7 +259,7 @@ std::optional<uint32_t> TFakePlatform::VolumeSerial(char letter) {
 std::optional<uint64_t> TFakePlatform::DriveTotalSize(char letter) {
   {
     std::lock_guard Lock(Mutex_);
-    const TDrive* Drive = Slot(letter);
+    const TFakeDrive* Drive = Slot(letter);
     if (!Drive || !Drive->Exists) return std::nullopt;
     if (Drive->SizeSet) return Drive->Size;
     if (Drive->HostRoot.empty()) return std::nullopt;
@@ -314,24 +315,30 @@ bool TFakePlatform::FileExists(const std::string& path) {
 }
 
 std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& path) {
-  auto Result = InnerPtr()->GetShortPathName(path);
-  if (!Result) return Result;
   // Each component whose path has a short name set is replaced by it, as the system
-  // shortens every component of a path on its own.
-  const std::vector<std::string> Long = SplitComponents(path);
-  std::vector<std::string> Short = SplitComponents(*Result);
-  if (Long.size() != Short.size()) return Result;
-  std::string Prefix;
+  // shortens every component of a path on its own; paths without one go to the inner
+  // backend.
+  const std::vector<std::string> Parts = SplitComponents(path);
+  std::vector<std::string> Short = Parts;
+  std::string Prefix = Parts[0];
   bool Changed = false;
-  for (size_t Index = 0; Index < Long.size(); ++Index) {
-    Prefix = Index == 0 ? Long[0] : Prefix + "\\" + Long[Index];
-    if (Index == 0 || Long[Index].empty()) continue;
+  for (size_t Index = 1; Index < Parts.size(); ++Index) {
+    Prefix += "\\" + Parts[Index];
+    if (Parts[Index].empty()) continue;
     if (auto Name = ShortNameOf(Prefix)) {
       Short[Index] = *Name;
       Changed = true;
     }
   }
-  if (!Changed) return Result;
+  if (!Changed) return InnerPtr()->GetShortPathName(path);
+  // Like the system, no short form for a path that does not exist.
+  const auto Host = InnerPtr()->ToHostPath(path);
+  std::error_code Error;
+  if (!Host) return std::nullopt;
+  const auto Type = std::filesystem::symlink_status(*Host, Error).type();
+  if (Type == std::filesystem::file_type::not_found || Type == std::filesystem::file_type::none) {
+    return std::nullopt;
+  }
   std::string Joined = Short[0];
   for (size_t Index = 1; Index < Short.size(); ++Index)
     Joined += "\\" + Short[Index];

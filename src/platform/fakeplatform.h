@@ -121,7 +121,7 @@ class TFakePlatform : public IPlatform {
   std::optional<std::string> ShortNameOf(const std::string& DrivePath);
 
  private:
-  struct TDrive {
+  struct TFakeDrive {
     bool Exists = false;
     TDriveType Type = TDriveType::NoRootDir;
     std::string HostRoot;
@@ -132,7 +132,7 @@ class TFakePlatform : public IPlatform {
   };
 
   // The drive of a letter (either case); nullptr when the letter is no drive letter.
-  TDrive* Slot(char Letter);
+  TFakeDrive* Slot(char Letter);
   // Builds a new inner backend over the drives with host folders (lock held). Replaced
   // backends stay alive, so listings a test still holds keep working.
   void RebuildInner();
@@ -140,7 +140,7 @@ class TFakePlatform : public IPlatform {
   void ApplyShortName(TFindData& Data, const std::string& DrivePath);
 
   std::mutex Mutex_;
-  std::array<TDrive, 26> Drives_;
+  std::array<TFakeDrive, 26> Drives_;
   std::shared_ptr<IPlatform> Inner_;
   std::vector<std::shared_ptr<IPlatform>> Retired_;
   bool DosQueryWorks_ = true;
