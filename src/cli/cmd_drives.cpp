@@ -1,0 +1,67 @@
+// tidro-cli drives: the platform's drive table, one line per drive letter.
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "cli/clicommand.h"
+#include "platform/platform.h"
+
+namespace tidro {
+namespace {
+
+const char* DriveTypeWord(TDriveType type) {
+  switch (type) {
+    case TDriveType::Removable:
+      return "removable";
+    case TDriveType::Fixed:
+      return "fixed";
+    case TDriveType::Remote:
+      return "remote";
+    case TDriveType::CdRom:
+      return "cdrom";
+    case TDriveType::RamDisk:
+      return "ramdisk";
+    case TDriveType::NoRootDir:
+      return "noroot";
+    default:
+      return "unknown";
+  }
+}
+
+std::string Padded(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s + " ";
+}
+
+int RunDrives(TCliContext& ctx) {
+  if (!ctx.Args.empty()) {
+    ctx.Err << "tidro-cli: drives takes no arguments\n";
+    return ceUsage;
+  }
+  IPlatform& p = ctx.Platform;
+  const uint32_t mask = p.LogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const char letter = char('A' + i);
+    const std::string name = std::string(1, letter) + ":";
+    const std::string root = p.ToHostPath(name + "\\").value_or("?");
+    char serial[16] = "--------";
+    if (auto s = p.VolumeSerial(letter)) std::snprintf(serial, sizeof serial, "%08X", *s);
+    auto size = p.DriveTotalSize(letter);
+    int error = 0;
+    const std::string target = p.QueryDosDevice(letter, error);
+    const bool subst = target.size() >= 4 && target.compare(0, 4, "\\??\\") == 0;
+    ctx.Out << Padded(name, 2) << Padded(DriveTypeWord(p.DriveType(letter)), 9) << Padded(root, 24)
+            << Padded(serial, 8) << Padded(size ? std::to_string(*size) : "-", 15) << target
+            << (subst ? "  [substitute]" : "") << "\n";
+  }
+  return ceOk;
+}
+
+const TCliCommandRegistrar kDrives{
+    {"drives", "drives",
+     "show the drive table: letter, type, host root, serial, size in bytes, device target",
+     RunDrives}};
+
+}  // namespace
+}  // namespace tidro
