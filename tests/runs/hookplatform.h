@@ -1,0 +1,123 @@
+// A platform double for the run tests: passes every call on to an inner platform (the fake)
+// and lets a test watch or replace a few of them.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tidro::test {
+
+class THookPlatform : public IPlatform {
+ public:
+  explicit THookPlatform(IPlatform& Inner) : Inner_(Inner) {}
+
+  // Replaces the trash batch when set; batches are recorded either way.
+  std::function<int(const std::vector<std::string>&)> TrashHook;
+  // Called (on the calling thread) before the call is passed on.
+  std::function<void(const std::string&)> OnFileExists, OnDeleteFile, OnListFolder;
+
+  // When set, the registry is this map of binary values (any key), not the inner one.
+  bool FakeRegistry = false;
+  std::map<std::string, std::string> RegValues;
+
+  std::vector<std::vector<std::string>> TrashBatches() {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    return TrashBatches_;
+  }
+
+  uint32_t LogicalDrives() override { return Inner_.LogicalDrives(); }
+  TDriveType DriveType(char l) override { return Inner_.DriveType(l); }
+  std::string QueryDosDevice(char l, int& e) override { return Inner_.QueryDosDevice(l, e); }
+  std::optional<uint32_t> VolumeSerial(char l) override { return Inner_.VolumeSerial(l); }
+  std::optional<uint64_t> DriveTotalSize(char l) override { return Inner_.DriveTotalSize(l); }
+  bool IsNTPlatform() override { return Inner_.IsNTPlatform(); }
+  std::optional<std::string> ToHostPath(const std::string& p) override {
+    return Inner_.ToHostPath(p);
+  }
+  std::optional<std::string> ToDrivePath(const std::string& p) override {
+    return Inner_.ToDrivePath(p);
+  }
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& f) override {
+    if (OnListFolder) OnListFolder(f);
+    return Inner_.ListFolder(f);
+  }
+  std::optional<TFindData> FindFile(const std::string& p) override { return Inner_.FindFile(p); }
+  int DeleteFile(const std::string& p) override {
+    if (OnDeleteFile) OnDeleteFile(p);
+    return Inner_.DeleteFile(p);
+  }
+  int MoveFile(const std::string& f, const std::string& t) override {
+    return Inner_.MoveFile(f, t);
+  }
+  int SetFileAttributes(const std::string& p, uint32_t a) override {
+    return Inner_.SetFileAttributes(p, a);
+  }
+  int ForceDirectories(const std::string& f) override { return Inner_.ForceDirectories(f); }
+  bool FileExists(const std::string& p) override {
+    if (OnFileExists) OnFileExists(p);
+    return Inner_.FileExists(p);
+  }
+  std::optional<std::string> GetShortPathName(const std::string& p) override {
+    return Inner_.GetShortPathName(p);
+  }
+  int TrashFiles(const std::vector<std::string>& paths) override {
+    {
+      std::lock_guard<std::mutex> lock(Mutex_);
+      TrashBatches_.push_back(paths);
+    }
+    return TrashHook ? TrashHook(paths) : Inner_.TrashFiles(paths);
+  }
+  std::string SysErrorMessage(int c) override { return Inner_.SysErrorMessage(c); }
+  std::optional<std::string> TempPath() override { return Inner_.TempPath(); }
+  std::optional<std::string> InternetCachePath() override { return Inner_.InternetCachePath(); }
+  std::optional<std::string> WindowsPath() override { return Inner_.WindowsPath(); }
+  std::string ExePath() override { return Inner_.ExePath(); }
+  bool HostFileExists(const std::string& p) override { return Inner_.HostFileExists(p); }
+  std::string ReadHostFile(const std::string& p) override { return Inner_.ReadHostFile(p); }
+  void WriteHostFileAtomic(const std::string& p, const std::string& b) override {
+    Inner_.WriteHostFileAtomic(p, b);
+  }
+  int DeleteHostFile(const std::string& p) override { return Inner_.DeleteHostFile(p); }
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& p, bool a) override {
+    return Inner_.OpenOutFile(p, a);
+  }
+  std::string ReadVersionBlock(const std::string& p) override { return Inner_.ReadVersionBlock(p); }
+  bool RegKeyExists(TRegRoot r, const std::string& k) override {
+    return FakeRegistry ? !RegValues.empty() : Inner_.RegKeyExists(r, k);
+  }
+  void RegCreateKey(TRegRoot r, const std::string& k) override { Inner_.RegCreateKey(r, k); }
+  void RegDeleteKey(TRegRoot r, const std::string& k) override { Inner_.RegDeleteKey(r, k); }
+  bool RegValueExists(TRegRoot r, const std::string& k, const std::string& n) override {
+    return FakeRegistry ? RegValues.count(n) > 0 : Inner_.RegValueExists(r, k, n);
+  }
+  std::optional<std::string> RegReadBinary(TRegRoot r, const std::string& k, const std::string& n,
+                                           size_t m) override {
+    if (!FakeRegistry) return Inner_.RegReadBinary(r, k, n, m);
+    auto it = RegValues.find(n);
+    if (it == RegValues.end()) return std::nullopt;
+    return it->second;
+  }
+  void RegWriteBinary(TRegRoot r, const std::string& k, const std::string& n,
+                      const std::string& b) override {
+    Inner_.RegWriteBinary(r, k, n, b);
+  }
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t t) override {
+    return Inner_.FileTimeToLocal(t);
+  }
+  TCivilTime Now() override { return Inner_.Now(); }
+  TLocaleInfo Locale() override { return Inner_.Locale(); }
+  int ShellOpen(const std::string& p) override { return Inner_.ShellOpen(p); }
+  void LowerThreadPriority() override { Inner_.LowerThreadPriority(); }
+
+ private:
+  IPlatform& Inner_;
+  std::mutex Mutex_;
+  std::vector<std::vector<std::string>> TrashBatches_;
+};
+
+}  // namespace tidro::test
