@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "junktypes/listfile.h"
+#include "platform/regstore.h"
+#include "runs/recyclebin.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 
@@ -74,6 +76,27 @@ TEST_F(CliDescribe, DefaultsAsListPrintsThem) {
             "7\tx\t0\tTemporary files\n"
             "8\tx\t0\tVisual Studio temp files\n"
             "9\tx\t0\tWS_FTP temporary files\n");
+}
+
+TEST_F(CliDescribe, DefaultsMoveToTheHoldingFolderWhenTheRecycleBinIsOff) {
+  // One setting for all drives, files deleted at once.
+  TBinSettings bin = DefaultBinSettings();
+  bin[64 + 3] = 0x08;
+  TRegStore(Box.Path("registry"))
+      .WriteBinary(TRegRoot::LocalMachine, kBitBucketKey, kPurgeInfoValue,
+                   std::string(bin.begin(), bin.end()));
+  Cli.Options.Env.push_back({"TMPDIR", Box.Path("c")});  // a drive root: no "Temp folders"
+  const auto r = Cli.Run({"defaults"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "1\tx\t1\tBackup files\n"
+            "2\tx\t1\tBorland C++ temporary files\n"
+            "3\tx\t1\tHelp temporary files\n"
+            "4\tx\t1\tLost cluster files\n"
+            "5\tx\t1\tSetup temporary files\n"
+            "6\tx\t1\tTemporary files\n"
+            "7\tx\t1\tVisual Studio temp files\n"
+            "8\tx\t1\tWS_FTP temporary files\n");
 }
 
 }  // namespace
