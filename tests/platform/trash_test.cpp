@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "platform/freedesktoptrash.h"
+#include "platform/platform.h"
+#include "platformtestutil.h"
+#include "support/sandbox.h"
+#include "util/textutil.h"
+
+namespace tidro {
+namespace {
+
+using test::TEnvGuard;
+using test::TSandbox;
+using test::TTestMount;
+
+// The keys of a .trashinfo file; empty when it does not have the expected shape.
+std::map<std::string, std::string> ReadInfo(const std::string& text) {
+  std::map<std::string, std::string> keys;
+  auto lines = SplitLines(text);
+  if (lines.empty() || lines[0] != "[Trash Info]") return keys;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    auto eq = lines[i].find('=');
+    if (eq != std::string::npos) keys[lines[i].substr(0, eq)] = lines[i].substr(eq + 1);
+  }
+  return keys;
+}
+
+// Puts a trashed file back where its info file says it came from, as a desktop's trash does.
+void Restore(const TSandbox& box, const std::string& trash, const std::string& name) {
+  auto info = ReadInfo(box.ReadFile(trash + "/info/" + name + ".trashinfo"));
+  ASSERT_TRUE(info.count("Path"));
+  EXPECT_TRUE(
+      std::regex_match(info["DeletionDate"], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
+      << info["DeletionDate"];
+  ASSERT_EQ(
+      rename(box.Path(trash + "/files/" + name).c_str(), TrashPathDecode(info["Path"]).c_str()), 0);
+  unlink(box.Path(trash + "/info/" + name + ".trashinfo").c_str());
+}
+
+class Trash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Box.MakeDir("c");
+    Env.Set("HOME", Box.Path("home"));
+    Env.Set("XDG_DATA_HOME", Box.Path("home/data"));
+    P = CreatePosixPlatform({{'C', Box.Path("c")}});
+  }
+  TSandbox Box;
+  TEnvGuard Env;
+  std::unique_ptr<IPlatform> P;
+};
+
+TEST_F(Trash, RoundTripThroughTheHomeTrash) {
+  const std::string bytes("line 1\r\n\0\xff tail", 15);
+  Box.WriteFile("c/dir/a b%#.tmp", bytes);
+  Box.WriteFile("c/other/a b%#.tmp", "second");
+  ASSERT_EQ(P->TrashFiles({"C:\\dir\\a b%#.tmp", "C:\\other\\a b%#.tmp"}), 0);
+  EXPECT_FALSE(Box.Exists("c/dir/a b%#.tmp"));
+  EXPECT_FALSE(Box.Exists("c/other/a b%#.tmp"));
+
+  const std::string trash = "home/data/Trash";
+  struct stat st;
+  ASSERT_EQ(stat(Box.Path(trash).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // The second file of the same name got a name of its own.
+  EXPECT_TRUE(Box.Exists(trash + "/files/a b%#.tmp"));
+  EXPECT_TRUE(Box.Exists(trash + "/files/a b%#.2.tmp"));
+  auto first = ReadInfo(Box.ReadFile(trash + "/info/a b%#.tmp.trashinfo"));
+  EXPECT_EQ(first["Path"], TrashPathEncode(Box.Path("c/dir/a b%#.tmp")));
+  EXPECT_EQ(first["Path"].find(' '), std::string::npos);
+  EXPECT_EQ(TrashPathEncode("/a b/%x"), "/a%20b/%25x");
+
+  Restore(Box, trash, "a b%#.tmp");
+  Restore(Box, trash, "a b%#.2.tmp");
+  EXPECT_EQ(Box.ReadFile("c/dir/a b%#.tmp"), bytes);
+  EXPECT_EQ(Box.ReadFile("c/other/a b%#.tmp"), "second");
+}
+
+TEST_F(Trash, AnInfoFileAlreadyThereIsNeverOverwritten) {
+  Box.WriteFile("home/data/Trash/info/x.tmp.trashinfo", "somebody else's");
+  Box.WriteFile("home/data/Trash/files/x.2.tmp", "no info file");
+  Box.WriteFile("c/x.tmp", "mine");
+  ASSERT_EQ(P->TrashFiles({"C:\\x.tmp"}), 0);
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/info/x.tmp.trashinfo"), "somebody else's");
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/x.2.tmp"), "no info file");
+  EXPECT_FALSE(Box.Exists("home/data/Trash/info/x.2.tmp.trashinfo"));
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/x.3.tmp"), "mine");
+  EXPECT_TRUE(Box.Exists("home/data/Trash/info/x.3.tmp.trashinfo"));
+}
+
+TEST_F(Trash, TheBatchStopsAtTheFirstFailure) {
+  Box.WriteFile("c/one", "1");
+  Box.WriteFile("c/three", "3");
+  EXPECT_EQ(P->TrashFiles({"C:\\one", "C:\\two", "C:\\three"}), ENOENT);
+  EXPECT_FALSE(Box.Exists("c/one"));
+  EXPECT_TRUE(Box.Exists("c/three"));
+  EXPECT_FALSE(Box.Exists("home/data/Trash/info/two.trashinfo"));
+}
+
+TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
+  struct TCase {
+    const char* Name;
+    int SharedTrash;  // 0: none, 1: sticky folder, 2: folder without the sticky bit, 3: link
+    bool InShared;
+  };
+  const std::string uid = std::to_string(getuid());
+  for (const TCase c : {TCase{"no .Trash", 0, false}, TCase{"sticky .Trash", 1, true},
+                        TCase{"plain .Trash", 2, false}, TCase{"linked .Trash", 3, false}}) {
+    SCOPED_TRACE(c.Name);
+    TSandbox box;
+    box.MakeDir("c/vol");
+    TEnvGuard env;
+    env.Set("HOME", box.Path("home"));
+    env.Set("XDG_DATA_HOME", box.Path("home/data"));
+    TTestMount m("tidro-test", box.Path("c/vol"), "tmpfs");
+    if (m.Error()) GTEST_SKIP() << m.Why();
+    auto p = CreatePosixPlatform({{'C', box.Path("c")}});
+    if (c.SharedTrash == 1 || c.SharedTrash == 2) {
+      box.MakeDir("c/vol/.Trash");
+      chmod(box.Path("c/vol/.Trash").c_str(), c.SharedTrash == 1 ? 01777 : 0777);
+    } else if (c.SharedTrash == 3) {
+      box.MakeDir("c/sticky");
+      chmod(box.Path("c/sticky").c_str(), 01777);
+      ASSERT_EQ(symlink(box.Path("c/sticky").c_str(), box.Path("c/vol/.Trash").c_str()), 0);
+    }
+    box.WriteFile("c/vol/deep/f.dat", "payload");
+    ASSERT_EQ(p->TrashFiles({"C:\\vol\\deep\\f.dat"}), 0);
+    const std::string trash = c.InShared ? "c/vol/.Trash/" + uid : "c/vol/.Trash-" + uid;
+    EXPECT_EQ(box.ReadFile(trash + "/files/f.dat"), "payload");
+    struct stat st;
+    ASSERT_EQ(lstat(box.Path(trash).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(box.Exists("home/data/Trash/files/f.dat"));
+    Restore(box, trash, "f.dat");
+    EXPECT_EQ(box.ReadFile("c/vol/deep/f.dat"), "payload");
+  }
+}
+
+}  // namespace
+}  // namespace tidro
