@@ -447,7 +447,7 @@ TEST(ListFile, SaveListAndLoadListGoThroughThePlatform) {
       },
       std::runtime_error);
 
-  box.WriteFile("tidro.DAT", WriteJunkList(list).substr(0, 100));
+  box.WriteFile("tidro.DAT", WriteJunkList(list).substr(0, Bytes(*list[0]).size() + 10));
   back = LoadList(platform, path, error);
   EXPECT_EQ(error, "Stream read error");
   EXPECT_EQ(back.size(), 1u);
