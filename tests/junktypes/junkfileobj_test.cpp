@@ -11,8 +11,8 @@ namespace {
 std::unique_ptr<TJunkFileObj> Full(int32_t dateCompare, TDateTime d1, TDateTime d2,
                                    int32_t sizeCompare, int32_t s1, int32_t s2,
                                    int32_t ageCompare = 0, int32_t a1 = 0, int32_t a2 = 0) {
-  return TJunkFileObj::CreateFull("T", true, 0, {}, {"*.tmp"}, {}, true, dateCompare, d1, d2,
-                                  true, ageCompare, a1, a2, true, sizeCompare, s1, s2, 0);
+  return TJunkFileObj::CreateFull("T", true, 0, {}, {"*.tmp"}, {}, true, dateCompare, d1, d2, true,
+                                  ageCompare, a1, a2, true, sizeCompare, s1, s2, 0);
 }
 
 TEST(JunkFileObj, CreateGivesEmptyEnabledRecycleBinType) {
@@ -46,8 +46,8 @@ TEST(JunkFileObj, CreateFullTruncatesDatesAndOrdersBetweenBounds) {
 }
 
 TEST(JunkFileObj, CreateFromTextsSplitsLinesAndAppliesModeMask) {
-  auto t = TJunkFileObj::CreateFromTexts("X", true, 1, "C:\\A\r\nC:\\B\r\nC:\\C", "*.a\n*.b",
-                                         "", 5);
+  auto t =
+      TJunkFileObj::CreateFromTexts("X", true, 1, "C:\\A\r\nC:\\B\r\nC:\\C", "*.a\n*.b", "", 5);
   ASSERT_EQ(t->Folders.size(), 3u);
   EXPECT_EQ(t->Folders[0], (FolderEntry{"C:\\A", 1}));
   EXPECT_EQ(t->Folders[1], (FolderEntry{"C:\\B", 0}));
@@ -82,8 +82,7 @@ TEST(JunkFileObj, SameFunction) {
       {"name and enabled", [](TJunkFileObj& t) { t.Name = "B", t.Enabled = false; }, true},
       {"spec case", [](TJunkFileObj& t) { t.DeleteSpecs[0] = "*.tmp"; }, true},
       {"folder case", [](TJunkFileObj& t) { t.Folders[0].Path = "c:\\t"; }, true},
-      {"spec order", [](TJunkFileObj& t) { std::swap(t.DeleteSpecs[0], t.DeleteSpecs[1]); },
-       false},
+      {"spec order", [](TJunkFileObj& t) { std::swap(t.DeleteSpecs[0], t.DeleteSpecs[1]); }, false},
       {"size while off", [](TJunkFileObj& t) { t.Size1 = 7; }, false},
       {"folder mode", [](TJunkFileObj& t) { t.Folders[0].Mode = 2; }, false},
       {"method", [](TJunkFileObj& t) { t.Method = 1; }, false},
