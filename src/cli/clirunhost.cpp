@@ -1,0 +1,98 @@
+#include "cli/clirunhost.h"
+
+#include <ostream>
+
+namespace tidro {
+
+std::string CliText(const std::string& Text) {
+  std::string out;
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') continue;
+    out += Text[i];
+  }
+  return out;
+}
+
+TCliRunHost::TCliRunHost(TJunkList& Rows, TQueueDispatcher& Dispatcher, std::ostream& Out,
+                         std::ostream& Err, bool Yes, bool TestMode, bool Progress)
+    : Rows_(Rows),
+      Dispatcher_(Dispatcher),
+      Out_(Out),
+      Err_(Err),
+      Yes_(Yes),
+      TestMode_(TestMode),
+      Progress_(Progress) {}
+
+int TCliRunHost::RowCount() {
+  return int(Rows_.size());
+}
+std::string TCliRunHost::RowCaption(int Row) {
+  return Rows_[Row]->Name;
+}
+bool TCliRunHost::RowChecked(int Row) {
+  return Rows_[Row]->Enabled;
+}
+void TCliRunHost::SetRowChecked(int Row, bool Checked) {
+  Rows_[Row]->Enabled = Checked;
+}
+TJunkFileObj* TCliRunHost::RowType(int Row) {
+  return Rows_[Row].get();
+}
+
+void TCliRunHost::SetStatusText(int Panel, const std::string& Text) {
+  if (Panel == 1)
+    TypeText_ = Text;
+  else
+    CountText_ = Text;
+  // A new type is drawn at once; file counts at most five times a second.
+  DrawProgress(Panel == 1);
+}
+
+void TCliRunHost::DrawProgress(bool Force) {
+  if (!Progress_ || TypeText_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!Force && now - LastDraw_ < std::chrono::milliseconds(200)) return;
+  LastDraw_ = now;
+  std::string line = TypeText_ + " " + (CountText_.empty() ? "0" : CountText_) + " files";
+  const size_t width = line.size();
+  if (width < ProgressWidth_) line += std::string(ProgressWidth_ - width, ' ');
+  ProgressWidth_ = width;
+  Err_ << '\r' << line << std::flush;
+}
+
+void TCliRunHost::ClearProgress() {
+  if (!Progress_ || ProgressWidth_ == 0) return;
+  Err_ << '\r' << std::string(ProgressWidth_, ' ') << '\r' << std::flush;
+  ProgressWidth_ = 0;
+}
+
+bool TCliRunHost::AskViewLog(const std::string&, const std::string& Summary, const std::string&,
+                             TMsgIcon, int) {
+  ClearProgress();
+  Out_ << CliText(Summary) << "\n";
+  return false;
+}
+
+void TCliRunHost::ProcessEventsWhile(const std::function<bool()>& Busy) {
+  Dispatcher_.ProcessUntil([&] { return !Busy(); });
+}
+
+bool TCliRunHost::AskYesNo(const std::string&, const std::string& Text, TMsgIcon, int) {
+  ClearProgress();
+  Out_ << CliText(Text) << "\n"
+       << (Yes_ ? "Answer: Yes\n" : "Answer: No (--yes answers Yes)\n") << std::flush;
+  return Yes_;
+}
+
+void TCliRunHost::ShowMessage(const std::string&, const std::string& Text, TMsgIcon Icon, int) {
+  ClearProgress();
+  std::ostream& out = Icon == TMsgIcon::Error || Icon == TMsgIcon::Stop ? Err_ : Out_;
+  out << CliText(Text) << "\n" << std::flush;
+}
+
+void TCliRunHost::ShowException(const std::string& Message) {
+  ClearProgress();
+  Err_ << "tidro-cli: " << CliText(Message) << "\n" << std::flush;
+}
+
+}  // namespace tidro

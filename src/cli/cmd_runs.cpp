@@ -1,0 +1,146 @@
+// tidro-cli count, test and clean: the count run of one type and the clean-up run (or its
+// test mode) over the enabled types, on the same run controller as the main window, so the
+// logs are the same.
+#include <csignal>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/clicommand.h"
+#include "cli/clilist.h"
+#include "cli/clirunhost.h"
+#include "junktypes/drives.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+#include "runs/runcontroller.h"
+#include "util/programfiles.h"
+
+namespace tidro {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  gInterrupted = 1;
+}
+
+enum class TRunKind { Count, Test, Clean };
+
+size_t ParseRowNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return 0;
+  size_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + size_t(c - '0');
+  }
+  return n;
+}
+
+TProgramFiles CliProgramFiles(IPlatform& platform) {
+  const std::string exe = platform.ExePath();
+  const size_t slash = exe.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
+  return TProgramFiles::ForProgram(folder + "/tidro");
+}
+
+int RunWithController(TCliContext& ctx, TRunKind kind) {
+  const bool count = kind == TRunKind::Count;
+  if (count ? ctx.Args.size() != 1 : !ctx.Args.empty()) {
+    ctx.Err << "tidro-cli: usage: "
+            << (count                    ? "count N"
+                : kind == TRunKind::Test ? "test"
+                                         : "clean")
+            << "\n";
+    return ceUsage;
+  }
+  TJunkList rows;
+  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  size_t row = 0;
+  if (count) {
+    row = ParseRowNumber(ctx.Args[0]);
+    if (row == 0 || row > rows.size()) {
+      ctx.Err << "tidro-cli: count: no junk file type " << ctx.Args[0] << " (the list has "
+              << rows.size() << ")\n";
+      return ceUsage;
+    }
+  }
+  std::vector<bool> enabledBefore;
+  for (const auto& t : rows)
+    enabledBefore.push_back(t->Enabled);
+
+  TDrives drives(ctx.Platform, false);
+  TQueueDispatcher dispatcher;
+  TSearchEnv env{ctx.Platform, drives, dispatcher};
+  TRecycleBinCheck binCheck(ctx.Platform);
+  const TProgramFiles files = CliProgramFiles(ctx.Platform);
+  TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
+                   StdErrIsTerminal());
+  TRunController controller(env, host, binCheck, files);
+  if (!count && !controller.AnyRowChecked()) {
+    ctx.Err << "tidro-cli: no junk file type is enabled\n";
+    return ceUsage;
+  }
+
+  // Ctrl-C is the Stop command; a second one ends the program the hard way.
+  gInterrupted = 0;
+  const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+  if (count) {
+    host.Selected = int(row - 1);
+    controller.aCountExecute();
+  } else {
+    controller.aCleanupExecute();
+  }
+  auto running = [&] {
+    return controller.RunState != rsIdle || TJunkDelThread::RunningWorkers() > 0;
+  };
+  while (running()) {
+    dispatcher.ProcessUntil([&] { return gInterrupted != 0 || !running(); });
+    if (gInterrupted) {
+      gInterrupted = 0;
+      std::signal(SIGINT, SIG_DFL);
+      if (controller.RunState == rsCounting)
+        controller.aCountExecute();
+      else if (controller.RunState == rsCleaning)
+        controller.aCleanupExecute();
+    }
+  }
+  std::signal(SIGINT, oldHandler == SIG_ERR ? SIG_DFL : oldHandler);
+  host.ClearProgress();
+
+  const TRunOutcome& outcome = controller.LastOutcome;
+  if (count) return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceFilesFailed;
+
+  int result = ceOk;
+  // Rows the Recycle Bin check unchecked are kept so, as the main window keeps them.
+  bool changed = false;
+  for (size_t i = 0; i < rows.size(); ++i)
+    changed |= rows[i]->Enabled != enabledBefore[i];
+  if (changed) {
+    try {
+      SaveList(ctx.Platform, CliListFileName(ctx), rows);
+    } catch (const std::runtime_error& e) {
+      ctx.Err << "tidro-cli: " << CliListFileName(ctx) << ": " << e.what() << "\n";
+      result = ceFilesFailed;
+    }
+  }
+  if (!outcome.Started) return ceFilesFailed;
+  ctx.Out << "Log: " << outcome.LogFileName << "\n";
+  if (outcome.Stopped) return ceStopped;
+  if (controller.Removal.FilesFailed > 0 || !outcome.Error.empty()) return ceFilesFailed;
+  return result;
+}
+
+const TCliCommandRegistrar kCount{
+    {"count", "count N", "count the files of junk file type N and print the summary (Ctrl-C stops)",
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); }}};
+const TCliCommandRegistrar kTest{
+    {"test", "test", "test run over the enabled types: nothing is removed; writes the test log",
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); }}};
+const TCliCommandRegistrar kClean{
+    {"clean", "clean",
+     "clean up the files of the enabled types by their methods; appends to the log",
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); }}};
+
+}  // namespace
+}  // namespace tidro
