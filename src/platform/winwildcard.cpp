@@ -2,6 +2,7 @@
 
 #include <locale.h>
 #include <wctype.h>
+#include <algorithm>
 #include <cstdint>
 #include <cwctype>
 #include <vector>
@@ -112,10 +113,92 @@ bool Run(const uint32_t* tok, size_t n, std::string_view name, unsigned char* cu
   return cur[n] != 0;
 }
 
+// The same automaton with the positions as bits of one word (patterns under 64 tokens).
+bool RunBits(const uint32_t* tok, size_t n, std::string_view name) {
+  uint64_t anyStar = 0, dosStar = 0, dosQm = 0, dosDot = 0, literal = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t bit = uint64_t(1) << i;
+    if (tok[i] == kStar)
+      anyStar |= bit;
+    else if (tok[i] == kDosStar)
+      dosStar |= bit;
+    else if (tok[i] == kDosQm)
+      dosQm |= bit;
+    else if (tok[i] == kDosDot)
+      dosDot |= bit;
+    else
+      literal |= bit;
+  }
+  const uint64_t stars = anyStar | dosStar;
+  auto closure = [&](uint64_t set, uint64_t eps) {
+    for (;;) {
+      uint64_t more = set | ((set & eps) << 1);
+      if (more == set) return set;
+      set = more;
+    }
+  };
+  const size_t lastDot = name.rfind('.');
+  uint64_t cur = 1;
+  size_t pos = 0;
+  while (pos < name.size()) {
+    const size_t at = pos;
+    const uint32_t c = NextChar(name, pos);
+    cur = closure(cur, c == '.' ? stars | dosQm : stars);
+    uint64_t next = cur & anyStar;
+    if (!(c == '.' && at == lastDot)) next |= cur & dosStar;
+    if (c == '.')
+      next |= (cur & dosDot) << 1;
+    else
+      next |= (cur & dosQm) << 1;
+    if (uint64_t lits = cur & literal) {
+      const uint32_t fc = Fold(c);
+      while (lits) {
+        const int i = __builtin_ctzll(lits);
+        lits &= lits - 1;
+        if (tok[i] == fc) next |= uint64_t(1) << (i + 1);
+      }
+    }
+    if (!next) return false;
+    cur = next;
+  }
+  cur = closure(cur, stars | dosQm | dosDot);
+  return (cur >> n) & 1;
+}
+
+// Case-insensitive equality of ASCII text: 1 or 0; -1 when a byte is not ASCII (the full
+// rules decide then).
+int AsciiSameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if ((x | y) & 0x80) return -1;
+    if (x != y && Fold(x) != Fold(y)) return 0;
+  }
+  return 1;
+}
+
+bool HasWildcard(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
+  // The common forms "*.ext" (a name that ends in ".ext") and a plain name.
+  if (pattern.size() >= 3 && pattern[0] == '*' && pattern[1] == '.' && pattern.back() != '.' &&
+      !HasWildcard(pattern.substr(1))) {
+    const std::string_view tail = pattern.substr(1);
+    if (name.size() >= tail.size()) {
+      int same = AsciiSameText(name.substr(name.size() - tail.size()), tail);
+      if (same >= 0) return same == 1;
+    } else if (std::all_of(name.begin(), name.end(), [](char c) { return !(c & 0x80); })) {
+      return false;
+    }
+  } else if (!pattern.empty() && pattern.back() != '.' && !HasWildcard(pattern)) {
+    int same = AsciiSameText(name, pattern);
+    if (same >= 0) return same == 1;
+  }
   uint32_t inlineTok[kInline];
   unsigned char inlineA[kInline + 1], inlineB[kInline + 1];
   std::vector<uint32_t> heapTok;
@@ -149,6 +232,7 @@ bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
       tok[n++] = Fold(NextChar(pattern, i));
     }
   }
+  if (n < 64) return RunBits(tok, n, name);
   return Run(tok, n, name, a, b);
 }
 
