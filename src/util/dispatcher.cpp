@@ -1,14 +1,16 @@
 #include "util/dispatcher.h"
 
-#include <exception>
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace tidro {
 
 TQueueDispatcher::TQueueDispatcher() : MainThread_(std::this_thread::get_id()) {}
 
-bool TQueueDispatcher::OnMainThread() const { return std::this_thread::get_id() == MainThread_; }
+bool TQueueDispatcher::OnMainThread() const {
+  return std::this_thread::get_id() == MainThread_;
+}
 
 void TQueueDispatcher::RunOnMainAndWait(const std::function<void()>& fn) {
   if (OnMainThread()) {

@@ -5,8 +5,7 @@ namespace tidro {
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   const size_t slash = path.find_last_of("/\\:");
   const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return path + ext;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
   return path.substr(0, dot) + ext;
 }
 

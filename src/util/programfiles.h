@@ -6,15 +6,15 @@
 namespace tidro {
 
 struct TProgramFiles {
-  std::string ProgramPath;       // .../tidro
-  std::string ListFileName;      // .DAT
-  std::string RecoveryFileName;  // .D$$
-  std::string LogFileName;       // .LOG.TXT
-  std::string TestLogFileName;   // .TEST.TXT
-  std::string IniFileName;       // .INI
-  std::string CountListFileName; // .$$$.TXT
-  std::string HelpFileName;      // .HLP
-  std::string ProgramFolder;     // the program's folder, without a final slash
+  std::string ProgramPath;        // .../tidro
+  std::string ListFileName;       // .DAT
+  std::string RecoveryFileName;   // .D$$
+  std::string LogFileName;        // .LOG.TXT
+  std::string TestLogFileName;    // .TEST.TXT
+  std::string IniFileName;        // .INI
+  std::string CountListFileName;  // .$$$.TXT
+  std::string HelpFileName;       // .HLP
+  std::string ProgramFolder;      // the program's folder, without a final slash
 
   // Names derived from the program's path: its last extension is replaced.
   static TProgramFiles ForProgram(const std::string& programPath);

@@ -82,7 +82,9 @@ int CompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+  return CompareText(a, b) == 0;
+}
 
 std::string UpperAZ(std::string_view s) {
   std::string out(s);

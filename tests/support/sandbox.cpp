@@ -32,7 +32,9 @@ TSandbox::~TSandbox() {
   fs::remove_all(Root_, ec);
 }
 
-std::string TSandbox::Path(const std::string& relative) const { return Root_ + "/" + relative; }
+std::string TSandbox::Path(const std::string& relative) const {
+  return Root_ + "/" + relative;
+}
 
 std::string TSandbox::WriteFile(const std::string& relative, const std::string& content) const {
   const std::string p = Path(relative);
