@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/elfsection.h"
+#include "platform/platform.h"
 #include "util/versioninfo.h"
 
 namespace tidro {
@@ -43,6 +44,11 @@ TEST(VersionBlock, CliCarriesTheProjectVersion) {
   EXPECT_EQ(GetVersionString(block, VersionEntry::ProductName), "Tidro");
   EXPECT_EQ(GetVersionString(block, VersionEntry::OriginalFilename), "tidro-cli");
   EXPECT_FALSE(GetVersionString(block, VersionEntry::LegalCopyright).empty());
+
+  // The same through the platform's reader.
+  const auto platform = CreatePosixPlatform({});
+  EXPECT_EQ(GetVersionString(*platform, cli, VersionEntry::FileVersion), version);
+  EXPECT_EQ(IsPreRelease(*platform, cli), IsPreRelease(block));
 
   const auto fixed = ReadFixedFileInfo(block);
   ASSERT_TRUE(fixed);
