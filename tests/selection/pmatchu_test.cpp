@@ -68,9 +68,9 @@ void AllStrings(const std::vector<std::string>& alphabet, size_t maxLen,
 
 TEST(MatchSpec, AgreesWithRecursiveMatcherOnAllSmallCases) {
   std::vector<std::string> names, specs;
-  // "\xE9" alone is a byte that starts no UTF-8 sequence.
+  // "\xE9" and "\xA9" alone are bytes that start no UTF-8 sequence.
   AllStrings({"a", "B", ".", "é", "\xE9"}, 4, names);
-  AllStrings({"a", "b", ".", "*", "?", "é"}, 4, specs);
+  AllStrings({"b", ".", "*", "?", "é", "\xA9"}, 4, specs);
   std::vector<std::vector<std::string>> refNames, refSpecs;
   for (const auto& name : names)
     refNames.push_back(RefPrepareName(name));
@@ -176,6 +176,7 @@ TEST(IsProtected, CoversLongAndShortNamesAndFullPaths) {
        false},
       // The first colon must be the second character to make a full path.
       {{"xC:\\Temp\\a.tmp"}, "C:\\Temp", "a.tmp", "", false},
+      {{"::*"}, "C:\\Temp", "::x.tmp", "", true},
       {{"*.tmp", "C:\\x"}, "C:\\Temp", "a.tmp", "", true},
       {{"C:\\x", "*.bak", "*.TMP"}, "C:\\Temp", "a.tmp", "", true},
       {{}, "C:\\Temp", "a.tmp", "", false},
