@@ -130,7 +130,15 @@ int TrashOne(const std::string& path) {
   if (int err = TrashFor(Parent(path), st.st_dev, trash)) return err;
   if (int err = EnsurePrivateDir(trash + "/files")) return err;
   if (int err = EnsurePrivateDir(trash + "/info")) return err;
-  const std::string name = BaseName(path);
+  std::string name = BaseName(path);
+  // NAME.trashinfo must fit in a file name (255 bytes): a very long name is cut short
+  // (the info file keeps the whole path), at a character boundary.
+  if (name.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+      --cut;
+    name.resize(cut);
+  }
   const std::string content =
       "[Trash Info]\nPath=" + TrashPathEncode(path) + "\nDeletionDate=" + LocalTimestamp() + "\n";
   for (int n = 1; n < 100000; ++n) {

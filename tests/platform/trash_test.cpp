@@ -97,6 +97,16 @@ TEST_F(Trash, AnInfoFileAlreadyThereIsNeverOverwritten) {
   EXPECT_TRUE(Box.Exists("home/data/Trash/info/x.3.tmp.trashinfo"));
 }
 
+TEST_F(Trash, AVeryLongNameIsShortenedInTheTrash) {
+  const std::string name = std::string(250, 'n') + ".tmp";
+  Box.WriteFile("c/" + name, "long");
+  ASSERT_EQ(P->TrashFiles({"C:\\" + name}), 0);
+  const std::string kept = std::string(200, 'n');
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/" + kept), "long");
+  Restore(Box, "home/data/Trash", kept);
+  EXPECT_EQ(Box.ReadFile("c/" + name), "long");
+}
+
 TEST_F(Trash, TheBatchStopsAtTheFirstFailure) {
   Box.WriteFile("c/one", "1");
   Box.WriteFile("c/three", "3");
