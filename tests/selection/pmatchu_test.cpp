@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "junktypes/junkfileobj.h"
+#include "platform/fakeplatform.h"
 #include "stubplatform.h"
+#include "support/sandbox.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -231,6 +234,29 @@ TEST(IsProtected, PathOfTheSystemLimitUsesTheLongNameOnly) {
     EXPECT_EQ(viaShort, folder.size() + 1 + nameLen < 260) << nameLen;
     EXPECT_EQ(platform.ShortNameQueries, folder.size() + 1 + nameLen < 260 ? 1 : 0);
   }
+}
+
+}  // namespace
+}  // namespace tidro
+
+namespace tidro {
+namespace {
+
+TEST(IsProtected, ShortNameFromTheFakeBackendOnASandboxDrive) {
+  test::TSandbox box;
+  box.WriteFile("c/Temp/Very long name.tmp");
+  TFakePlatform platform;
+  platform.AddDrive('C', TDriveType::Fixed, box.Path("c"));
+  platform.SetShortName("C:\\Temp\\Very long name.tmp", "VERYLO~1.TMP");
+  const TProtectionMatcher bySpec({"VERYLO~1.*"});
+  const TProtectionMatcher byPath({"c:\\temp\\verylo~1.tmp"});
+
+  EXPECT_TRUE(bySpec.IsProtected(platform, "C:\\Temp", "Very long name.tmp"));
+  EXPECT_TRUE(byPath.IsProtected(platform, "C:\\Temp", "Very long name.tmp"));
+  // Once the file is gone the short form cannot be had: only the long name is tested.
+  std::filesystem::remove(box.Path("c/Temp/Very long name.tmp"));
+  EXPECT_FALSE(bySpec.IsProtected(platform, "C:\\Temp", "Very long name.tmp"));
+  EXPECT_FALSE(byPath.IsProtected(platform, "C:\\Temp", "Very long name.tmp"));
 }
 
 }  // namespace
