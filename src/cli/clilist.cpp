@@ -3,7 +3,9 @@
 #include <ostream>
 
 #include "cli/clicommand.h"
+#include "junktypes/defaults.h"
 #include "platform/platform.h"
+#include "runs/recyclebin.h"
 #include "util/programfiles.h"
 
 namespace tidro {
@@ -19,7 +21,18 @@ std::string CliListFileName(TCliContext& ctx) {
 
 bool LoadCliList(TCliContext& ctx, TJunkList& rows) {
   std::string error;
-  rows = LoadList(ctx.Platform, CliListFileName(ctx), error);
+  const std::string path = CliListFileName(ctx);
+  // The program's own list starts as the desktop program does: without a list file (or
+  // with an empty one) the built-in defaults stand in for it. A list named with --list is
+  // read as it is.
+  if (ctx.ListFile.empty() &&
+      (!ctx.Platform.HostFileExists(path) || ctx.Platform.ReadHostFile(path).empty())) {
+    TRecycleBinCheck binCheck(ctx.Platform);
+    rows.clear();
+    AddDefaultTypes(ctx.Platform, rows, binCheck.CheckRecycleBin());
+    return true;
+  }
+  rows = LoadList(ctx.Platform, path, error);
   if (error.empty()) return true;
   PrintJunkRows(ctx.Out, rows);
   ctx.Out.flush();

@@ -14,8 +14,9 @@ struct TCliContext;
 // Host path of the list the command works on.
 std::string CliListFileName(TCliContext& ctx);
 
-// Loads the list into `rows`. A missing file is an empty list. A damaged file prints the
-// rows read before the damage (as `list` does) on standard output and the error text on
+// Loads the list into `rows`. Without a program list file (or with one of 0 bytes) the
+// rows are the built-in defaults; a missing file named with --list is an empty list. A damaged file
+// prints the rows read before the damage (as `list` does) on standard output and the error text on
 // standard error, and returns false: the command then exits with ceDamagedList.
 bool LoadCliList(TCliContext& ctx, TJunkList& rows);
 

@@ -53,11 +53,18 @@ void TCliRunHost::DrawProgress(bool Force) {
   const auto now = std::chrono::steady_clock::now();
   if (!Force && now - LastDraw_ < std::chrono::milliseconds(200)) return;
   LastDraw_ = now;
-  std::string line = TypeText_ + " " + (CountText_.empty() ? "0" : CountText_) + " files";
+  std::string line = TypeText_ + " " + (CountText_.empty() ? "0" : CountText_) + " files, " +
+                     std::to_string(Folders_) + " folders searched";
   const size_t width = line.size();
   if (width < ProgressWidth_) line += std::string(ProgressWidth_ - width, ' ');
   ProgressWidth_ = width;
   Err_ << '\r' << line << std::flush;
+}
+
+void TCliRunHost::SetFoldersSearched(int64_t Folders) {
+  if (Folders == Folders_) return;
+  Folders_ = Folders;
+  DrawProgress(false);
 }
 
 void TCliRunHost::ClearProgress() {

@@ -44,6 +44,8 @@ class TCliRunHost : public IRunHost, public IDialogs {
                    int HelpContext) override;
   void ShowException(const std::string& Message) override;
 
+  // The folders searched so far in this run, shown on the progress line.
+  void SetFoldersSearched(int64_t Folders);
   // Removes the progress line from the terminal.
   void ClearProgress();
 
@@ -57,6 +59,7 @@ class TCliRunHost : public IRunHost, public IDialogs {
   const bool Yes_, TestMode_, Progress_;
   std::string TypeText_, CountText_;
   size_t ProgressWidth_ = 0;
+  int64_t Folders_ = 0;
   std::chrono::steady_clock::time_point LastDraw_{};
 };
 

@@ -1,6 +1,7 @@
 // tidro-cli count, test and clean: the count run of one type and the clean-up run (or its
 // test mode) over the enabled types, on the same run controller as the main window, so the
 // logs are the same.
+#include <atomic>
 #include <csignal>
 #include <ostream>
 #include <stdexcept>
@@ -71,7 +72,8 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
 
   TDrives drives(ctx.Platform, false);
   TQueueDispatcher dispatcher;
-  TSearchEnv env{ctx.Platform, drives, dispatcher};
+  std::atomic<int64_t> foldersSearched{0};
+  TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
   TRecycleBinCheck binCheck(ctx.Platform);
   const TProgramFiles files = CliProgramFiles(ctx.Platform);
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
@@ -95,7 +97,10 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
     return controller.RunState != rsIdle || TJunkDelThread::RunningWorkers() > 0;
   };
   while (running()) {
-    dispatcher.ProcessUntil([&] { return gInterrupted != 0 || !running(); });
+    dispatcher.ProcessUntil([&] {
+      host.SetFoldersSearched(foldersSearched.load(std::memory_order_relaxed));
+      return gInterrupted != 0 || !running();
+    });
     if (gInterrupted) {
       gInterrupted = 0;
       std::signal(SIGINT, SIG_DFL);

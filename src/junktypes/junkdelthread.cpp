@@ -129,6 +129,7 @@ void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
   if (Mode != smSubfoldersOnly) {
     if (listing) ScanFolder(Path, *listing);
     ++FoldersSearched;
+    if (Env_.FolderProgress) Env_.FolderProgress->fetch_add(1, std::memory_order_relaxed);
   }
   if (Mode == smFolderOnly || !listing || Stopped) return;
   const bool atRoot = Path.size() == 2;

@@ -1,6 +1,7 @@
 // The search worker: finds the files of one junk file type on a background thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,9 @@ struct TSearchEnv {
   IPlatform& Platform;
   TDrives& Drives;
   IDispatcher& Dispatcher;
+  // When set, every search adds each folder it examines here as it goes, so that a front end
+  // can show progress while the search runs (the counters are only read at its end).
+  std::atomic<int64_t>* FolderProgress = nullptr;
 };
 
 class TJunkDelThread {

@@ -62,21 +62,28 @@ TEST_F(CliList, ListOptionReadsAnotherFile) {
   }
 }
 
-TEST_F(CliList, MissingListIsEmpty) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"list"}, std::vector<std::string>{"--list", "none.dat", "list"}}) {
-    const auto r = Cli.Run(args);
+TEST_F(CliList, MissingListNamedWithOptionIsEmpty) {
+  const auto r = Cli.Run({"--list", "none.dat", "list"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "");
+}
+
+TEST_F(CliList, WithoutAProgramListTheDefaultsStandIn) {
+  for (bool emptyFile : {false, true}) {
+    if (emptyFile) Box.WriteFile("bin/tidro.DAT", "");
+    const auto r = Cli.Run({"list"});
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out.rfind("1\tx\t0\tBackup files\n2\tx\t0\tBorland C++ temporary files\n", 0), 0u)
+        << r.Out;
+    EXPECT_EQ(r.Out, Cli.Run({"defaults"}).Out);
   }
 }
 
 TEST_F(CliList, ExportWritesTheBytesItRead) {
   TJunkList one;
   one.push_back(TJunkFileObj::CreateFromTexts("Only", true, 0, "", "*.bak", "", 0));
-  for (const std::string& bytes :
-       {WriteJunkList(ThreeTypes()), WriteJunkList(one), std::string()}) {
+  for (const std::string& bytes : {WriteJunkList(ThreeTypes()), WriteJunkList(one)}) {
     SCOPED_TRACE(bytes.size());
     Box.WriteFile("bin/tidro.DAT", bytes);
     Box.WriteFile("out.dat", "old content that must be replaced");
