@@ -1,0 +1,140 @@
+#include "junktypes/typewizrules.h"
+
+#include <limits>
+
+#include "junktypes/junkfileobj.h"
+#include "util/allfuncs.h"
+
+namespace tidro {
+
+TWizButtons WizardButtons(int Page, bool NameNotEmpty, bool RestrictionsComplete,
+                          int DeleteSpecCount) {
+  TWizButtons b;
+  const bool hasSpecs = DeleteSpecCount > 0;
+  b.Back = Page != wpName && Page != wpCounts;
+  b.Finish = NameNotEmpty && RestrictionsComplete && hasSpecs && Page != wpCounts;
+  b.Next = Page != wpCounts;
+  if (Page == wpName) b.Next = NameNotEmpty;
+  if (Page == wpDeletes) b.Next = hasSpecs && RestrictionsComplete;
+  return b;
+}
+
+int SelectionAfterRemove(int Removed, int Count) {
+  if (Count <= 0) return -1;
+  return Removed < Count ? Removed : Count - 1;
+}
+
+std::string LocalDrivesRowText(const std::string& DriveList) {
+  return std::string(kLocalDrivesPrefix) + DriveList + ")";
+}
+
+bool IsLocalDrivesRow(std::string_view Caption) {
+  return Caption.substr(0, std::string_view(kLocalDrivesPrefix).size()) == kLocalDrivesPrefix;
+}
+
+std::string SelectionText(int IconIndex) {
+  switch (IconIndex) {
+    case smFolderAndSubfolders:
+      return "Folder and subfolders";
+    case smFolderOnly:
+      return "Folder only";
+    case smSubfoldersOnly:
+      return "Subfolders only";
+    default:
+      return "";
+  }
+}
+
+bool RestrictionsValid(const TRestrictionPanel& P, bool DeletesPageShown) {
+  if (!DeletesPageShown) return true;
+  if (P.DateBoxChecked) {
+    if (P.DateType < 0) return false;
+    if (P.DateChecked) {
+      if (NeedsSecondValue(P.DateType) && P.Date1 == P.Date2) return false;
+    } else {
+      if (!P.AgeChecked || P.Age1 < 0) return false;
+      if (NeedsSecondValue(P.DateType) && (P.Age2 < 0 || P.Age1 == P.Age2)) return false;
+    }
+  }
+  if (P.SizeBoxChecked) {
+    if (P.SizeType < 0 || P.SizeUnits < 0) return false;
+    if (!IsSizeText(P.Size1)) return false;
+    // The second size must be a usable number as well: a value that does not fit would be
+    // stored as 0.
+    if (NeedsSecondValue(P.SizeType) && (!IsSizeText(P.Size2) || P.Size1 == P.Size2)) return false;
+  }
+  return true;
+}
+
+bool SizeKeyFiltered(char32_t Ch) {
+  return Ch >= 32 && !(Ch >= U'0' && Ch <= U'9');
+}
+
+std::string FilterSizeText(std::string_view Text) {
+  std::string out;
+  for (char c : Text)
+    if (c >= '0' && c <= '9') out += c;
+  return out;
+}
+
+bool IsSizeText(std::string_view Text) {
+  if (Text.empty()) return false;
+  int64_t value = 0;
+  for (char c : Text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > std::numeric_limits<int32_t>::max()) return false;
+  }
+  return true;
+}
+
+int32_t SizeTextValue(std::string_view Text) {
+  if (!IsSizeText(Text)) return 0;
+  int32_t value = 0;
+  for (char c : Text)
+    value = value * 10 + (c - '0');
+  return value;
+}
+
+std::string CountingTitle(const std::string& TypeName) {
+  return "Counting files for \"" + TypeName + "\"";
+}
+
+namespace {
+
+std::string Count(int64_t N, const char* Plural, const char* Singular) {
+  return std::to_string(N) + (N == 1 ? Singular : Plural);
+}
+
+}  // namespace
+
+TCountTexts CountDoneTexts(int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,
+                           int32_t FilesRestricted, int32_t FilesProtected,
+                           const TLocaleInfo& Locale) {
+  TCountTexts t;
+  t.Dirs = Count(FoldersSearched, " folders were", " folder was") + " searched\r\n";
+  if (FilesMatched == 0) {
+    t.Dels = "No files matched the junk file specifications";
+    return t;
+  }
+  t.Dels = Count(FilesMatched, " files", " file") + " matched the junk file specifications\r\n";
+  t.Res =
+      Count(FilesRestricted, " files", " file") + " did not meet the date or size restrictions\r\n";
+  t.Prots = Count(FilesProtected, " files were", " file was") +
+            " protected by the protect file specifications\r\n\r\n";
+  int64_t n = int64_t(FilesMatched) - FilesRestricted - FilesProtected;
+  if (n < 0) n = 0;
+  t.Actual = Count(n, " files", " file") + " would be processed";
+  t.ViewEnabled = n > 0;
+  if (n > 0) {
+    const char* subject = n == 1 ? "This file" : "These files";
+    if (BytesMatched != 0)
+      t.Size = std::string(subject) + (n == 1 ? " occupies " : " occupy ") +
+               FormatSize(BytesMatched, Locale) + "  of disk space.";
+    else
+      t.Size = std::string(subject) + (n == 1 ? " does" : " do") + " not occupy any disk space";
+  }
+  return t;
+}
+
+}  // namespace tidro
