@@ -107,6 +107,7 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
+    HomeTrash_ = Env_.Platform.HomeTrashFolder();
     const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
     for (const auto& entry : folders) {
       if (PollStop()) break;
@@ -123,7 +124,7 @@ void TJunkDelThread::Execute() {
 }
 
 void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
-  if (SameText(Path, OwnFolder_)) return;
+  if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return;
   // One read of the folder serves its file specifications and its subfolders.
   auto listing = Env_.Platform.ListFolder(Path);
   if (Mode != smSubfoldersOnly) {
@@ -162,7 +163,7 @@ void TJunkDelThread::ScanFolder(const std::string& Path, IFolderListing& Listing
       if (PollStop()) break;
       const std::string& name = Listing.Name(i);
       if (!WinWildcardMatch(spec, name)) continue;
-      if (!Listing.Stat(i, entry) || entry.IsDirectory()) continue;
+      if (!Listing.Stat(i, entry) || (entry.Attributes & (faDirectory | faDevice))) continue;
       if (specHasNoExtension && !HasNoExtension(name)) continue;
       if (!seen.insert(name).second) continue;
       ++FilesMatched;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "junktypes/junkfileobj.h"
@@ -85,6 +86,7 @@ class TJunkDelThread {
   std::string OwnFolder_;
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
+  std::optional<std::string> HomeTrash_;
 };
 
 // TJunkFileObj.StartSearch in the record's own words.

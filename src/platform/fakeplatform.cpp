@@ -363,6 +363,10 @@ std::optional<std::string> TFakePlatform::TempPath() {
   return InnerPtr()->TempPath();
 }
 
+std::optional<std::string> TFakePlatform::HomeTrashFolder() {
+  return InnerPtr()->HomeTrashFolder();
+}
+
 std::optional<std::string> TFakePlatform::InternetCachePath() {
   {
     std::lock_guard Lock(Mutex_);

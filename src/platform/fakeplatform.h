@@ -91,6 +91,7 @@ class TFakePlatform : public IPlatform {
 
   std::optional<std::string> TempPath() override;
   std::optional<std::string> InternetCachePath() override;
+  std::optional<std::string> HomeTrashFolder() override;
   std::optional<std::string> WindowsPath() override;
 
   std::string ExePath() override;

@@ -34,8 +34,10 @@ void FillFindData(const struct statx& sx, dev_t parentDev, const std::string& na
     if (mountRoot || makedev(sx.stx_dev_major, sx.stx_dev_minor) != parentDev)
       attr |= faReparsePoint;
     if (atDriveRoot && IsTrashFolderName(name)) attr |= faHidden | faSystem;
-  } else {
+  } else if (S_ISREG(mode)) {
     attr |= faArchive;
+  } else {
+    attr |= faDevice | faSystem;
   }
   if (!S_ISLNK(mode) && !(mode & S_IWUSR)) attr |= faReadOnly;
   if (!name.empty() && name[0] == '.') attr |= faHidden;

@@ -62,13 +62,6 @@ std::string TopDir(std::string folder, dev_t dev) {
   return folder;
 }
 
-std::string HomeTrash() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  if (x && *x == '/') return std::string(x) + "/Trash";
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.local/share/Trash";
-}
-
 // Device of the nearest existing folder on the way to `path`.
 bool DeviceOfNearest(std::string path, dev_t& dev) {
   for (;;) {
@@ -176,6 +169,13 @@ int TrashOne(const std::string& path) {
 }
 
 }  // namespace
+
+std::string HomeTrash() {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  if (x && *x == '/') return std::string(x) + "/Trash";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.local/share/Trash";
+}
 
 std::string TrashPathEncode(const std::string& path) {
   static const char* hex = "0123456789ABCDEF";

@@ -22,6 +22,8 @@ namespace tidro {
 int TrashHostFiles(const std::vector<std::string>& hostPaths);
 
 // Percent-encoding of a path for the Path key ('/' and unreserved characters stay).
+// Host path of the home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
+std::string HomeTrash();
 std::string TrashPathEncode(const std::string& path);
 // The reverse; a '%' that does not start a valid escape stays as it is.
 std::string TrashPathDecode(const std::string& encoded);

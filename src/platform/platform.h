@@ -41,6 +41,8 @@ constexpr uint32_t faHidden = 0x0002;
 constexpr uint32_t faSystem = 0x0004;
 constexpr uint32_t faDirectory = 0x0010;
 constexpr uint32_t faArchive = 0x0020;
+// Sockets, pipes and device nodes: entries of a folder that are no files to clean up.
+constexpr uint32_t faDevice = 0x0040;
 constexpr uint32_t faNormal = 0x0080;
 constexpr uint32_t faReparsePoint = 0x0400;
 
@@ -156,6 +158,9 @@ class IPlatform {
   virtual std::optional<std::string> TempPath() = 0;
   virtual std::optional<std::string> InternetCachePath() = 0;  // Linux: none
   virtual std::optional<std::string> WindowsPath() = 0;        // Linux: none
+  // The user's home trash folder in drive form (no final backslash); nullopt when no drive
+  // holds it. Searches never enter it, so files already in the trash are left alone.
+  virtual std::optional<std::string> HomeTrashFolder() = 0;
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

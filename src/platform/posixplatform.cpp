@@ -201,6 +201,7 @@ class TPosixPlatform : public IPlatform {
     if (drive->back() != '\\') *drive += '\\';
     return drive;
   }
+  std::optional<std::string> HomeTrashFolder() override { return Table_.ToDrivePath(HomeTrash()); }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
 

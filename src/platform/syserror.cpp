@@ -8,8 +8,8 @@ std::string SysErrorText(int code) {
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == '\r' ||
-                           text.back() == '\n'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();
   return text;
 }

@@ -1,9 +1,11 @@
 #include "junktypes/junkdelthread.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -236,6 +238,23 @@ TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
   Dispatcher.ProcessUntil([&] { return terminated == 2; });
   Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
   EXPECT_EQ(files, (std::vector<std::string>{"C:\\a\\1.tmp", "C:\\b\\2.tmp"}));
+}
+
+TEST_F(JunkDelThreadTest, HomeTrashAndSpecialFilesAreLeftAlone) {
+  // The user's trash lies inside the searched drive; files already there stay there.
+  Box.WriteFile("c/home/.local/share/Trash/files/old.tmp");
+  Box.WriteFile("c/home/.local/share/Trash/info/old.tmp.trashinfo");
+  Box.WriteFile("c/home/doc.tmp");
+  ASSERT_EQ(mkfifo(Box.Path("c/home/pipe.tmp").c_str(), 0600), 0);
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  const std::string saved = oldData ? oldData : "";
+  setenv("XDG_DATA_HOME", Box.Path("c/home/.local/share").c_str(), 1);
+  const auto r = Run(*Type("C:\\home", "*.tmp\r\n*.*"));
+  if (oldData)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\home\\doc.tmp"}));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ class THookPlatform : public IPlatform {
   std::string SysErrorMessage(int c) override { return Inner_.SysErrorMessage(c); }
   std::optional<std::string> TempPath() override { return Inner_.TempPath(); }
   std::optional<std::string> InternetCachePath() override { return Inner_.InternetCachePath(); }
+  std::optional<std::string> HomeTrashFolder() override { return Inner_.HomeTrashFolder(); }
   std::optional<std::string> WindowsPath() override { return Inner_.WindowsPath(); }
   std::string ExePath() override { return Inner_.ExePath(); }
   bool HostFileExists(const std::string& p) override { return Inner_.HostFileExists(p); }

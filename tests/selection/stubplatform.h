@@ -48,6 +48,7 @@ class TStubPlatform : public IPlatform {
   std::string SysErrorMessage(int) override { return "error"; }
   std::optional<std::string> TempPath() override { return std::nullopt; }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
+  std::optional<std::string> HomeTrashFolder() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
   std::string ExePath() override { return {}; }
   bool HostFileExists(const std::string&) override { return false; }
