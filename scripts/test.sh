@@ -17,3 +17,4 @@ run_suite() {
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF
+"$top/scripts/fuzz.sh" 30
