@@ -1,5 +1,6 @@
 #include "junktypes/listfile.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -74,6 +75,12 @@ size_t ReadLength32(TMemoryStream& stream, size_t unitSize) {
 std::string AnsiToUtf8(std::string bytes) {
   if (IsValidUtf8(bytes)) return bytes;
   return Cp1252ToUtf8(bytes);
+}
+
+// A date a damaged file holds that is no date of the years 1 to 9999 (not a number,
+// infinite, or far out) becomes 0, as other values out of range do.
+TDateTime DateInRange(TDateTime value) {
+  return std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime + 1 ? value : 0.0;
 }
 
 // A damaged file can hold values outside an enumeration; they become 0 so that nothing
@@ -208,8 +215,8 @@ void TJunkFileObj::LoadFromStream(TMemoryStream& Stream) {
     ProtectSpecs.push_back(ReadListString(Stream));
   RestrictDate = ReadListBoolean(Stream);
   DateCompare = InRange(ReadListInteger(Stream), kCompareKindCount);
-  Date1 = ReadListDate(Stream);
-  Date2 = ReadListDate(Stream);
+  Date1 = DateInRange(ReadListDate(Stream));
+  Date2 = DateInRange(ReadListDate(Stream));
   RestrictAge = ReadListBoolean(Stream);
   AgeCompare = InRange(ReadListInteger(Stream), kCompareKindCount);
   Age1 = InRange(ReadListInteger(Stream), kAgeStepCount);

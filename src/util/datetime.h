@@ -13,6 +13,10 @@ constexpr int kUnixEpochDays = 25569;
 // 100-ns ticks from 1 January 1601 to 1 January 1970.
 constexpr uint64_t kUnixEpochFileTime = 116444736000000000ULL;
 
+// The first and the last day a date value can hold: 1 January 1 and 31 December 9999.
+constexpr TDateTime kMinDateTime = -693593.0;
+constexpr TDateTime kMaxDateTime = 2958465.0;
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 // False when the fields do not form a date of the years 1 to 9999.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -374,6 +375,22 @@ TEST(ListFile, ValuesOutsideTheirTablesReadAsZero) {
       f.set(*t, f.get(*rows[0]));
       ExpectSameRecord(*rows[0], *t);
     }
+  }
+}
+
+TEST(ListFile, DatesThatAreNoDatesReadAsZero) {
+  const double cases[] = {std::nan(""), INFINITY,         -INFINITY,
+                          1e300,        kMaxDateTime + 1, kMinDateTime - 1};
+  for (double bad : cases) {
+    SCOPED_TRACE(bad);
+    auto t = BackupFiles();
+    t->Date1 = bad;
+    t->Date2 = kMaxDateTime + 0.5;  // 31 December 9999, noon: still a date
+    std::string error;
+    auto rows = ReadJunkList(Bytes(*t), error);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->Date1, 0.0);
+    EXPECT_EQ(rows[0]->Date2, kMaxDateTime + 0.5);
   }
 }
 
