@@ -1,0 +1,82 @@
+#include "wizard/getspecu.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "selection/entrychecks.h"
+#include "wizard/wizutil.h"
+
+namespace tidro {
+
+TSpecForm::TSpecForm(QWidget* Owner, const TAppContext& Context)
+    : QDialog(Owner, Qt::Tool), Context_(Context) {
+  setObjectName(QStringLiteral("SpecForm"));
+  setWindowTitle(QStringLiteral("Tidro - files to process"));
+  setFont(FormFont());
+  auto* layout = new QVBoxLayout(this);
+  ebSpec = new QLineEdit(this);
+  ebSpec->setObjectName(QStringLiteral("ebSpec"));
+  layout->addWidget(ebSpec);
+  lblStat = new QLabel(this);
+  lblStat->setObjectName(QStringLiteral("lblStat"));
+  lblStat->setAlignment(Qt::AlignCenter);
+  lblStat->setTextFormat(Qt::PlainText);
+  lblStat->setMinimumHeight(lblStat->fontMetrics().height());
+  layout->addWidget(lblStat);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setDefault(true);
+  btnOK->setEnabled(false);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ebSpec, &QLineEdit::textChanged, this, &TSpecForm::ebSpecChange);
+  ebSpec->installEventFilter(this);
+  resize(300, sizeHint().height());
+  LoadFormPlacement(this, Context_, "SpecForm", false);
+}
+
+TSpecForm::~TSpecForm() {
+  try {
+    SaveFormPlacement(this, Context_, "SpecForm", false);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+std::string TSpecForm::Spec() const {
+  return S(ebSpec->text());
+}
+
+void TSpecForm::SetSpec(const std::string& Value) {
+  ebSpec->setText(Q(Value));
+  ebSpecChange();  // also when the text did not change
+}
+
+bool TSpecForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ebSpec && KeyFiltered(Event, SpecKeyFiltered)) return true;
+  return QDialog::eventFilter(Watched, Event);
+}
+
+void TSpecForm::ebSpecChange() {
+  const TEntryCheck check = CheckSpec(S(ebSpec->text()));
+  if (check.Changed) {
+    PutCleanedText(ebSpec, Q(check.Text));  // runs this check again on the clean text
+    return;
+  }
+  lblStat->setText(Q(check.Status));
+  btnOK->setEnabled(check.OkEnabled);
+}
+
+}  // namespace tidro
