@@ -7,7 +7,9 @@
 
 namespace tidro {
 
-std::unique_ptr<TJunkFileObj> TJunkFileObj::Create() { return std::make_unique<TJunkFileObj>(); }
+std::unique_ptr<TJunkFileObj> TJunkFileObj::Create() {
+  return std::make_unique<TJunkFileObj>();
+}
 
 std::unique_ptr<TJunkFileObj> TJunkFileObj::CreateFull(
     const std::string& Name, bool Enabled, int32_t Method, const TFolderList& Folders,

@@ -58,12 +58,9 @@ class TJunkFileObj {
       int32_t Size2, int32_t SizeUnits);
   // A type from texts with one entry per line; bit i of FolderModeMask set gives folder
   // entry i the mode "folder only". No restrictions.
-  static std::unique_ptr<TJunkFileObj> CreateFromTexts(const std::string& Name, bool Enabled,
-                                                       int32_t Method,
-                                                       const std::string& FoldersText,
-                                                       const std::string& DeleteText,
-                                                       const std::string& ProtectText,
-                                                       uint32_t FolderModeMask);
+  static std::unique_ptr<TJunkFileObj> CreateFromTexts(
+      const std::string& Name, bool Enabled, int32_t Method, const std::string& FoldersText,
+      const std::string& DeleteText, const std::string& ProtectText, uint32_t FolderModeMask);
   static std::unique_ptr<TJunkFileObj> CreateCopy(const TJunkFileObj& Source);
 
   // Sets the clean-up method; throws std::invalid_argument("Invalid backup type") for any
