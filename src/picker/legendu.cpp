@@ -1,0 +1,114 @@
+#include "picker/legendu.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "picker/pickimages.h"
+#include "picker/pickplacement.h"
+
+namespace tidro {
+
+namespace {
+
+struct TLegendItem {
+  int Image;
+  const char* Text;
+};
+
+// The picture of mark 0 is shown through image 7, its copy for places where index 0 cannot
+// be used.
+constexpr TLegendItem kItems[] = {
+    {2, "Search all subfolders that exist now"},
+    {7, "Search all subfolders that exist at clean-up time"},
+    {1, "Search no subfolders"},
+    {3, "Search some subfolders, not all"},
+    {4, "Folder has no subfolders"},
+};
+
+}  // namespace
+
+TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const TPickImages& Images,
+                         QWidget* Parent)
+    : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      Platform_(Platform),
+      IniPath_(IniPath) {
+  setObjectName("LegendForm");
+  setWindowTitle("Tidro - Folder Icons Legend");
+  setModal(false);
+
+  tvLegend = new QTreeWidget(this);
+  tvLegend->setObjectName("tvLegend");
+  tvLegend->setHeaderHidden(true);
+  tvLegend->setColumnCount(1);
+  tvLegend->setRootIsDecorated(false);
+  tvLegend->setItemsExpandable(false);
+  tvLegend->setIndentation(19);
+  tvLegend->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  tvLegend->setLineWidth(2);
+  tvLegend->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvLegend->setIconSize(QSize(TPickImages::Size, TPickImages::Size));
+  tvLegend->setFocusPolicy(Qt::NoFocus);
+  tvLegend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tvLegend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  for (const TLegendItem& Item : kItems) {
+    auto* I = new QTreeWidgetItem(tvLegend, QStringList{QString::fromUtf8(Item.Text)});
+    I->setIcon(0, Images.Icon(Item.Image));
+  }
+  // A legend has nothing to select.
+  connect(tvLegend, &QTreeWidget::itemSelectionChanged, tvLegend, [this] {
+    if (!tvLegend->selectedItems().isEmpty()) tvLegend->clearSelection();
+  });
+  connect(tvLegend, &QTreeWidget::itemCollapsed, tvLegend,
+          [](QTreeWidgetItem* Item) { Item->setExpanded(true); });
+
+  // The tree shows every item without scrolling.
+  const QAbstractItemView* View = tvLegend;
+  const int Frame = 2 * tvLegend->frameWidth();
+  int Rows = 0;
+  for (int i = 0; i < tvLegend->topLevelItemCount(); ++i)
+    Rows += View->sizeHintForRow(i);
+  tvLegend->setFixedSize(View->sizeHintForColumn(0) + Frame + 8, Rows + Frame + 4);
+
+  btnOK = new QPushButton("&OK", this);
+  btnOK->setObjectName("btnOK");
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::hide);
+
+  auto* Buttons = new QHBoxLayout;
+  Buttons->addStretch();
+  Buttons->addWidget(btnOK);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(6, 6, 6, 6);
+  Layout->setSpacing(6);
+  Layout->addWidget(tvLegend);
+  Layout->addLayout(Buttons);
+  Layout->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+
+  RestoreFormPlacement(*this, Platform_, IniPath_, false);
+}
+
+TLegendForm::~TLegendForm() {
+  try {
+    StoreFormPlacement(*this, Platform_, IniPath_, false);
+  } catch (const std::exception&) {
+    // A settings file that cannot be written costs only the remembered position.
+  }
+}
+
+void TLegendForm::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  emit VisibilityChanged(true);
+}
+
+void TLegendForm::hideEvent(QHideEvent* Event) {
+  QDialog::hideEvent(Event);
+  emit VisibilityChanged(false);
+}
+
+}  // namespace tidro
