@@ -1,0 +1,50 @@
+// What every window of the desktop program shares: the program's context, the window font,
+// placements kept in the settings file, text conversion and buttons that run a command.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <string>
+
+#include "platform/platform.h"
+#include "util/dialogs.h"
+#include "util/programfiles.h"
+
+class QAction;
+class QPushButton;
+class QWidget;
+
+namespace tidro {
+
+// The platform, the dialogs and the files beside the program, as every window needs them.
+struct TAppContext {
+  IPlatform& Platform;
+  IDialogs& Dialogs;
+  TProgramFiles Files;
+};
+
+inline QString Q(const std::string& Text) {
+  return QString::fromStdString(Text);
+}
+inline std::string S(const QString& Text) {
+  return Text.toStdString();
+}
+// A message text of the program ("\r\n" line breaks) as a widget shows it.
+QString MessageText(const std::string& Text);
+
+// Tahoma where the system has it, the system's sans-serif otherwise, at PixelSize pixels.
+QFont FormFont(int PixelSize = 13);
+
+// Restores a window's placement from its section "<ObjectName> Settings" of the settings
+// file; a window without one opens centred in the work area with its designed size.
+void LoadFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
+                       bool Sizable);
+// Stores it; throws when the settings file cannot be written.
+void SaveFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
+                       bool Sizable);
+
+// The button shows the command's caption, carries its hint as status tip, follows its
+// enabled state and runs it when clicked.
+void LinkButton(QPushButton* Button, QAction* Action);
+
+}  // namespace tidro

@@ -1,0 +1,78 @@
+#include "app/helpform.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "app/formutil.h"
+
+namespace tidro {
+
+namespace {
+QPointer<THelpForm> HelpWindow;
+}
+
+THelpForm::THelpForm() : QWidget(nullptr, Qt::Window) {
+  setObjectName(QStringLiteral("HelpForm"));
+  setWindowTitle(QStringLiteral("Tidro Help"));
+  setFont(FormFont());
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* layout = new QVBoxLayout(this);
+  Browser_ = new QTextBrowser(this);
+  Browser_->setObjectName(QStringLiteral("reHelp"));
+  Browser_->setOpenExternalLinks(false);
+  layout->addWidget(Browser_);
+  auto* strip = new QHBoxLayout;
+  strip->addStretch();
+  btnClose_ = new QPushButton(QStringLiteral("&Close"), this);
+  btnClose_->setObjectName(QStringLiteral("btnClose"));
+  strip->addWidget(btnClose_);
+  layout->addLayout(strip);
+  connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
+  resize(560, 480);
+}
+
+void THelpForm::ShowTopic(const std::string& HelpFileName, int HelpContext) {
+  if (LoadedFile_ != HelpFileName || Browser_->document()->isEmpty()) {
+    QFile file(Q(HelpFileName));
+    if (file.open(QIODevice::ReadOnly)) {
+      Browser_->setHtml(QString::fromUtf8(file.readAll()));
+      LoadedFile_ = HelpFileName;
+    } else {
+      Browser_->setHtml(QStringLiteral("<p>The help file <b>%1</b> cannot be opened: %2.</p>")
+                            .arg(Q(HelpFileName).toHtmlEscaped(), file.errorString()));
+      LoadedFile_.clear();
+    }
+  }
+  if (HelpContext > 0)
+    Browser_->scrollToAnchor(QStringLiteral("context%1").arg(HelpContext));
+  else
+    Browser_->moveCursor(QTextCursor::Start);
+}
+
+THelpForm& THelpForm::Instance() {
+  if (!HelpWindow) HelpWindow = new THelpForm;
+  return *HelpWindow;
+}
+
+THelpForm* THelpForm::Current() {
+  return HelpWindow && HelpWindow->isVisible() ? HelpWindow.data() : nullptr;
+}
+
+void THelpForm::DestroyInstance() {
+  delete HelpWindow.data();
+}
+
+void THelpForm::ShowHelp(const std::string& HelpFileName, int HelpContext) {
+  THelpForm& form = Instance();
+  if (!form.isVisible()) form.setWindowModality(Qt::ApplicationModal);
+  form.show();
+  form.ShowTopic(HelpFileName, HelpContext);
+  form.raise();
+  form.activateWindow();
+}
+
+}  // namespace tidro

@@ -1,0 +1,66 @@
+// Tidro: the desktop program.
+#include <QApplication>
+#include <clocale>
+#include <exception>
+
+#include "app/AboutBox.h"
+#include "app/formutil.h"
+#include "app/helpform.h"
+#include "app/mainu.h"
+#include "app/qtdialogs.h"
+#include "app/singleinstance.h"
+#include "platform/platform.h"
+#include "util/allfuncs.h"
+
+int main(int argc, char** argv) {
+  using namespace tidro;
+  QApplication app(argc, argv);
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+
+  // One copy per user: a later copy brings the first one to the front and ends.
+  TSingleInstance instance(TSingleInstance::DefaultName());
+  if (instance.SignalRunningCopy()) return 0;
+  // Listening starts at once, so that a copy started while this one is still starting up
+  // ends too; it raises nothing until the main window exists.
+  TMainForm* mainForm = nullptr;
+  instance.Listen([&mainForm] {
+    if (!mainForm) return;
+    if (mainForm->isMinimized()) mainForm->showNormal();
+    mainForm->show();
+    mainForm->raise();
+    mainForm->activateWindow();
+  });
+
+  QApplication::setApplicationName(QStringLiteral("tidro"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Tidro"));
+  QApplication::setWindowIcon(ProgramIcon());
+  QApplication::setFont(FormFont());
+
+  std::unique_ptr<IPlatform> platform;
+  try {
+    platform = CreatePosixPlatform();
+  } catch (const std::exception& e) {
+    TQtDialogs("").ShowException(e.what());
+    return 1;
+  }
+  InitIsNTPlatform(*platform);
+  const std::string programPath = platform->ExePath();
+  const TAboutInfo about = ReadAboutInfo(*platform, programPath);
+  const TProgramFiles files = TProgramFiles::ForProgram(programPath);
+  TQtDialogs dialogs(files.HelpFileName);
+
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i)
+    args.emplace_back(argv[i]);
+  int result = 0;
+  {
+    TMainForm form(TAppContext{*platform, dialogs, files}, args, about);
+    mainForm = &form;
+    form.show();
+    result = QApplication::exec();
+    mainForm = nullptr;
+  }
+  THelpForm::DestroyInstance();
+  return result;
+}

@@ -1,0 +1,367 @@
+// The main window: start-up, loading and saving, the list commands and their enabling.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+
+#include "guifixture.h"
+#include "runs/listcommands.h"
+#include "runs/runcontroller.h"
+#include "util/inifile.h"
+
+namespace tidro::test {
+namespace {
+
+using TTypes = std::vector<std::unique_ptr<TJunkFileObj>>;
+
+TTypes Types(std::initializer_list<const char*> Names, bool Enabled = true, int Method = 2) {
+  TTypes out;
+  for (const char* name : Names)
+    out.push_back(TJunkFileObj::CreateFromTexts(name, Enabled, Method, "", "*.tmp", "", 0));
+  return out;
+}
+
+TEST_F(TMainFormTest, FirstStartShowsTheDefaultsCheckedAndTestModeOff) {
+  TMainForm& form = StartForm();
+  EXPECT_EQ(Captions(),
+            (std::vector<std::string>{"Backup files", "Borland C++ temporary files",
+                                      "Help temporary files", "Lost cluster files",
+                                      "Setup temporary files", "Temp folders", "Temporary files",
+                                      "Visual Studio temp files", "WS_FTP temporary files"}));
+  EXPECT_EQ(Marks(), std::vector<bool>(9, true));
+  EXPECT_FALSE(form.cbTestMode->isChecked());
+  EXPECT_EQ(form.windowTitle(), "Tidro");
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  // The defaults are not a change: no recovery copy.
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+}
+
+TEST_F(TMainFormTest, LoadingAsksAboutTheRecoveryCopy) {
+  struct Case {
+    bool recoveryExists;
+    int64_t listBytes;  // -1: no list file; 0: an empty list file
+    std::deque<bool> answers;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {true, 1, {true}, {"Recovered"}},
+      {true, 1, {false}, {"Listed one", "Listed two"}},
+      {false, 1, {}, {"Listed one", "Listed two"}},
+      {true, 0, {false}, {}},  // an empty list file counts as none: the defaults
+  };
+  for (const auto& c : cases) {
+    DestroyForm();
+    Platform.DeleteHostFile(Files.RecoveryFileName);
+    Platform.DeleteHostFile(Files.ListFileName);
+    if (c.listBytes > 0)
+      WriteList(Files.ListFileName, Types({"Listed one", "Listed two"}));
+    else if (c.listBytes == 0)
+      Box.WriteFile("prog/tidro.DAT", "");
+    if (c.recoveryExists) WriteList(Files.RecoveryFileName, Types({"Recovered"}));
+    Dialogs.Shown.clear();
+    Dialogs.Answers = c.answers;
+    StartForm();
+    if (c.expected.empty())
+      EXPECT_EQ(Form().RowCount(), 9);
+    else
+      EXPECT_EQ(Captions(), c.expected);
+    ASSERT_EQ(Dialogs.Count("ask"), c.recoveryExists ? 1 : 0);
+    if (c.recoveryExists) {
+      EXPECT_EQ(Dialogs.Shown[0].Caption, "Tidro");
+      EXPECT_EQ(Dialogs.Shown[0].Text, kRecoveryQuestion);
+    }
+  }
+}
+
+TEST_F(TMainFormTest, AnAcceptedEmptyRecoveryCopyGivesAnEmptyList) {
+  WriteList(Files.ListFileName, Types({"Listed"}));
+  Box.WriteFile("prog/tidro.D$$", "");
+  Dialogs.Answers = {true};
+  StartForm();
+  EXPECT_EQ(Form().RowCount(), 0);
+}
+
+TEST_F(TMainFormTest, ADamagedListKeepsTheTypesReadBeforeTheFault) {
+  WriteList(Files.ListFileName, Types({"One", "Two"}));
+  std::string bytes = Box.ReadFile("prog/tidro.DAT");
+  Box.WriteFile("prog/tidro.DAT", bytes.substr(0, bytes.size() - 3));
+  StartForm();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"One"});
+  ASSERT_EQ(Dialogs.Count("exception"), 1);
+}
+
+TEST_F(TMainFormTest, CloseWritesTheListRemovesTheRecoveryCopyAndKeepsTestMode) {
+  WriteList(Files.ListFileName, Types({"One", "Two"}));
+  TMainForm& form = StartForm();
+  form.cbTestMode->setChecked(true);
+  form.SelectRow(0);
+  Action("aRem")->trigger();
+  ASSERT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+  DestroyForm();
+  EXPECT_TRUE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+  EXPECT_NE(TIniFile(Platform, Files.IniFileName).ReadInteger("MainForm Settings", "Right", -1),
+            -1);
+
+  TMainForm& again = StartForm();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Two"});
+  EXPECT_TRUE(again.cbTestMode->isChecked());
+  again.cbTestMode->setChecked(false);
+  again.close();
+  DestroyForm();
+  EXPECT_FALSE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+}
+
+TEST_F(TMainFormTest, AListEmptiedByTheUserGivesTheDefaultsNextTime) {
+  WriteList(Files.ListFileName, Types({"Only"}));
+  TMainForm& form = StartForm();
+  form.SelectRow(0);
+  Action("aRem")->trigger();
+  EXPECT_EQ(form.RowCount(), 0);
+  EXPECT_EQ(form.SelectedRow(), -1);
+  form.close();
+  EXPECT_EQ(Box.ReadFile("prog/tidro.DAT"), "");
+  StartForm();
+  EXPECT_EQ(Form().RowCount(), 9);
+}
+
+TEST_F(TMainFormTest, IgnoreSubstSwitch) {
+  EXPECT_TRUE(StartForm({"/IGNORESUBST"}).IgnoreSubst());
+  EXPECT_FALSE(StartForm({"ignoresubst"}).IgnoreSubst());
+}
+
+TEST_F(TMainFormTest, RenameRules) {
+  WriteList(Files.ListFileName, Types({"temp"}));
+  TMainForm& form = StartForm();
+  QListWidgetItem* item = form.lvJunk->item(0);
+  struct Step {
+    const char* typed;
+    const char* name;
+    bool recovery;
+  } steps[] = {
+      {"", "temp", false},      // an empty text is discarded
+      {"temp", "temp", false},  // the same text changes nothing
+      {"Temp", "Temp", true},   // a change of letter case is a rename
+      {" x ", " x ", true},     // taken as typed
+  };
+  for (const auto& s : steps) {
+    Platform.DeleteHostFile(Files.RecoveryFileName);
+    item->setText(QString::fromUtf8(s.typed));  // what the in-place editor commits
+    EXPECT_EQ(form.RowType(0)->Name, s.name) << s.typed;
+    EXPECT_EQ(form.RowCaption(0), s.name) << s.typed;
+    EXPECT_EQ(Platform.HostFileExists(Files.RecoveryFileName), s.recovery) << s.typed;
+  }
+}
+
+TEST_F(TMainFormTest, RemoveAndOneStepUndo) {
+  TTypes types = Types({"A", "B", "C", "D"});
+  types[2]->Enabled = false;
+  WriteList(Files.ListFileName, std::move(types));
+  TMainForm& form = StartForm();
+  form.SelectRow(3);
+  Action("aRem")->trigger();  // the last row: the new last row is selected
+  EXPECT_EQ(form.SelectedRow(), 2);
+  ASSERT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  Action("aRem")->trigger();  // C, unchecked
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "B"}));
+  form.SelectRow(0);
+  Platform.DeleteHostFile(Files.RecoveryFileName);
+  Action("aUndo")->trigger();  // only C comes back, at the end, unchecked; the selection stays
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(form.SelectedRow(), 0);
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  EXPECT_EQ(form.UndoType(), nullptr);
+  form.aAddUpdate();
+  EXPECT_FALSE(Action("aUndo")->isEnabled());
+}
+
+TEST_F(TMainFormTest, HigherAndLowerKeepEachTypesCheckMark) {
+  TTypes types = Types({"Checked", "Unchecked"});
+  types[1]->Enabled = false;
+  WriteList(Files.ListFileName, std::move(types));
+  TMainForm& form = StartForm();
+  form.SelectRow(1);
+  Action("aUp")->trigger();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Unchecked", "Checked"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(form.SelectedRow(), 0);
+  // Moving is no autosaved change.
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+  form.close();
+  StartForm();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Unchecked", "Checked"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true}));
+  Form().SelectRow(0);
+  Action("aDn")->trigger();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Checked", "Unchecked"}));
+  EXPECT_EQ(Form().SelectedRow(), 1);
+}
+
+TEST_F(TMainFormTest, PopupEntriesHaveTheirOwnCaptionsAndKeys) {
+  TMainForm& form = StartForm();
+  struct Entry {
+    QAction* entry;
+    const char* caption;
+    QKeySequence keys;
+  } entries[] = {
+      {form.AddnewItem1, "&New item", QKeySequence(Qt::Key_Insert)},
+      {form.mnuEdit, "&Edit item", QKeySequence()},
+      {form.mnuRem, "&Remove item", QKeySequence(Qt::CTRL | Qt::Key_X)},
+      {form.mnuUndo, "&Undo removal", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+      {form.mnuUp, "Move item &higher", QKeySequence(Qt::CTRL | Qt::Key_H)},
+      {form.mnuDown, "Move item &lower", QKeySequence(Qt::CTRL | Qt::Key_L)},
+      {form.mnuProps, "Display &properties", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {form.mnuCount, "Coun&t matching files", QKeySequence()},
+      {form.mnuCheckAll, "Check &All", QKeySequence()},
+      {form.mnuClearAll, "Unchec&k All", QKeySequence()},
+  };
+  for (const auto& e : entries) {
+    EXPECT_EQ(e.entry->text(), QString::fromUtf8(e.caption));
+    EXPECT_EQ(e.entry->shortcut(), e.keys) << e.caption;
+  }
+  // Ctrl+H and Ctrl+L act in the list; the commands' own keys in the whole window.
+  EXPECT_TRUE(form.lvJunk->actions().contains(form.mnuUp));
+  EXPECT_TRUE(form.lvJunk->actions().contains(form.mnuDown));
+  EXPECT_EQ(Action("aUp")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+  EXPECT_EQ(Action("aDn")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  EXPECT_EQ(Action("aUp")->shortcutContext(), Qt::WindowShortcut);
+  // An entry runs its command.
+  form.SelectRow(1);
+  form.aAddUpdate();
+  const std::string second = form.RowCaption(1);
+  form.mnuUp->trigger();
+  EXPECT_EQ(form.RowCaption(0), second);
+}
+
+TEST_F(TMainFormTest, CheckAllRefusesRecycleBinTypesWhileTheBinCannotBeUsed) {
+  TTypes types;
+  types.push_back(MakeType("Bin one", false, cmRecycleBin));
+  types.push_back(MakeType("Held", false, cmHoldingFolder));
+  types.push_back(MakeType("Bin two", false, cmRecycleBin));
+  WriteList(Files.ListFileName, std::move(types));
+  DisableRecycleBin();
+  StartForm();
+  Action("aCheckAll")->trigger();
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, true, false}));
+  ASSERT_EQ(Dialogs.Count("message"), 2);
+  for (const auto& d : Dialogs.Shown) {
+    EXPECT_EQ(d.Caption, "Error");
+    EXPECT_EQ(d.Icon, TMsgIcon::Error);
+    EXPECT_EQ(d.HelpContext, 12);
+    EXPECT_NE(d.Text.find(kBinRefusalSentence), std::string::npos);
+  }
+  Action("aClearAll")->trigger();
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, false, false}));
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+}
+
+TEST_F(TMainFormTest, ActivationDisablesEnabledRecycleBinTypesOnce) {
+  TTypes types;
+  types.push_back(MakeType("Bin one", true, cmRecycleBin));
+  types.push_back(MakeType("Deleted", true, cmDelete));
+  types.push_back(MakeType("Bin two", true, cmRecycleBin));
+  WriteList(Files.ListFileName, std::move(types));
+  DisableRecycleBin();
+  TMainForm& form = StartForm();
+  form.FormActivate();
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, true, false}));
+  ASSERT_EQ(Dialogs.Count("message"), 1);
+  EXPECT_NE(Dialogs.Shown[0].Text.find(
+                "2 junk file types that rely on the Recycle Bin have been disabled."),
+            std::string::npos);
+  EXPECT_EQ(form.SelectedRow(), 0);
+  form.FormActivate();
+  EXPECT_EQ(Dialogs.Count("message"), 1);
+}
+
+TEST_F(TMainFormTest, MethodForAllKeepsTheCheckMarks) {
+  TTypes types = Types({"A", "B"}, true, cmRecycleBin);
+  types[1]->Enabled = false;
+  WriteList(Files.ListFileName, std::move(types));
+  TMainForm& form = StartForm();
+  form.mnuDeleteAll->trigger();
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(form.RowType(row)->Method, cmDelete);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+  // The Recycle Bin entry follows the check when the submenu opens.
+  DisableRecycleBin();
+  emit form.mnuMethodAll->aboutToShow();
+  EXPECT_FALSE(form.mnuRecycleAll->isEnabled());
+}
+
+TEST_F(TMainFormTest, EnablingFollowsSelectionAndTheMissingEditorIsSaid) {
+  WriteList(Files.ListFileName, Types({"A", "B"}));
+  TMainForm& form = StartForm();
+  form.lvJunk->clearSelection();
+  form.aAddUpdate();
+  for (const char* name : {"aRem", "aEdit", "aProps", "aCount", "aUp", "aDn", "aUndo"})
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  for (const char* name : {"aCleanup", "aDefaults", "aCheckAll", "aClearAll", "aAbout", "aExit"})
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  // Without the editor New item and Edit stay off and their hints say why.
+  form.SelectRow(1);
+  form.aAddUpdate();
+  EXPECT_FALSE(Action("aAdd")->isEnabled());
+  EXPECT_FALSE(Action("aEdit")->isEnabled());
+  EXPECT_TRUE(Action("aUp")->isEnabled());
+  EXPECT_FALSE(Action("aDn")->isEnabled());
+  EXPECT_TRUE(Action("aAdd")->statusTip().contains("not available yet"));
+  EXPECT_FALSE(form.AddnewItem1->isEnabled());
+  EXPECT_TRUE(form.AddnewItem1->statusTip().contains("not available yet"));
+  Action("aClearAll")->trigger();
+  form.aAddUpdate();
+  EXPECT_FALSE(Action("aCleanup")->isEnabled());
+
+  form.SetTypeEditor([](QWidget*, const TJunkFileObj& Type, bool) {
+    auto copy = TJunkFileObj::CreateCopy(Type);
+    copy->Name = "Edited";
+    return copy;
+  });
+  EXPECT_TRUE(Action("aAdd")->isEnabled());
+  EXPECT_TRUE(Action("aEdit")->isEnabled());
+  EXPECT_EQ(Action("aAdd")->statusTip(), "Add a new junk file type");
+  Action("aEdit")->trigger();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "Edited"}));
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+}
+
+TEST_F(TMainFormTest, AddingADuplicateAsksForEveryIdenticalRow) {
+  WriteList(Files.ListFileName, Types({"First", "Second"}));
+  TMainForm& form = StartForm();
+  form.SetTypeEditor([](QWidget*, const TJunkFileObj&, bool) {
+    return TJunkFileObj::CreateFromTexts("Third", true, 2, "", "*.tmp", "", 0);
+  });
+  Dialogs.Answers = {true, false};
+  Action("aAdd")->trigger();
+  EXPECT_EQ(form.RowCount(), 2);
+  ASSERT_EQ(Dialogs.Count("ask"), 2);
+  EXPECT_EQ(Dialogs.Shown[0].Text, DuplicateTypeQuestion("First"));
+  EXPECT_EQ(Dialogs.Shown[1].Text, DuplicateTypeQuestion("Second"));
+  // The recovery copy is written after a declined add too.
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  Dialogs.Answers = {true, true};
+  Action("aAdd")->trigger();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"First", "Second", "Third"}));
+}
+
+TEST_F(TMainFormTest, HintsGoToTheStatusBarOnlyWhileNoCleanupRuns) {
+  TMainForm& form = StartForm();
+  QStatusTipEvent tip(QStringLiteral("Exit the program"));
+  QApplication::sendEvent(form.btnExit, &tip);
+  EXPECT_EQ(form.StatusBar1->Panel(1)->text(), "Exit the program");
+  QStatusTipEvent menuTip(QStringLiteral("For all types, delete files permanently."));
+  QApplication::sendEvent(form.mnuMethodAll, &menuTip);
+  EXPECT_EQ(form.StatusBar1->Panel(1)->text(), "For all types, delete files permanently.");
+  EXPECT_TRUE(form.btnExit->toolTip().isEmpty());
+}
+
+}  // namespace
+}  // namespace tidro::test
