@@ -5,18 +5,22 @@
 #include "cli/clicommand.h"
 #include "junktypes/defaults.h"
 #include "platform/platform.h"
+#include "platform/programlocation.h"
 #include "runs/recyclebin.h"
-#include "util/programfiles.h"
 
 namespace tidro {
 
-std::string CliListFileName(TCliContext& ctx) {
-  if (!ctx.ListFile.empty()) return ctx.ListFile;
+TProgramFiles CliProgramFiles(TCliContext& ctx) {
   // tidro-cli uses the files of the program `tidro` in its own folder.
   const std::string exe = ctx.Platform.ExePath();
   const size_t slash = exe.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return TProgramFiles::ForProgram(folder + "/tidro").ListFileName;
+  return LocateProgramFiles(ctx.Platform, folder + "/tidro");
+}
+
+std::string CliListFileName(TCliContext& ctx) {
+  if (!ctx.ListFile.empty()) return ctx.ListFile;
+  return CliProgramFiles(ctx).ListFileName;
 }
 
 bool LoadCliList(TCliContext& ctx, TJunkList& rows) {

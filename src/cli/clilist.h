@@ -1,15 +1,21 @@
 // The list of junk file types a tidro-cli command works on: the program's own list
-// (tidro.DAT beside tidro-cli) or the file given with --list.
+// (tidro.DAT beside tidro-cli, or in the per-user folder when tidro-cli is installed where
+// it cannot write) or the file given with --list.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 
 #include "junktypes/listfile.h"
+#include "util/programfiles.h"
 
 namespace tidro {
 
 struct TCliContext;
+
+// The files of the program `tidro` in tidro-cli's own folder, where the desktop program
+// keeps them: beside the programs, or in the per-user folder of an installed program.
+TProgramFiles CliProgramFiles(TCliContext& ctx);
 
 // Host path of the list the command works on.
 std::string CliListFileName(TCliContext& ctx);

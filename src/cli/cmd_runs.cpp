@@ -38,13 +38,6 @@ size_t ParseRowNumber(const std::string& text) {
   return n;
 }
 
-TProgramFiles CliProgramFiles(IPlatform& platform) {
-  const std::string exe = platform.ExePath();
-  const size_t slash = exe.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return TProgramFiles::ForProgram(folder + "/tidro");
-}
-
 int RunWithController(TCliContext& ctx, TRunKind kind) {
   const bool count = kind == TRunKind::Count;
   if (count ? ctx.Args.size() != 1 : !ctx.Args.empty()) {
@@ -75,7 +68,7 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   std::atomic<int64_t> foldersSearched{0};
   TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
   TRecycleBinCheck binCheck(ctx.Platform);
-  const TProgramFiles files = CliProgramFiles(ctx.Platform);
+  const TProgramFiles files = CliProgramFiles(ctx);
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);

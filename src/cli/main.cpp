@@ -6,6 +6,7 @@
 
 #include "cli/clicommand.h"
 #include "platform/platform.h"
+#include "util/versioninfo.h"
 
 namespace tidro {
 
@@ -35,9 +36,24 @@ void PrintHelp(std::ostream& out) {
   out << "\nOptions:\n"
          "  --list FILE       read and write FILE instead of the program's list\n"
          "  --yes             answer Yes to the program's questions\n"
-         "  --help            show this help\n\n"
+         "  --help            show this help\n"
+         "  --version         show the program's version\n\n"
          "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
          "names the folder of the registry files.\n";
+}
+
+// The file version from the version block the build embedded in the program.
+int PrintVersion() {
+  try {
+    auto platform = CreatePosixPlatform(std::vector<std::pair<char, std::string>>{});
+    const std::string version =
+        GetVersionString(*platform, platform->ExePath(), VersionEntry::FileVersion);
+    std::cout << "tidro-cli " << (version.empty() ? "(unknown version)" : version) << "\n";
+    return ceOk;
+  } catch (const std::exception& e) {
+    std::cerr << "tidro-cli: " << e.what() << "\n";
+    return ceUsage;
+  }
 }
 
 }  // namespace
@@ -55,6 +71,8 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       PrintHelp(std::cout);
       return ceOk;
+    } else if (a == "--version") {
+      return PrintVersion();
     } else if (a == "--list") {
       if (i + 1 >= args.size()) {
         std::cerr << "tidro-cli: --list needs a file name\n";
@@ -85,7 +103,8 @@ int main(int argc, char** argv) {
   try {
     auto platform = CreatePosixPlatform();
     TCliContext ctx{*platform, std::vector<std::string>(args.begin() + i + 1, args.end()),
-                    listFile, yes, std::cout, std::cerr};
+                    listFile,  yes,
+                    std::cout, std::cerr};
     return it->Run(ctx);
   } catch (const std::exception& e) {
     std::cerr << "tidro-cli: " << e.what() << "\n";

@@ -21,7 +21,54 @@ TProgramFiles TProgramFiles::ForProgram(const std::string& programPath) {
   f.HelpFileName = ChangeFileExt(programPath, ".HLP");
   const size_t slash = programPath.find_last_of('/');
   f.ProgramFolder = slash == std::string::npos ? "." : programPath.substr(0, slash ? slash : 1);
+  f.DataFolder = f.ProgramFolder;
   return f;
+}
+
+TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool ProgramFolderWritable,
+                                    const std::string& UserFolder,
+                                    const std::function<bool(const std::string&)>& FileExists) {
+  TProgramFiles f = ForProgram(programPath);
+  if (!ProgramFolderWritable && !UserFolder.empty()) {
+    const size_t slash = programPath.find_last_of('/');
+    const std::string name =
+        slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+    const TProgramFiles user = ForProgram(UserFolder + "/" + name);
+    f.ListFileName = user.ListFileName;
+    f.RecoveryFileName = user.RecoveryFileName;
+    f.LogFileName = user.LogFileName;
+    f.TestLogFileName = user.TestLogFileName;
+    f.IniFileName = user.IniFileName;
+    f.CountListFileName = user.CountListFileName;
+    f.DataFolder = UserFolder;
+  }
+  // A build tree or a portable copy has its help beside the program; an installed program
+  // finds it in the shared data of its prefix.
+  if (FileExists && !FileExists(f.HelpFileName)) {
+    const std::string installed = InstalledHelpFileName(programPath);
+    if (FileExists(installed)) f.HelpFileName = installed;
+  }
+  return f;
+}
+
+std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {
+  // A relative XDG_DATA_HOME is invalid and is ignored.
+  if (!XdgDataHome.empty() && XdgDataHome[0] == '/') return XdgDataHome + "/tidro";
+  if (Home.empty()) return "";
+  return (Home == "/" ? "" : Home) + "/.local/share/tidro";
+}
+
+std::string InstalledHelpFileName(const std::string& programPath) {
+  const size_t slash = programPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+  const std::string stem = ChangeFileExt(name, "");
+  std::string prefix = "..";
+  if (slash != std::string::npos) {
+    const std::string folder = programPath.substr(0, slash);
+    const size_t up = folder.find_last_of('/');
+    prefix = up != std::string::npos ? folder.substr(0, up) : folder.empty() ? "" : ".";
+  }
+  return prefix + "/share/" + stem + "/" + stem + ".HLP";
 }
 
 }  // namespace tidro

@@ -1,6 +1,8 @@
-// The files that live beside the program, named after it (host paths).
+// The files of the program, named after it (host paths): beside the program, or in the
+// per-user folder when the program is installed where it cannot write.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tidro {
@@ -15,10 +17,30 @@ struct TProgramFiles {
   std::string CountListFileName;  // .$$$.TXT
   std::string HelpFileName;       // .HLP
   std::string ProgramFolder;      // the program's folder, without a final slash
+  // The folder of the list, the logs and the settings: the program's folder in the portable
+  // layout, the per-user folder when the program is installed.
+  std::string DataFolder;
 
   // Names derived from the program's path: its last extension is replaced.
   static TProgramFiles ForProgram(const std::string& programPath);
+
+  // Where the files of a program live. Beside the program when its folder is writable (the
+  // portable layout, exactly as ForProgram names them); otherwise, as for an installed
+  // program, in `UserFolder` under the same names. The help file is the one beside the
+  // program when it exists there, else the installed one (InstalledHelpFileName) when
+  // `FileExists` finds it. ProgramFolder always stays the program's own folder.
+  static TProgramFiles Locate(const std::string& programPath, bool ProgramFolderWritable,
+                              const std::string& UserFolder,
+                              const std::function<bool(const std::string&)>& FileExists);
 };
+
+// The per-user folder of an installed program: `$XDG_DATA_HOME/tidro` when XDG_DATA_HOME is
+// an absolute path, else `$HOME/.local/share/tidro`; "" when neither is known.
+std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home);
+
+// The help file of an installed program: <prefix>/share/<name>/<name>.HLP for the program
+// <prefix>/bin/<name>.
+std::string InstalledHelpFileName(const std::string& programPath);
 
 // `path` with its last extension (after the last period of the last component) replaced by
 // `ext`; a name without an extension gets `ext` appended.

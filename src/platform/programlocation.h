@@ -1,0 +1,28 @@
+// Where the running program keeps its files on this machine: beside itself when it may
+// write there, else in the user's own data folder.
+#pragma once
+
+#include <string>
+
+#include "util/programfiles.h"
+
+namespace tidro {
+
+class IPlatform;
+
+// True when this user may create files in `folder` (a host path): it is a folder, its
+// permission bits grant this user write and search access, and the system agrees (a
+// read-only mount does not). The permission bits are honoured even for the superuser, so
+// that a folder made read-only stays unwritten.
+bool HostFolderWritable(const std::string& folder);
+
+// Creates `folder` (a host path) and its missing parents, new ones for this user only.
+// Returns errno (0 when the folder exists at the end).
+int CreateHostFolder(const std::string& folder);
+
+// The files of the program at `programPath` (host path): TProgramFiles::Locate with this
+// machine's answers (the program folder's writability, XDG_DATA_HOME and HOME, the help
+// files that exist). The per-user folder is created when it is chosen.
+TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath);
+
+}  // namespace tidro

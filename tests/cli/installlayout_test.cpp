@@ -1,0 +1,111 @@
+// Where tidro-cli keeps the program's files: beside itself when its folder is writable, in
+// the user's data folder when it is installed read-only; and its version.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "junktypes/listfile.h"
+#include "support/runcli.h"
+#include "support/sandbox.h"
+
+namespace tidro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TCliUnderTest;
+using test::TSandbox;
+
+// The names of the files in a folder of the sandbox ("" when there is no such folder).
+std::string Names(const TSandbox& box, const std::string& relative) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(box.Path(relative), ec))
+    names.insert(e.path().filename().string());
+  std::string out;
+  for (const auto& n : names)
+    out += n + " ";
+  return out;
+}
+
+class CliFilesPlace : public ::testing::Test {
+ protected:
+  ~CliFilesPlace() override { chmod(Box.Path("bin").c_str(), 0755); }
+  TSandbox Box;
+  TCliUnderTest Cli{Box};
+};
+
+TEST(CliFiles, BesideTheProgramOrInTheUserFolder) {
+  struct Case {
+    bool readOnly;
+    std::string dataFolder;  // where the list is and the log goes
+    std::string binNames;    // the program's folder afterwards
+  };
+  const Case cases[] = {
+      {false, "bin", "tidro-cli tidro.DAT tidro.TEST.TXT "},
+      {true, "home/.local/share/tidro", "tidro-cli "},
+  };
+  for (const auto& c : cases) {
+    TSandbox box;
+    TCliUnderTest cli{box};
+    box.WriteFile("c/t/a.tmp", "1");
+    TJunkList rows;
+    rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, 1, "C:\\t", "*.tmp", "", 0));
+    box.WriteFile(c.dataFolder + "/tidro.DAT", WriteJunkList(rows));
+    if (c.readOnly) {
+      ASSERT_EQ(chmod(box.Path("bin").c_str(), 0555), 0);
+    }
+    const auto r = cli.Run({"test"});
+    // The list comes from the same place.
+    const auto list = cli.Run({"list"});
+    chmod(box.Path("bin").c_str(), 0755);
+    EXPECT_EQ(list.Out, "1\tx\t1\tTemp\n") << c.readOnly;
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Log: " + box.Path(c.dataFolder + "/tidro.TEST.TXT")), std::string::npos)
+        << r.Out;
+    EXPECT_NE(box.ReadFile(c.dataFolder + "/tidro.TEST.TXT").find("C:\\t\\a.tmp"),
+              std::string::npos);
+    EXPECT_EQ(Names(box, "bin"), c.binNames) << c.readOnly;
+    if (!c.readOnly) {
+      EXPECT_FALSE(box.Exists("home/.local/share/tidro"));
+    }
+  }
+}
+
+TEST_F(CliFilesPlace, UserFolderIsMadeWhenFirstNeeded) {
+  ASSERT_EQ(chmod(Box.Path("bin").c_str(), 0555), 0);
+  Cli.Options.Env.push_back({"XDG_DATA_HOME", Box.Path("xdg/data")});
+  const auto r = Cli.Run({"test"});  // the built-in defaults stand in for the list
+  EXPECT_NE(r.Out.find("Log: " + Box.Path("xdg/data/tidro/tidro.TEST.TXT")), std::string::npos)
+      << r.Out << r.Err;
+  EXPECT_TRUE(Box.Exists("xdg/data/tidro/tidro.TEST.TXT"));
+  EXPECT_EQ(Names(Box, "bin"), "tidro-cli ");
+}
+
+TEST(CliVersion, PrintsTheFileVersionOfItsVersionBlock) {
+  const char* source = std::getenv("TIDRO_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/CMakeLists.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string s = text.str();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(s, m, std::regex(R"(project\s*\(\s*Tidro\s+VERSION\s+([0-9.]+))")));
+  TSandbox box;
+  TCliUnderTest cli{box};
+  // The version needs no valid drive table.
+  cli.Options.Env.push_back({"TIDRO_DRIVES", "not a table"});
+  const auto r = cli.Run({"--version"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, "tidro-cli " + m[1].str() + "\n");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_NE(cli.Run({"--help"}).Out.find("--version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tidro
