@@ -404,7 +404,7 @@ QWidget* TTypeWiz::CreateRestrictionPanel(QWidget* Parent) {
     w->setMinimumWidth(110);
   for (QWidget* w : {static_cast<QWidget*>(dpDateDat1), static_cast<QWidget*>(dpDateDat2),
                      static_cast<QWidget*>(cbAgeDat1), static_cast<QWidget*>(cbAgeDat2)})
-    w->setFixedWidth(100);
+    w->setFixedWidth(112);
 
   // Starting state: both blocks off, every other control disabled.
   for (QWidget* w : std::initializer_list<QWidget*>{

@@ -17,12 +17,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <filesystem>
 #include <set>
 
 #include "app/FoundU.h"
 #include "app/qtdispatcher.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
+#include "picker/nufpicku.h"
 #include "runs/hookplatform.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"
@@ -410,6 +412,60 @@ TEST_F(TWizardTest, SizeBoxTakesDigitsOnlyFromPaste) {
   EXPECT_EQ(w->ebSizeDat1->text(), "123");
 }
 
+TEST_F(TWizardTest, ChangeTakesTheFoldersOfThePicker) {
+  Box.MakeDir("c/data/sub");
+  const auto source =
+      TJunkFileObj::CreateFull("T", true, 0, {{"C:\\data\\", smFolderOnly}}, {"*.x"}, {}, false, 0,
+                               0, 0, false, 0, 0, 0, false, 0, 0, 0, 0);
+  auto w = Open(*source);
+  TFolderList given;
+  Fill = [&given](QDialog* Dialog) {
+    auto* picker = qobject_cast<TNewPickForm*>(Dialog);
+    EXPECT_NE(picker, nullptr);
+    if (!picker) return int(QDialog::Rejected);
+    picker->GetFolders(given);
+    return int(QDialog::Rejected);
+  };
+  w->aDirChange->trigger();
+  // Cancelled: the rows stay; the picker was given the folder rows.
+  ASSERT_EQ(w->lvDirs->topLevelItemCount(), 1);
+  EXPECT_EQ(w->lvDirs->topLevelItem(0)->text(0), "C:\\data\\");
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0].Mode, smFolderOnly);
+  TFolderList chosen;
+  Fill = [&chosen](QDialog* Dialog) {
+    auto* picker = qobject_cast<TNewPickForm*>(Dialog);
+    picker->GetFolders(chosen);
+    return int(QDialog::Accepted);
+  };
+  w->aDirChange->trigger();
+  Fill = nullptr;
+  ASSERT_EQ(w->lvDirs->topLevelItemCount(), int(chosen.size()));
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    EXPECT_EQ(w->lvDirs->topLevelItem(int(i))->text(0), QString::fromStdString(chosen[i].Path));
+    EXPECT_EQ(w->lvDirs->topLevelItem(int(i))->text(1),
+              QString::fromStdString(SelectionText(chosen[i].Mode)));
+  }
+  EXPECT_EQ(w->GetJunkType()->Folders, chosen);
+  // Clear brings back the all-drives row alone.
+  EXPECT_TRUE(w->adirClear->isEnabled());
+  w->adirClear->trigger();
+  ASSERT_EQ(w->lvDirs->topLevelItemCount(), 1);
+  EXPECT_TRUE(TTypeWiz::IsLocalDrivesRow(w->lvDirs->topLevelItem(0)));
+  EXPECT_FALSE(w->adirClear->isEnabled());
+  EXPECT_TRUE(w->GetJunkType()->Folders.empty());
+}
+
+TEST_F(TWizardTest, PlacementWithSizeIsKept) {
+  const auto blank = TJunkFileObj::Create();
+  {
+    auto w = Open(*blank);
+    w->setGeometry(40, 50, 610, 470);
+  }
+  auto w = Open(*blank);
+  EXPECT_EQ(w->size(), QSize(610, 470));
+}
+
 // ---- Counts page --------------------------------------------------------------------------
 
 class TWizardCountTest : public TWizardTest {
@@ -491,6 +547,21 @@ TEST_F(TWizardCountTest, NothingMatched) {
   EXPECT_EQ(w->lblTypDels->text(), "No files matched the junk file specifications");
   EXPECT_EQ(w->lblTypActual->text(), "");
   EXPECT_FALSE(w->btnView->isEnabled());
+}
+
+TEST_F(TWizardCountTest, ListFileThatCannotBeCreated) {
+  auto w = Open(*Type);
+  GoTo(*w, wpSummary);
+  // The program's folder is gone: the count list cannot be created.
+  std::filesystem::remove_all(Box.Path("prog"));
+  w->btnNext->click();
+  EXPECT_FALSE(w->Counting());
+  ASSERT_GE(Dialogs.Count("exception"), 1);
+  EXPECT_TRUE(w->btnBack->isEnabled());
+  EXPECT_TRUE(w->btnFinish->isEnabled());
+  EXPECT_TRUE(w->btnCancel->isEnabled());
+  EXPECT_FALSE(w->btnStop->isEnabled());
+  EXPECT_FALSE(w->btnNext->isEnabled());
 }
 
 TEST_F(TWizardCountTest, StopAtOnce) {
