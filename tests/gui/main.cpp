@@ -1,9 +1,11 @@
-// The GUI tests run with one QApplication (offscreen under ctest).
+// The GUI tests run with one QApplication, offscreen unless told otherwise (ctest also runs
+// this program without its test environment to list the tests).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
