@@ -1,0 +1,52 @@
+# Installing Tidro (`cmake --install`) and its Debian package (`cpack`).
+#
+# Layout under the prefix: bin/tidro and bin/tidro-cli; share/tidro/tidro.HLP (the help
+# file, which the program finds from bin/ through ../share/tidro); the desktop entry and the
+# program's icon in the hicolor theme; the man page and the bash completion of tidro-cli.
+
+include(GNUInstallDirs)
+set(TIDRO_DATA ${CMAKE_SOURCE_DIR}/data)
+
+install(TARGETS tidro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+configure_file(${TIDRO_DATA}/tidro-cli.1 ${CMAKE_BINARY_DIR}/man/tidro-cli.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/man/tidro-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TIDRO_DATA}/completion/tidro-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
+if(TARGET tidro)
+  install(TARGETS tidro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${CMAKE_SOURCE_DIR}/src/app/tidro.html DESTINATION ${CMAKE_INSTALL_DATADIR}/tidro
+          RENAME tidro.HLP)
+  install(FILES ${TIDRO_DATA}/tidro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(DIRECTORY ${TIDRO_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
+
+# The Debian package. Its dependencies are the shared libraries the programs link against,
+# as dpkg-shlibdeps (package dpkg-dev) finds them.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tidro)
+set(CPACK_PACKAGE_VENDOR "${TIDRO_COMPANY_NAME}")
+set(CPACK_PACKAGE_CONTACT "The Tidro developers <tidro@example.org>")
+set(CPACK_PACKAGE_VERSION ${Tidro_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds and removes junk files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tidro finds junk files (temporary files, backups, logs and the like) by a list of junk file types and removes them: to the trash, into a holding folder, or for good. A test run lists what a clean-up would remove. Comes with a desktop program (tidro) and a command-line program (tidro-cli).")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Shell open of logs and help links goes through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)
+
+# The package is built, unpacked into a scratch root and its tidro-cli run from there.
+if(TIDRO_BUILD_TESTS)
+  add_test(NAME tidro_deb_package
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/deb-test
+                   -DCPACK=${CMAKE_CPACK_COMMAND} -DWITH_GUI=$<TARGET_EXISTS:tidro>
+                   -P ${CMAKE_SOURCE_DIR}/cmake/TestDebPackage.cmake)
+  set_tests_properties(tidro_deb_package PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+endif()
