@@ -22,7 +22,7 @@ exe="$out/picker_demo"
 # shellcheck disable=SC2046
 c++ -std=c++20 -fPIC -I"$top/src" -o "$exe" "$top/scripts/demo/picker_demo.cpp" \
   "$build/src/libtidro_gui.a" "$build/src/libtidro_platform.a" "$build/src/libtidro_core.a" \
-  $(pkg-config --cflags --libs Qt6Widgets) -lpthread
+  $(pkg-config --cflags --libs Qt6Widgets Qt6Network) -lpthread
 
 TIDRO_DRIVES="C=$sandbox/c;D=$sandbox/d" xvfb-run -a -s "-screen 0 1024x700x24" \
   sh -c "\"$exe\" \"$out\" --stay & pid=\$!; sleep 3; import -window root \"$out/screen.png\"; kill \$pid"

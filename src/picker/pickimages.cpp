@@ -36,11 +36,11 @@ void DrawFolder(QPainter& P, const TFolderColours& C) {
 void DrawPlus(QPainter& P) {
   P.setPen(QPen(QColor(40, 40, 40), 1.0));
   P.setBrush(Qt::white);
-  P.drawRect(QRectF(8.5, 8.5, 7, 7));
+  P.drawRect(QRectF(7.5, 7.5, 8, 8));
   P.setPen(Qt::NoPen);
-  P.setBrush(QColor(20, 20, 20));
-  P.drawRect(QRectF(11, 10, 2, 4));
-  P.drawRect(QRectF(10, 11, 4, 2));
+  P.setBrush(QColor(0, 0, 0));
+  P.drawRect(QRectF(11, 9, 1, 5));
+  P.drawRect(QRectF(9, 11, 5, 1));
 }
 
 void DrawBox(QPainter& P, bool Ticked) {
@@ -109,8 +109,11 @@ QPixmap Render(int Index, int Pixels) {
 
 TPickImages::TPickImages() {
   for (int i = 0; i < int(Icons_.size()); ++i) {
-    Icons_[i].addPixmap(Render(i, Size));
-    Icons_[i].addPixmap(Render(i, 2 * Size));
+    // A selected node shows the same picture, never a tinted one.
+    for (QIcon::Mode Mode : {QIcon::Normal, QIcon::Selected, QIcon::Active}) {
+      Icons_[i].addPixmap(Render(i, Size), Mode);
+      Icons_[i].addPixmap(Render(i, 2 * Size), Mode);
+    }
   }
 }
 

@@ -380,6 +380,10 @@ const TScenario kScenarios[] = {
      true},
 };
 
+void PrintTo(const TScenario& S, std::ostream* Os) {
+  *Os << S.Name;
+}
+
 class FolderTreeScenario : public FolderTreeTest,
                            public ::testing::WithParamInterface<TScenario> {};
 
