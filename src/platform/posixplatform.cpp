@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/atomicfile.h"
+#include "platform/beneath.h"
 #include "platform/drivetable.h"
 #include "platform/elfsection.h"
 #include "platform/fileops.h"
@@ -46,10 +47,15 @@ class TPosixOutFile : public IOutFile {
   ~TPosixOutFile() override {
     if (Fd_ >= 0) close(Fd_);
   }
+  // A write that the file system takes only in part (a full disk) is taken back, so that a
+  // log never holds a cut line that the next write would complete into a wrong one.
   void Write(const std::string& bytes) override {
     if (Fd_ < 0) throw std::runtime_error(SysErrorText(EBADF));
-    if (int err = WriteAllBytes(Fd_, bytes.data(), bytes.size()))
+    const off_t start = lseek(Fd_, 0, SEEK_CUR);
+    if (int err = WriteAllBytes(Fd_, bytes.data(), bytes.size())) {
+      if (start >= 0 && ftruncate(Fd_, start) == 0) lseek(Fd_, start, SEEK_SET);
       throw std::runtime_error(SysErrorText(err));
+    }
   }
   void Flush() override {}
   void Close() override {
@@ -132,60 +138,72 @@ class TPosixPlatform : public IPlatform {
   }
 
   // ---- Directory search
+  // Everything below a drive root is reached only through real folders (see beneath.h).
   std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override {
-    auto host = Table_.ToHostPath(folder);
-    if (!host) return nullptr;
-    return ListHostFolder(*host, Table_.IsDriveRoot(*host));
+    TDriveRef ref;
+    if (!Resolve(folder, ref)) return nullptr;
+    const TFd root(OpenHostFolder(ref.Root));
+    if (!root) return nullptr;
+    return ListOpenFolder(OpenFolderBeneath(root.Get(), ref.Rel, true), ref.Rel.empty());
   }
   std::optional<TFindData> FindFile(const std::string& path) override {
-    auto host = Table_.ToHostPath(path);
-    if (!host || Table_.IsDriveRoot(*host)) return std::nullopt;  // a root has no record
-    std::string parent = host->substr(0, host->rfind('/'));
-    if (parent.empty()) parent = "/";
-    return FindHostEntry(*host, host->substr(host->rfind('/') + 1), Table_.IsDriveRoot(parent));
+    TEntryRef entry;
+    bool parentIsRoot = false;
+    if (OpenEntry(path, entry, &parentIsRoot) != 0) return std::nullopt;  // a root has none
+    return FindEntryAt(entry.Folder.Get(), entry.Name, parentIsRoot);
   }
 
   // ---- File operations
   int DeleteFile(const std::string& path) override {
-    auto host = Table_.ToHostPath(path);
-    return host ? DeleteHostEntry(*host) : ENOENT;
+    TEntryRef entry;
+    if (int err = OpenEntry(path, entry)) return err;
+    return DeleteEntryAt(entry.Folder.Get(), entry.Name);
   }
   int MoveFile(const std::string& from, const std::string& to) override {
-    auto hostFrom = Table_.ToHostPath(from);
-    auto hostTo = Table_.ToHostPath(to);
-    if (!hostFrom || !hostTo) return ENOENT;
-    return MoveHostEntry(*hostFrom, *hostTo);
+    TEntryRef source, target;
+    if (int err = OpenEntry(from, source)) return err;
+    if (int err = OpenEntry(to, target)) return err;
+    return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name);
   }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
-    auto host = Table_.ToHostPath(path);
-    return host ? SetHostAttributes(*host, attributes) : ENOENT;
+    TEntryRef entry;
+    if (int err = OpenEntry(path, entry)) return err;
+    return SetAttributesAt(entry.Folder.Get(), entry.Name, attributes);
   }
   int ForceDirectories(const std::string& folder) override {
-    auto host = Table_.ToHostPath(folder);
-    return host ? ForceHostDirectories(*host) : ENOENT;
+    TDriveRef ref;
+    if (!Resolve(folder, ref)) return ENOENT;
+    const TFd root(OpenHostFolder(ref.Root));
+    if (!root) return ENOENT;
+    return ForceFoldersBeneath(root.Get(), ref.Rel);
   }
   bool FileExists(const std::string& path) override {
-    auto host = Table_.ToHostPath(path);
-    return host && HostEntryIsFile(*host);
+    TEntryRef entry;
+    return OpenEntry(path, entry) == 0 && EntryIsFileAt(entry.Folder.Get(), entry.Name);
   }
   std::optional<std::string> GetShortPathName(const std::string& path) override {
     // Linux names have no short form: a path that exists is its own short path.
-    auto host = Table_.ToHostPath(path);
-    if (!host || !HostEntryExists(*host)) return std::nullopt;
+    TDriveRef ref;
+    if (!Resolve(path, ref)) return std::nullopt;
+    if (!ref.Rel.empty()) {
+      TEntryRef entry;
+      if (OpenEntry(path, entry) != 0 || !EntryExistsAt(entry.Folder.Get(), entry.Name))
+        return std::nullopt;
+    } else if (!HostEntryExists(ref.Root)) {
+      return std::nullopt;
+    }
     return path;
   }
   int TrashFiles(const std::vector<std::string>& paths) override {
-    std::vector<std::string> hosts;
+    // In order; the files before a failure still go, as they would one by one.
     for (const auto& p : paths) {
-      auto host = Table_.ToHostPath(p);
-      if (!host) {
-        // The files before it still go, as they would one by one.
-        int err = TrashHostFiles(hosts);
-        return err ? err : ENOENT;
-      }
-      hosts.push_back(*host);
+      TDriveRef ref;
+      TEntryRef entry;
+      if (!Resolve(p, ref)) return ENOENT;
+      if (int err = OpenEntry(p, entry)) return err;
+      if (int err = TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root)) return err;
     }
-    return TrashHostFiles(hosts);
+    return 0;
   }
   std::string SysErrorMessage(int code) override { return SysErrorText(code); }
 
@@ -293,6 +311,32 @@ class TPosixPlatform : public IPlatform {
   }
 
  private:
+  // A drive path as the root of its drive and the rest below it ("" for the root itself).
+  struct TDriveRef {
+    std::string Root, Rel, Host;
+  };
+  bool Resolve(const std::string& drivePath, TDriveRef& out) {
+    auto host = Table_.ToHostPath(drivePath);
+    const TDrive* drive = drivePath.empty() ? nullptr : Table_.Find(drivePath[0]);
+    if (!host || !drive || host->compare(0, drive->Root.size(), drive->Root) != 0) return false;
+    out.Root = drive->Root;
+    out.Host = *host;
+    const size_t skip = drive->Root.size() + (drive->Root == "/" ? 0 : 1);
+    out.Rel = host->size() > skip ? host->substr(skip) : std::string();
+    return true;
+  }
+  // The open folder that holds the entry of a drive path; errno (ENOENT for no drive path,
+  // EINVAL for a drive root).
+  int OpenEntry(const std::string& path, TEntryRef& out, bool* parentIsRoot = nullptr) {
+    TDriveRef ref;
+    if (!Resolve(path, ref)) return ENOENT;
+    if (ref.Rel.empty()) return EINVAL;
+    const TFd root(OpenHostFolder(ref.Root));
+    if (!root) return ENOENT;
+    if (parentIsRoot) *parentIsRoot = ref.Rel.find('/') == std::string::npos;
+    return OpenParentBeneath(root.Get(), ref.Rel, out);
+  }
+
   TDriveTable Table_;
   TRegStore Registry_{TRegStore::DefaultFolder()};
 };

@@ -171,6 +171,7 @@ void TRunController::StartRun() {
     BeginTypeLog(first, TestMode);
     StartRunWorker(first);
   } catch (const std::exception& e) {
+    TypesProcessed = 0;  // its search never started (the log is full, say)
     EndRun(false, e.what());
   }
 }
@@ -239,6 +240,7 @@ void TRunController::TypeDone(TJunkDelThread& Sender) {
     BeginTypeLog(next, TestMode);
     StartRunWorker(next);
   } catch (const std::exception& e) {
+    --TypesProcessed;  // its search never started (the log is full, say)
     EndRun(false, e.what());
   }
 }
