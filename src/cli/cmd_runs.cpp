@@ -69,6 +69,8 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
   TRecycleBinCheck binCheck(ctx.Platform);
   const TProgramFiles files = CliProgramFiles(ctx);
+  // The per-user folder of an installed program is never searched, like the program's own.
+  env.DataFolder = WalkFolderName(ctx.Platform, files.DataFolder);
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);

@@ -91,6 +91,13 @@ void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
   }
 }
 
+std::string WalkFolderName(IPlatform& Platform, const std::string& HostFolder) {
+  std::string folder = Platform.ToDrivePath(HostFolder).value_or("");
+  while (folder.size() > 2 && folder.back() == '\\')
+    folder.pop_back();
+  return folder;
+}
+
 int TJunkDelThread::RunningWorkers() {
   std::lock_guard<std::mutex> lock(gLiveMutex);
   return gLiveWorkers;
@@ -125,6 +132,7 @@ void TJunkDelThread::Execute() {
 
 void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
   if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return;
+  if (!Env_.DataFolder.empty() && SameText(Path, Env_.DataFolder)) return;
   // One read of the folder serves its file specifications and its subfolders.
   auto listing = Env_.Platform.ListFolder(Path);
   if (Mode != smSubfoldersOnly) {

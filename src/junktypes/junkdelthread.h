@@ -40,7 +40,15 @@ struct TSearchEnv {
   // When set, every search adds each folder it examines here as it goes, so that a front end
   // can show progress while the search runs (the counters are only read at its end).
   std::atomic<int64_t>* FolderProgress = nullptr;
+  // The folder of the program's own files when they do not lie beside the program (the
+  // per-user folder of an installed program), as WalkFolderName gives it; never searched,
+  // like the program's own folder. "" when there is none.
+  std::string DataFolder{};
 };
+
+// A host folder named as the search walk names folders: its drive path without a final
+// backslash ("C:" for a drive root); "" when no drive holds it.
+std::string WalkFolderName(IPlatform& Platform, const std::string& HostFolder);
 
 class TJunkDelThread {
  public:

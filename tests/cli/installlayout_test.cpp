@@ -87,6 +87,21 @@ TEST_F(CliFilesPlace, UserFolderIsMadeWhenFirstNeeded) {
   EXPECT_EQ(Names(Box, "bin"), "tidro-cli ");
 }
 
+TEST_F(CliFilesPlace, UserFolderOnASearchedDriveIsNeverSearched) {
+  ASSERT_EQ(chmod(Box.Path("bin").c_str(), 0555), 0);
+  Cli.Options.Env.push_back({"XDG_DATA_HOME", Box.Path("c/data")});
+  Box.WriteFile("c/data/tidro/keep.tmp", "1");
+  Box.WriteFile("c/data/other/junk.tmp", "1");
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, 1, "C:\\", "*.tmp", "", 0));
+  Box.WriteFile("c/data/tidro/tidro.DAT", WriteJunkList(rows));
+  const auto r = Cli.Run({"test"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string log = Box.ReadFile("c/data/tidro/tidro.TEST.TXT");
+  EXPECT_NE(log.find("C:\\data\\other\\junk.tmp"), std::string::npos) << log;
+  EXPECT_EQ(log.find("keep.tmp"), std::string::npos) << log;
+}
+
 TEST(CliVersion, PrintsTheFileVersionOfItsVersionBlock) {
   const char* source = std::getenv("TIDRO_SOURCE_DIR");
   ASSERT_NE(source, nullptr);

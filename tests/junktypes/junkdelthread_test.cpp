@@ -149,6 +149,21 @@ TEST_F(JunkDelThreadTest, OwnFolderIsNeverSearched) {
   EXPECT_EQ(r.Files.size(), 3u);
 }
 
+TEST_F(JunkDelThreadTest, DataFolderIsNeverSearchedEither) {
+  Box.WriteFile("c/home/.local/share/tidro/tidro.LOG.TXT");
+  Box.WriteFile("c/home/.local/share/tidro/old.tmp");
+  Box.WriteFile("c/home/.local/share/other/x.tmp");
+  Env.DataFolder = WalkFolderName(Platform, Box.Path("c/home/.local/share/tidro/"));
+  EXPECT_EQ(Env.DataFolder, "C:\\home\\.local\\share\\tidro");
+  auto r = Run(*Type("C:\\home", "*.*"), "C:\\Program");
+  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\home\\.local\\share\\other\\x.tmp"}));
+  r = Run(*Type("C:\\HOME\\.local\\share\\TIDRO", "*.*"), "C:\\Program");
+  EXPECT_TRUE(r.Files.empty());
+  // Names of folders outside every drive.
+  EXPECT_EQ(WalkFolderName(Platform, "/nowhere/tidro"), "");
+  EXPECT_EQ(WalkFolderName(Platform, Box.Path("c")), "C:");
+}
+
 TEST_F(JunkDelThreadTest, DriveRootSkipsHoldingAndTrashFoldersOnly) {
   Box.WriteFile("c/Tidro$$$.$$$/old.tmp");
   Box.WriteFile("c/sub/Tidro$$$.$$$/deeper.tmp");
