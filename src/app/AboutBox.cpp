@@ -4,13 +4,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
 #include "app/formutil.h"
+#include "app/programicon.h"
 #include "runs/listcommands.h"
 #include "util/versioninfo.h"
 
@@ -24,40 +23,8 @@ TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath) {
   return info;
 }
 
-namespace {
-
-QPixmap DrawIcon(int Size) {
-  QPixmap pixmap(Size, Size);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(Size / 32.0, Size / 32.0);
-  // A waste bin with a lid, in the blue of the selection, and a green sweep mark.
-  const QColor body(52, 101, 164), dark(32, 74, 135);
-  p.setPen(QPen(dark, 1.2));
-  p.setBrush(body);
-  QPainterPath bin;
-  bin.moveTo(8, 10);
-  bin.lineTo(24, 10);
-  bin.lineTo(22, 29);
-  bin.lineTo(10, 29);
-  bin.closeSubpath();
-  p.drawPath(bin);
-  p.drawRoundedRect(QRectF(6, 6, 20, 4), 1.5, 1.5);
-  p.drawRect(QRectF(13, 3.5, 6, 2.5));
-  p.setPen(QPen(QColor(255, 255, 255, 170), 1.4));
-  for (double x : {12.5, 16.0, 19.5})
-    p.drawLine(QPointF(x, 13), QPointF(x, 26));
-  return pixmap;
-}
-
-}  // namespace
-
 QIcon ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64})
-    icon.addPixmap(DrawIcon(size));
-  return icon;
+  return TidroIcon();
 }
 
 TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)

@@ -31,7 +31,7 @@ class TAboutForm : public QDialog {
   QPushButton* btnAboutOK;
 };
 
-// The program's icon, drawn at the given size.
+// The program's icon (TidroIcon: the picture of the installed icon).
 QIcon ProgramIcon();
 
 }  // namespace tidro

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     TMainForm form(TAppContext{*platform, dialogs, files}, args, about);
     mainForm = &form;
     form.show();
+    form.activateWindow();
     result = QApplication::exec();
     mainForm = nullptr;
   }

@@ -65,6 +65,7 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setContentsMargins(3, 0, 3, 0);
+    panel->setMinimumHeight(panel->fontMetrics().height() + 6);
   }
   layout->addWidget(Panel0_);
   layout->addWidget(Panel1_, 1);
