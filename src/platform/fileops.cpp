@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/beneath.h"
 #include "platform/platform.h"
 
 namespace tidro {
@@ -27,11 +28,12 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Copies a regular file to a new `to` (never replacing one), keeping mode and times.
-int CopyFileExclusive(const std::string& from, const std::string& to, const struct stat& st) {
-  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Copies a regular file to a new entry (never replacing one), keeping mode and times.
+int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
+                      const struct stat& st) {
+  int in = openat(fromDir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return errno;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int out = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) {
     int e = errno;
     close(in);
@@ -55,79 +57,97 @@ int CopyFileExclusive(const std::string& from, const std::string& to, const stru
   if (!err && fsync(out) != 0) err = errno;
   if (close(out) != 0 && !err) err = errno;
   close(in);
-  if (err) unlink(to.c_str());
+  if (err) unlinkat(toDir, to.c_str(), 0);
   return err;
 }
 
-int CopyLinkExclusive(const std::string& from, const std::string& to, const struct stat& st) {
+int CopyLinkExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
+                      const struct stat& st) {
   std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
-  ssize_t n = readlink(from.c_str(), target.data(), target.size());
+  ssize_t n = readlinkat(fromDir, from.c_str(), target.data(), target.size());
   if (n < 0) return errno;
   if (size_t(n) >= target.size()) return ENAMETOOLONG;  // changed under us
-  if (symlink(std::string(target.data(), size_t(n)).c_str(), to.c_str()) != 0) return errno;
+  if (symlinkat(std::string(target.data(), size_t(n)).c_str(), toDir, to.c_str()) != 0)
+    return errno;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
-  utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  utimensat(toDir, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  return 0;
+}
+
+// The folder of a host path, opened by its path, and the last component.
+int OpenHostParent(const std::string& path, TEntryRef& out) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+  out.Name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (out.Name.empty()) return EINVAL;
+  const int fd = OpenHostFolder(folder);
+  if (fd < 0) return -fd;
+  out.Folder = TFd(fd);
   return 0;
 }
 
 }  // namespace
 
-int DeleteHostEntry(const std::string& path) {
+int DeleteEntryAt(int dir, const std::string& name) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return EACCES;
-  if (unlink(path.c_str()) != 0) return errno;
+  // Whatever holds the name now is removed itself: a link that took the file's place is
+  // removed, never its target; a folder is refused by unlinkat.
+  if (unlinkat(dir, name.c_str(), 0) != 0) return errno;
   return 0;
 }
 
-int MoveHostEntry(const std::string& from, const std::string& to) {
+int MoveEntryAt(int fromDir, const std::string& from, int toDir, const std::string& to) {
   struct stat st;
-  if (lstat(from.c_str(), &st) != 0) return errno;
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (fstatat(fromDir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   int err = errno;
   if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
     // The file system cannot rename without replacing: a hard link never replaces.
     if (!S_ISDIR(st.st_mode)) {
-      if (link(from.c_str(), to.c_str()) != 0) {
+      if (linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) {
         err = errno;
         if (err != EXDEV) return err;
       } else {
-        if (unlink(from.c_str()) != 0) {
+        if (unlinkat(fromDir, from.c_str(), 0) != 0) {
           err = errno;
-          unlink(to.c_str());
+          unlinkat(toDir, to.c_str(), 0);
           return err;
         }
         return 0;
       }
     } else {
       struct stat tst;
-      if (lstat(to.c_str(), &tst) == 0) return EEXIST;
-      if (rename(from.c_str(), to.c_str()) == 0) return 0;
+      if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+      if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return 0;
       err = errno;
     }
   }
   if (err != EXDEV) return err;
   // Another file system: copy, then delete the original.
   if (S_ISREG(st.st_mode)) {
-    err = CopyFileExclusive(from, to, st);
+    err = CopyFileExclusive(fromDir, from, toDir, to, st);
   } else if (S_ISLNK(st.st_mode)) {
-    err = CopyLinkExclusive(from, to, st);
+    err = CopyLinkExclusive(fromDir, from, toDir, to, st);
   } else {
     return EXDEV;
   }
   if (err) return err;
-  if (unlink(from.c_str()) != 0) {
+  if (unlinkat(fromDir, from.c_str(), 0) != 0) {
     err = errno;
-    unlink(to.c_str());  // keep one file, the original
+    unlinkat(toDir, to.c_str(), 0);  // keep one file, the original
     return err;
   }
   return 0;
 }
 
-int SetHostAttributes(const std::string& path, uint32_t attributes) {
+int SetAttributesAt(int dir, const std::string& name, uint32_t attributes) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (S_ISLNK(st.st_mode)) return 0;
   mode_t mode = st.st_mode & 07777;
   if (attributes & faReadOnly)
@@ -135,11 +155,39 @@ int SetHostAttributes(const std::string& path, uint32_t attributes) {
   else
     mode |= S_IWUSR;
   if (mode == (st.st_mode & 07777)) return 0;
-  // Never through a link, even one that took the file's place since the lstat.
-  if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  // Never through a link, even one that took the file's place since the stat.
+  if (fchmodat(dir, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   return 0;
 }
 
+bool EntryIsFileAt(int dir, const std::string& name) {
+  struct stat st;
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool EntryExistsAt(int dir, const std::string& name) {
+  struct stat st;
+  return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int DeleteHostEntry(const std::string& path) {
+  TEntryRef ref;
+  if (int err = OpenHostParent(path, ref)) return err;
+  return DeleteEntryAt(ref.Folder.Get(), ref.Name);
+}
+
+int MoveHostEntry(const std::string& from, const std::string& to) {
+  TEntryRef src, dst;
+  if (int err = OpenHostParent(from, src)) return err;
+  if (int err = OpenHostParent(to, dst)) return err;
+  return MoveEntryAt(src.Folder.Get(), src.Name, dst.Folder.Get(), dst.Name);
+}
+
+int SetHostAttributes(const std::string& path, uint32_t attributes) {
+  TEntryRef ref;
+  if (int err = OpenHostParent(path, ref)) return err;
+  return SetAttributesAt(ref.Folder.Get(), ref.Name, attributes);
+}
 int ForceHostDirectories(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : EEXIST;

@@ -25,4 +25,12 @@ bool HostEntryIsFile(const std::string& path);
 // Anything exists at the path.
 bool HostEntryExists(const std::string& path);
 
+// The same operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH
+// will do): nothing is ever reached through a link, the entry itself included.
+int DeleteEntryAt(int dir, const std::string& name);
+int MoveEntryAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName);
+int SetAttributesAt(int dir, const std::string& name, uint32_t attributes);
+bool EntryIsFileAt(int dir, const std::string& name);
+bool EntryExistsAt(int dir, const std::string& name);
+
 }  // namespace tidro

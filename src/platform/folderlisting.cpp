@@ -116,6 +116,11 @@ bool IsTrashFolderName(const std::string& name) {
 std::unique_ptr<IFolderListing> ListHostFolder(const std::string& hostFolder, bool atDriveRoot) {
   int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  return ListOpenFolder(fd, atDriveRoot);
+}
+
+std::unique_ptr<IFolderListing> ListOpenFolder(int fd, bool atDriveRoot) {
+  if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0) {
     close(fd);
@@ -129,6 +134,16 @@ std::unique_ptr<IFolderListing> ListHostFolder(const std::string& hostFolder, bo
   auto listing = std::make_unique<TPosixFolderListing>(dir, st.st_dev, atDriveRoot);
   if (!listing->Read()) return nullptr;
   return listing;
+}
+
+std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool parentIsDriveRoot) {
+  struct statx sx;
+  if (StatxNoFollow(dir, name.c_str(), sx) != 0) return std::nullopt;
+  struct stat pst;
+  if (fstat(dir, &pst) != 0) return std::nullopt;
+  TFindData out;
+  FillFindData(sx, pst.st_dev, name, parentIsDriveRoot, out);
+  return out;
 }
 
 std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::string& name,

@@ -14,11 +14,17 @@ namespace tidro {
 // read. `atDriveRoot` marks the folder as a drive root (its trash folders are then reported
 // hidden and system). Names holding a backslash, "." and ".." are left out.
 std::unique_ptr<IFolderListing> ListHostFolder(const std::string& hostFolder, bool atDriveRoot);
+// The same over a folder already open for reading; takes the descriptor over (closed on
+// failure too).
+std::unique_ptr<IFolderListing> ListOpenFolder(int fd, bool atDriveRoot);
 
 // The find record of exactly the host path (a link is reported itself); `name` is the long
 // name to report. nullopt when it does not exist or cannot be read.
 std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::string& name,
                                        bool parentIsDriveRoot);
+
+// The find record of the entry `name` of the open folder `dir` (a link is reported itself).
+std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool parentIsDriveRoot);
 
 // 100-ns ticks since 1 January 1601 UTC of a time since 1970; 0 before 1601.
 uint64_t UnixToFileTime(int64_t seconds, uint32_t nanoseconds);

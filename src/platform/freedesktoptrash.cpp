@@ -1,6 +1,7 @@
 #include "platform/freedesktoptrash.h"
 
 #include <fcntl.h>
+#include <linux/limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "platform/atomicfile.h"
+#include "platform/beneath.h"
 
 namespace tidro {
 
@@ -116,11 +118,17 @@ std::string LocalTimestamp() {
   return buf;
 }
 
-int TrashOne(const std::string& path) {
+int TrashOne(int dir, const std::string& entry, const std::string& path,
+             const std::string& topHint) {
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  // A folder path too long to be looked up by name is searched for its top folder from the
+  // drive root instead.
+  const std::string parent = Parent(path);
   std::string trash;
-  if (int err = TrashFor(Parent(path), st.st_dev, trash)) return err;
+  if (int err = TrashFor(parent.size() < PATH_MAX || topHint.empty() ? parent : topHint, st.st_dev,
+                         trash))
+    return err;
   if (int err = EnsurePrivateDir(trash + "/files")) return err;
   if (int err = EnsurePrivateDir(trash + "/info")) return err;
   std::string name = BaseName(path);
@@ -151,13 +159,15 @@ int TrashOne(const std::string& path) {
       unlink(info.c_str());
       return err;
     }
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
+    // Renamed out of the open folder: whatever holds the name is moved itself, never
+    // anything a link points to.
+    if (renameat2(dir, entry.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         struct stat dst;
-        err = lstat(dest.c_str(), &dst) == 0            ? EEXIST
-              : rename(path.c_str(), dest.c_str()) == 0 ? 0
-                                                        : errno;
+        err = lstat(dest.c_str(), &dst) == 0                              ? EEXIST
+              : renameat(dir, entry.c_str(), AT_FDCWD, dest.c_str()) == 0 ? 0
+                                                                          : errno;
       }
     }
     if (err == 0) return 0;
@@ -214,9 +224,20 @@ std::string TrashPathDecode(const std::string& encoded) {
 }
 
 int TrashHostFiles(const std::vector<std::string>& hostPaths) {
-  for (const auto& p : hostPaths)
-    if (int err = TrashOne(p)) return err;
+  for (const auto& p : hostPaths) {
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= p.size()) return EINVAL;
+    const int fd = OpenHostFolder(slash == 0 ? "/" : p.substr(0, slash));
+    if (fd < 0) return -fd;
+    const TFd folder(fd);
+    if (int err = TrashEntryAt(folder.Get(), p.substr(slash + 1), p, "")) return err;
+  }
   return 0;
+}
+
+int TrashEntryAt(int dir, const std::string& name, const std::string& hostPath,
+                 const std::string& driveRoot) {
+  return TrashOne(dir, name, hostPath, driveRoot);
 }
 
 }  // namespace tidro

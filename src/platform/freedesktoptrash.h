@@ -20,6 +20,12 @@ namespace tidro {
 // Moves each host path into its trash, in order; stops at the first failure and returns
 // its errno (0 when all went). A failed move leaves no info file behind.
 int TrashHostFiles(const std::vector<std::string>& hostPaths);
+// Moves the entry `name` of the open folder `dir` (whose host path is `hostPath`) into its
+// trash; the entry itself goes, a link included, never what it points to. `driveRoot` is
+// where the search for the file system's top folder starts when the path is too long to be
+// looked up by name ("" = nowhere). Returns errno.
+int TrashEntryAt(int dir, const std::string& name, const std::string& hostPath,
+                 const std::string& driveRoot);
 
 // Percent-encoding of a path for the Path key ('/' and unreserved characters stay).
 // Host path of the home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.

@@ -1,0 +1,69 @@
+// Opening what lies below a drive root without ever going through a symbolic link: each
+// folder from the root down is a real folder at the moment it is opened, and every operation
+// then acts on a name inside an open folder (unlinkat, renameat2, fstatat ...), so a folder
+// swapped for a link at any moment can never lead an operation somewhere else. Paths of any
+// length work: the kernel sees at most one piece below PATH_MAX at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tidro {
+
+// A file descriptor that is closed when it goes.
+class TFd {
+ public:
+  TFd() = default;
+  explicit TFd(int fd) : Fd_(fd) {}
+  ~TFd() { Reset(); }
+  TFd(TFd&& other) noexcept : Fd_(other.Release()) {}
+  TFd& operator=(TFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      Fd_ = other.Release();
+    }
+    return *this;
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+
+  int Get() const { return Fd_; }
+  explicit operator bool() const { return Fd_ >= 0; }
+  int Release() {
+    const int fd = Fd_;
+    Fd_ = -1;
+    return fd;
+  }
+  void Reset();
+
+ private:
+  int Fd_ = -1;
+};
+
+// Opens the folder `rel` ("a/b/c"; "" is the base itself) below the open folder `base`. No
+// component may be a link ("." and ".." are refused too). `readable` opens the last folder
+// for reading its entries; otherwise it is opened as a path only (O_PATH), which needs no
+// read permission. Returns the descriptor, or -errno (ELOOP or ENOTDIR for a link).
+int OpenFolderBeneath(int base, std::string_view rel, bool readable);
+
+// The open folder that holds the last component of `rel` below `base`, and that component.
+struct TEntryRef {
+  TFd Folder;
+  std::string Name;
+};
+// Returns errno (0 = success); an empty `rel` (the base itself) has no parent: EINVAL.
+int OpenParentBeneath(int base, std::string_view rel, TEntryRef& out);
+
+// Opens a host folder by its path (links in it followed, as any path of the configuration
+// is) as a path-only descriptor; -errno on failure.
+int OpenHostFolder(const std::string& hostPath);
+
+// Creates the folders of `rel` below `base` that are missing (mode 0777 less the umask); a
+// link or a file in the way fails (ELOOP, ENOTDIR or EEXIST). Returns errno.
+int ForceFoldersBeneath(int base, std::string_view rel);
+
+// Whether openat2 may be used (where the kernel has it); false makes every lookup go one
+// component at a time with O_NOFOLLOW, as on kernels without openat2. For tests.
+void AllowOpenat2(bool allow);
+
+}  // namespace tidro

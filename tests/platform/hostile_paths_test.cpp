@@ -1,0 +1,118 @@
+// The posix backend below a drive root: a folder that is (or becomes) a link never leads an
+// operation anywhere else, and paths far longer than PATH_MAX work, with openat2 and with
+// the one-component-at-a-time walk of kernels that lack it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "platform/beneath.h"
+#include "platform/platform.h"
+#include "platformtestutil.h"
+#include "support/sandbox.h"
+#include "support/treesnapshot.h"
+
+namespace tidro {
+namespace {
+
+using test::TEnvGuard;
+using test::TSandbox;
+
+class HostilePaths : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    AllowOpenat2(GetParam());
+    Box.MakeDir("c");
+    Env.Set("HOME", Box.Path("home"));
+    Env.Set("XDG_DATA_HOME", Box.Path("home/data"));
+    P = CreatePosixPlatform({{'C', Box.Path("c")}});
+  }
+  void TearDown() override {
+    AllowOpenat2(true);
+    test::RemoveTree(Box.Path("c"));
+  }
+  TSandbox Box;
+  TEnvGuard Env;
+  std::unique_ptr<IPlatform> P;
+};
+
+TEST_P(HostilePaths, AFolderThatIsALinkLeadsNoOperationAnywhere) {
+  // C:\a\b and C:\top are links to a precious folder outside the drive; C:\a\c\sub is
+  // a link below a real folder.
+  Box.WriteFile("outside/b/x.tmp", "precious");
+  Box.MakeDir("outside/b/sub");
+  Box.MakeDir("c/a/c");
+  Box.WriteFile("c/real.tmp", "junk");
+  ASSERT_EQ(symlink("../../outside/b", Box.Path("c/a/b").c_str()), 0);
+  ASSERT_EQ(symlink(Box.Path("outside").c_str(), Box.Path("c/top").c_str()), 0);
+  ASSERT_EQ(symlink(Box.Path("outside/b").c_str(), Box.Path("c/a/c/sub").c_str()), 0);
+  const auto before = test::SnapshotTree(Box.Root());
+
+  for (const std::string folder : {"C:\\a\\b", "C:\\top\\b", "C:\\a\\c\\sub"}) {
+    SCOPED_TRACE(folder);
+    const std::string file = folder + "\\x.tmp";
+    EXPECT_EQ(P->ListFolder(folder), nullptr);
+    EXPECT_EQ(P->FindFile(file), std::nullopt);
+    EXPECT_FALSE(P->FileExists(file));
+    EXPECT_EQ(P->GetShortPathName(file), std::nullopt);
+    EXPECT_NE(P->DeleteFile(file), 0);
+    EXPECT_NE(P->SetFileAttributes(file, faReadOnly), 0);
+    EXPECT_NE(P->MoveFile(file, "C:\\moved.tmp"), 0);
+    EXPECT_NE(P->MoveFile("C:\\real.tmp", folder + "\\new.tmp"), 0);
+    EXPECT_NE(P->TrashFiles({file}), 0);
+    EXPECT_NE(P->ForceDirectories(folder + "\\sub\\new"), 0);
+  }
+  EXPECT_EQ(test::TreeChanges(before, test::SnapshotTree(Box.Root())), std::vector<std::string>{});
+  // The links themselves are entries of real folders like any file.
+  EXPECT_EQ(P->FindFile("C:\\a\\b")->Attributes & faReparsePoint, faReparsePoint);
+  EXPECT_EQ(P->DeleteFile("C:\\a\\b"), 0);
+  EXPECT_FALSE(Box.Exists("c/a/b"));
+  EXPECT_EQ(Box.ReadFile("outside/b/x.tmp"), "precious");
+}
+
+TEST_P(HostilePaths, PathsLongerThanAnyKernelPathWork) {
+  // 24 levels of 200-byte names: more than 4,800 bytes below the root.
+  const std::string name(200, 'd');
+  const std::string rel = test::MakeDeepFile(Box.Path("c"), name, 24, "junk.tmp", "12345");
+  test::MakeDeepFile(Box.Path("c"), name, 24, "gone.tmp", "1");
+  test::MakeDeepFile(Box.Path("c"), name, 24, "bin.tmp", "22");
+  ASSERT_GT(Box.Path("c/" + rel).size(), 4800u);
+  std::string folder = "C:";
+  for (int i = 0; i < 24; ++i)
+    folder += "\\" + name;
+
+  auto listing = P->ListFolder(folder);
+  ASSERT_NE(listing, nullptr);
+  EXPECT_EQ(listing->Count(), 3u);
+  ASSERT_TRUE(P->FindFile(folder + "\\junk.tmp"));
+  EXPECT_EQ(P->FindFile(folder + "\\junk.tmp")->Size(), 5u);
+  EXPECT_TRUE(P->FileExists(folder + "\\junk.tmp"));
+  EXPECT_EQ(P->GetShortPathName(folder + "\\junk.tmp"), folder + "\\junk.tmp");
+  EXPECT_EQ(P->SetFileAttributes(folder + "\\junk.tmp", faReadOnly), 0);
+  EXPECT_EQ(P->DeleteFile(folder + "\\junk.tmp"), EACCES);
+  EXPECT_EQ(P->SetFileAttributes(folder + "\\junk.tmp", faNormal), 0);
+
+  // The holding folder's way: its folders made, the file moved into them.
+  const std::string held = "C:\\Tidro$$$.$$$" + folder.substr(2);
+  EXPECT_EQ(P->ForceDirectories(held), 0);
+  EXPECT_EQ(P->MoveFile(folder + "\\junk.tmp", held + "\\junk.tmp"), 0);
+  EXPECT_TRUE(test::DeepExists(Box.Path("c/Tidro$$$.$$$"), rel));
+  EXPECT_FALSE(test::DeepExists(Box.Path("c"), rel));
+
+  EXPECT_EQ(P->DeleteFile(folder + "\\gone.tmp"), 0);
+  EXPECT_FALSE(P->FileExists(folder + "\\gone.tmp"));
+  EXPECT_EQ(P->TrashFiles({folder + "\\bin.tmp"}), 0);
+  EXPECT_FALSE(P->FileExists(folder + "\\bin.tmp"));
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/bin.tmp"), "22");
+  EXPECT_NE(Box.ReadFile("home/data/Trash/info/bin.tmp.trashinfo").find("/" + name + "/bin.tmp\n"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, HostilePaths, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Openat2" : "ComponentWise"; });
+
+}  // namespace
+}  // namespace tidro
