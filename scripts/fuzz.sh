@@ -30,7 +30,7 @@ for t in "${targets[@]}"; do
     -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)' \
       "$log" || true
-    echo "corpus: $(find "$work" -type f | wc -l) inputs, $(du -sk "$work" | cut -f1) KB"
+    echo "corpus: $(find "$work" -type f | wc -l) inputs, $(cat "$work"/* | wc -c) bytes"
   else
     tail -n 40 "$log"
     echo "fuzz_$t FAILED; inputs in $findings, log in $log"
