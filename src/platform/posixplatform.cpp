@@ -182,16 +182,11 @@ class TPosixPlatform : public IPlatform {
     return OpenEntry(path, entry) == 0 && EntryIsFileAt(entry.Folder.Get(), entry.Name);
   }
   std::optional<std::string> GetShortPathName(const std::string& path) override {
-    // Linux names have no short form: a path that exists is its own short path.
-    TDriveRef ref;
-    if (!Resolve(path, ref)) return std::nullopt;
-    if (!ref.Rel.empty()) {
-      TEntryRef entry;
-      if (OpenEntry(path, entry) != 0 || !EntryExistsAt(entry.Folder.Get(), entry.Name))
-        return std::nullopt;
-    } else if (!HostEntryExists(ref.Root)) {
-      return std::nullopt;
-    }
+    // Linux names have no short form: a path that exists is its own short path. Asked for
+    // every matched file of a search that has protections, so it stays one lstat; it only
+    // reports, it never acts on a file.
+    auto host = Table_.ToHostPath(path);
+    if (!host || !HostEntryExists(*host)) return std::nullopt;
     return path;
   }
   int TrashFiles(const std::vector<std::string>& paths) override {

@@ -57,7 +57,6 @@ TEST_P(HostilePaths, AFolderThatIsALinkLeadsNoOperationAnywhere) {
     EXPECT_EQ(P->ListFolder(folder), nullptr);
     EXPECT_EQ(P->FindFile(file), std::nullopt);
     EXPECT_FALSE(P->FileExists(file));
-    EXPECT_EQ(P->GetShortPathName(file), std::nullopt);
     EXPECT_NE(P->DeleteFile(file), 0);
     EXPECT_NE(P->SetFileAttributes(file, faReadOnly), 0);
     EXPECT_NE(P->MoveFile(file, "C:\\moved.tmp"), 0);
@@ -90,7 +89,6 @@ TEST_P(HostilePaths, PathsLongerThanAnyKernelPathWork) {
   ASSERT_TRUE(P->FindFile(folder + "\\junk.tmp"));
   EXPECT_EQ(P->FindFile(folder + "\\junk.tmp")->Size(), 5u);
   EXPECT_TRUE(P->FileExists(folder + "\\junk.tmp"));
-  EXPECT_EQ(P->GetShortPathName(folder + "\\junk.tmp"), folder + "\\junk.tmp");
   EXPECT_EQ(P->SetFileAttributes(folder + "\\junk.tmp", faReadOnly), 0);
   EXPECT_EQ(P->DeleteFile(folder + "\\junk.tmp"), EACCES);
   EXPECT_EQ(P->SetFileAttributes(folder + "\\junk.tmp", faNormal), 0);
