@@ -86,6 +86,9 @@ class TFakePlatform : public IPlatform {
   int ForceDirectories(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   std::optional<std::string> GetShortPathName(const std::string& path) override;
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    return Inner().SameEntry(a, b);
+  }
   int TrashFiles(const std::vector<std::string>& paths) override;
   std::string SysErrorMessage(int code) override;
 

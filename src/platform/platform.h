@@ -150,6 +150,13 @@ class IPlatform {
   // Moves the files into the trash of their own file system in order; stops at the first
   // failure and returns its error code (0 when all went).
   virtual int TrashFiles(const std::vector<std::string>& paths) = 0;
+  // True when both paths reach one and the same directory entry (one folder mounted on
+  // another makes two roads to it); false when either is missing or they differ. A backend
+  // without such roads keeps the default.
+  virtual bool SameEntry(const std::string& a, const std::string& b) {
+    (void)a, (void)b;
+    return false;
+  }
   // The system's message text for an error code, without trailing spaces, periods or
   // line breaks.
   virtual std::string SysErrorMessage(int code) = 0;

@@ -189,6 +189,16 @@ class TPosixPlatform : public IPlatform {
     if (!host || !HostEntryExists(*host)) return std::nullopt;
     return path;
   }
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    TEntryRef ea, eb;
+    if (OpenEntry(a, ea) != 0 || OpenEntry(b, eb) != 0 || ea.Name != eb.Name) return false;
+    struct stat fa, fb, sa, sb;
+    return fstat(ea.Folder.Get(), &fa) == 0 && fstat(eb.Folder.Get(), &fb) == 0 &&
+           fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino &&
+           fstatat(ea.Folder.Get(), ea.Name.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(eb.Folder.Get(), eb.Name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
   int TrashFiles(const std::vector<std::string>& paths) override {
     // In order; the files before a failure still go, as they would one by one.
     for (const auto& p : paths) {

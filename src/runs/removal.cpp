@@ -155,7 +155,17 @@ int TRemoval::CheckHoldingPath(const std::string& Target) {
   return 0;
 }
 
+bool InHoldingFolder(const std::string& Path) {
+  const std::string folder = Path.substr(0, 2) + "\\" + kHoldingFolderName + "\\";
+  return Path.size() > folder.size() && SameText(Path.substr(0, folder.size()), folder);
+}
+
 void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size) {
+  // A file that is held already stays where it is.
+  if (InHoldingFolder(Path)) {
+    Failed(Path, EEXIST);
+    return;
+  }
   const std::string target = HoldingFolderTarget(Path);
   const size_t slash = target.rfind('\\');
   Platform_.ForceDirectories(target.substr(0, slash));  // a failure shows as a failed move
@@ -164,11 +174,15 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size) {
     // An older copy from an earlier run gives way to the newer file. A link there is removed
     // itself; its target is never touched.
     const auto existing = Platform_.FindFile(target);
-    if (existing && !existing->IsDirectory()) {
+    if (existing && Platform_.SameEntry(Path, target)) {
+      // The target is the file itself, reached by another road: deleting the "older copy"
+      // would delete the file.
+      error = EEXIST;
+    } else if (existing && !existing->IsDirectory()) {
       if (!(existing->Attributes & faReparsePoint)) Platform_.SetFileAttributes(target, faNormal);
       Platform_.DeleteFile(target);
     }
-    error = Platform_.MoveFile(Path, target);
+    if (error == 0) error = Platform_.MoveFile(Path, target);
   }
   if (error == 0)
     Removed(Path, Size, true);

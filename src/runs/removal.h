@@ -28,6 +28,8 @@ inline constexpr const char* kHoldingFolderName = "Tidro$$$.$$$";
 
 // The holding folder's place for Path: its name inserted after the drive letter and colon.
 std::string HoldingFolderTarget(const std::string& Path);
+// True when Path lies inside the holding folder of its drive.
+bool InHoldingFolder(const std::string& Path);
 
 struct TTextLess {
   bool operator()(const std::string& A, const std::string& B) const {

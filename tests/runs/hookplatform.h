@@ -62,6 +62,9 @@ class THookPlatform : public IPlatform {
     if (OnFileExists) OnFileExists(p);
     return Inner_.FileExists(p);
   }
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    return Inner_.SameEntry(a, b);
+  }
   std::optional<std::string> GetShortPathName(const std::string& p) override {
     return Inner_.GetShortPathName(p);
   }
