@@ -25,6 +25,7 @@
 #include "runs/listcommands.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
+#include "wizard/junkwizu.h"
 
 namespace tidro {
 
@@ -86,6 +87,10 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   Env_.reset(new TSearchEnv{Context_.Platform, *Drives_, *Dispatcher_});
   BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
+  // New item and Edit open the junk file type wizard; tests put an editor of their own here.
+  TypeEditor_ = [this](QWidget* Owner, const TJunkFileObj& Type, bool RecycleBinUnusable) {
+    return EditJunkType(Owner, Context_, *Env_, Type, RecycleBinUnusable);
+  };
 
   CreateActions();
   CreateControls();
@@ -602,7 +607,6 @@ void TMainForm::aAddUpdate() {
   state.SelectedRow = SelectedRow();
   state.UndoHeld = UndoType_ != nullptr;
   state.AnyRowChecked = state.RunState == rsIdle && AnyRowChecked();
-  state.EditorAvailable = bool(TypeEditor_);
   const TCommandStates c = CommandStates(state);
   aCleanup->setEnabled(c.Cleanup);
   cbTestMode->setEnabled(c.TestMode);
@@ -620,12 +624,6 @@ void TMainForm::aAddUpdate() {
   mnuMethodAll->menuAction()->setEnabled(c.MethodAll);
   aAbout->setEnabled(c.About);
   aExit->setEnabled(c.Exit);
-  // Without the editor the hints say so instead of pretending.
-  const QString addHint = QStringLiteral("Add a new junk file type");
-  const QString editHint = QStringLiteral("Edit the selected junk file type");
-  const QString missing = TypeEditor_ ? QString() : QString::fromUtf8(kEditorMissingHint);
-  if (aAdd->statusTip() != addHint + missing) aAdd->setStatusTip(addHint + missing);
-  if (aEdit->statusTip() != editHint + missing) aEdit->setStatusTip(editHint + missing);
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {

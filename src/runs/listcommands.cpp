@@ -42,10 +42,10 @@ TCommandStates CommandStates(const TListState& S) {
   const bool rows = S.RowCount > 0;
   c.Cleanup = S.AnyRowChecked;
   c.TestMode = true;
-  c.Add = S.EditorAvailable;
+  c.Add = true;
   c.Defaults = true;
   c.Rem = selected;
-  c.Edit = selected && S.EditorAvailable;
+  c.Edit = selected;
   c.Props = selected;
   c.Count = selected;
   c.Undo = S.UndoHeld;

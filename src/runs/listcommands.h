@@ -42,7 +42,6 @@ struct TListState {
   int SelectedRow = -1;
   bool UndoHeld = false;
   bool AnyRowChecked = false;
-  bool EditorAvailable = true;  // the junk file type editor exists in this build
 };
 
 struct TCommandStates {
@@ -59,9 +58,6 @@ std::string DuplicateTypeQuestion(const std::string& Caption);
 
 inline constexpr const char* kBinRefusalSentence =
     "This junk file type sends files to the Recycle Bin. You cannot enable it at this time.";
-
-inline constexpr const char* kEditorMissingHint =
-    " (the junk file type editor is not available yet)";
 
 // The about box's version line: "Tidro - version 1.2", "Tidro - beta version 1.2", or the
 // bare title (with " beta") when the program carries no version text.

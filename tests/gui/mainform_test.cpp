@@ -1,9 +1,11 @@
 // The main window: start-up, loading and saving, the list commands and their enabling.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 
 #include "guifixture.h"
 #include "runs/listcommands.h"
@@ -297,7 +299,7 @@ TEST_F(TMainFormTest, MethodForAllKeepsTheCheckMarks) {
   EXPECT_FALSE(form.mnuRecycleAll->isEnabled());
 }
 
-TEST_F(TMainFormTest, EnablingFollowsSelectionAndTheMissingEditorIsSaid) {
+TEST_F(TMainFormTest, EnablingFollowsSelectionAndEditUsesTheTypeEditor) {
   WriteList(Files.ListFileName, Types({"A", "B"}));
   TMainForm& form = StartForm();
   form.lvJunk->clearSelection();
@@ -306,16 +308,13 @@ TEST_F(TMainFormTest, EnablingFollowsSelectionAndTheMissingEditorIsSaid) {
     EXPECT_FALSE(Action(name)->isEnabled()) << name;
   for (const char* name : {"aCleanup", "aDefaults", "aCheckAll", "aClearAll", "aAbout", "aExit"})
     EXPECT_TRUE(Action(name)->isEnabled()) << name;
-  // Without the editor New item and Edit stay off and their hints say why.
   form.SelectRow(1);
   form.aAddUpdate();
-  EXPECT_FALSE(Action("aAdd")->isEnabled());
-  EXPECT_FALSE(Action("aEdit")->isEnabled());
+  EXPECT_TRUE(Action("aAdd")->isEnabled());
+  EXPECT_TRUE(Action("aEdit")->isEnabled());
   EXPECT_TRUE(Action("aUp")->isEnabled());
   EXPECT_FALSE(Action("aDn")->isEnabled());
-  EXPECT_TRUE(Action("aAdd")->statusTip().contains("not available yet"));
-  EXPECT_FALSE(form.AddnewItem1->isEnabled());
-  EXPECT_TRUE(form.AddnewItem1->statusTip().contains("not available yet"));
+  EXPECT_TRUE(form.AddnewItem1->isEnabled());
   Action("aClearAll")->trigger();
   form.aAddUpdate();
   EXPECT_FALSE(Action("aCleanup")->isEnabled());
@@ -325,12 +324,29 @@ TEST_F(TMainFormTest, EnablingFollowsSelectionAndTheMissingEditorIsSaid) {
     copy->Name = "Edited";
     return copy;
   });
-  EXPECT_TRUE(Action("aAdd")->isEnabled());
-  EXPECT_TRUE(Action("aEdit")->isEnabled());
   EXPECT_EQ(Action("aAdd")->statusTip(), "Add a new junk file type");
   Action("aEdit")->trigger();
   EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "Edited"}));
   EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+}
+
+TEST_F(TMainFormTest, NewItemOpensTheWizard) {
+  WriteList(Files.ListFileName, Types({"A"}));
+  TMainForm& form = StartForm();
+  QString opened;
+  // Closes the first modal window that opens, whenever it opens.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      opened = modal->objectName();
+      closer.stop();
+      modal->close();
+    }
+  });
+  closer.start(20);
+  Action("aAdd")->trigger();
+  EXPECT_EQ(opened, "TypeWiz");
+  EXPECT_EQ(form.RowCount(), 1);  // cancelled: nothing added
 }
 
 TEST_F(TMainFormTest, AddingADuplicateAsksForEveryIdenticalRow) {

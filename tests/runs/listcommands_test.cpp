@@ -84,13 +84,8 @@ TEST(ListCommands, EnablingWhileIdle) {
   s.SelectedRow = -1;
   c = CommandStates(s);
   EXPECT_FALSE(c.CheckAll || c.ClearAll || c.MethodAll);
-
-  s.EditorAvailable = false;
-  s.RowCount = 1;
-  s.SelectedRow = 0;
-  c = CommandStates(s);
-  EXPECT_FALSE(c.Add || c.Edit);
-  EXPECT_TRUE(c.Rem && c.Defaults);
+  EXPECT_TRUE(c.Add && c.Defaults);
+  EXPECT_FALSE(c.Edit || c.Rem);
 }
 
 TEST(ListCommands, EnablingDuringRunsLeavesOnlyStopAndExit) {
