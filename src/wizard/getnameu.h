@@ -26,7 +26,7 @@ class TNameForm : public QDialog {
   ~TNameForm() override;
 
   std::string Protection() const;
-  // A text holding a colon selects the full-path mode, any other the specification mode.
+  // A text holding a colon selects the full-path mode, any other the file specification mode.
   void SetProtection(const std::string& Value);
 
   // The browse dialog's starting folder (a host folder ending in "/").

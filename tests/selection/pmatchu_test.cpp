@@ -212,7 +212,7 @@ TEST(IsProtected, FullPathsCompareUnderTheUsersLocale) {
   const bool spec = TProtectionMatcher({"ÉTÉ.TMP"}).IsProtected(platform, "C:\\Temp", "été.tmp");
   std::setlocale(LC_CTYPE, saved.c_str());
   EXPECT_TRUE(full);
-  EXPECT_FALSE(spec);  // the specification matcher folds a to z only
+  EXPECT_FALSE(spec);  // the file specification matcher folds a to z only
 }
 
 TEST(IsProtected, EmptyListNeverAsksForTheShortName) {
