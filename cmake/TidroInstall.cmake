@@ -21,6 +21,31 @@ if(TARGET tidro)
   install(DIRECTORY ${TIDRO_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
+# The windows show the same icon: its PNG renderings are built into the window library as
+# byte arrays (see src/app/programicon.h), made when the build is configured.
+if(TARGET tidro_gui)
+  set(images "")
+  set(entries "")
+  foreach(size 16 32 48 64 128 256)
+    set(png ${TIDRO_DATA}/icons/hicolor/${size}x${size}/apps/tidro.png)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${png})
+    file(READ ${png} hex HEX)
+    string(LENGTH "${hex}" digits)
+    math(EXPR bytes "${digits} / 2")
+    string(REGEX REPLACE "(..)" "0x\\1," hex "${hex}")
+    string(APPEND images "const unsigned char kIcon${size}[] = {${hex}};\n")
+    string(APPEND entries "    {${size}, kIcon${size}, ${bytes}},\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/tidroicon_images.cpp.new
+       "// Made by cmake/TidroInstall.cmake from data/icons.\n"
+       "#include \"app/programicon.h\"\n\nnamespace tidro {\nnamespace {\n${images}}\n\n"
+       "extern const TIconImage kTidroIconImages[] = {\n${entries}};\n"
+       "extern const size_t kTidroIconImageCount = 6;\n\n}  // namespace tidro\n")
+  file(COPY_FILE ${CMAKE_BINARY_DIR}/generated/tidroicon_images.cpp.new
+       ${CMAKE_BINARY_DIR}/generated/tidroicon_images.cpp ONLY_IF_DIFFERENT)
+  target_sources(tidro_gui PRIVATE ${CMAKE_BINARY_DIR}/generated/tidroicon_images.cpp)
+endif()
+
 # The Debian package. Its dependencies are the shared libraries the programs link against,
 # as dpkg-shlibdeps (package dpkg-dev) finds them.
 set(CPACK_GENERATOR DEB)
