@@ -10,6 +10,7 @@
 #include "app/qtdialogs.h"
 #include "app/singleinstance.h"
 #include "platform/platform.h"
+#include "platform/programlocation.h"
 #include "util/allfuncs.h"
 
 int main(int argc, char** argv) {
@@ -47,7 +48,8 @@ int main(int argc, char** argv) {
   InitIsNTPlatform(*platform);
   const std::string programPath = platform->ExePath();
   const TAboutInfo about = ReadAboutInfo(*platform, programPath);
-  const TProgramFiles files = TProgramFiles::ForProgram(programPath);
+  // Beside the program when it may write there, else (installed) in the user's data folder.
+  const TProgramFiles files = LocateProgramFiles(*platform, programPath);
   TQtDialogs dialogs(files.HelpFileName);
 
   std::vector<std::string> args;
