@@ -189,5 +189,63 @@ TEST_F(HostileRemoval, LinksInTheHoldingFolderAreNeverFollowed) {
   EXPECT_EQ(Removal->FilesFailed, 1);
 }
 
+TEST_F(HostileRemoval, AFileThatVanishesBeforeItsRemovalIsNeitherCountedNorConfused) {
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    Box.WriteFile("c/a/x.tmp", "junk");
+    Box.WriteFile("c/a/keep.txt", "other");
+    Removal->BeginRun();
+    Log = std::make_unique<TRunLog>(Posix->OpenOutFile(Box.Path("log.txt"), false));
+    Removal->LogFile = Log.get();
+    const auto reported = Clean("C:\\a", method, [&](const std::string&) {
+      ASSERT_EQ(unlink(Box.Path("c/a/x.tmp").c_str()), 0);
+    });
+    EXPECT_EQ(reported, std::vector<std::string>{"C:\\a\\x.tmp"});
+    EXPECT_EQ(Removal->FilesRemoved, 0);
+    EXPECT_EQ(Box.ReadFile("c/a/keep.txt"), "other");
+    // The Recycle Bin passes over a file that vanished; moving and deleting say they failed.
+    EXPECT_EQ(Removal->FilesFailed, method == 0 ? 0 : 1);
+    const std::string log = Box.ReadFile("log.txt");
+    EXPECT_EQ(log.empty(), method == 0) << log;
+    if (method != 0) {
+      EXPECT_EQ(log.rfind("ERR\tC:\\a\\x.tmp\r\n\t* ", 0), 0u) << log;
+    }
+    test::RemoveTree(Box.Path("c/a"));
+    test::RemoveTree(Box.Path("c/Tidro$$$.$$$"));
+  }
+}
+
+TEST_F(HostileRemoval, AFileReplacedByALinkBeforeItsRemovalLosesOnlyTheLink) {
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    Box.WriteFile("c/a/x.tmp", "junk");
+    Box.WriteFile("outside/precious.tmp", "precious");
+    const auto before = test::SnapshotTree(Box.Path("outside"));
+    Removal->BeginRun();
+    Log = std::make_unique<TRunLog>(Posix->OpenOutFile(Box.Path("log.txt"), false));
+    Removal->LogFile = Log.get();
+    Clean("C:\\a", method, [&](const std::string&) {
+      ASSERT_EQ(unlink(Box.Path("c/a/x.tmp").c_str()), 0);
+      ASSERT_EQ(symlink(Box.Path("outside/precious.tmp").c_str(), Box.Path("c/a/x.tmp").c_str()),
+                0);
+    });
+    EXPECT_EQ(test::TreeChanges(before, test::SnapshotTree(Box.Path("outside"))),
+              std::vector<std::string>{});
+    EXPECT_EQ(Box.ReadFile("outside/precious.tmp"), "precious");
+    // Only the link went: to the trash, to the holding folder, or away.
+    EXPECT_FALSE(Box.Exists("c/a/x.tmp"));
+    EXPECT_EQ(Removal->FilesRemoved, 1);
+    if (method == 1) {
+      struct stat st {};
+      ASSERT_EQ(lstat(Box.Path("c/Tidro$$$.$$$/a/x.tmp").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    test::RemoveTree(Box.Path("c/a"));
+    test::RemoveTree(Box.Path("c/Tidro$$$.$$$"));
+    test::RemoveTree(Box.Path("outside"));
+    test::RemoveTree(Box.Path("home/data/Trash"));
+  }
+}
+
 }  // namespace
 }  // namespace tidro
