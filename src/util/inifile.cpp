@@ -63,7 +63,10 @@ TIniText::TIniText(std::string_view text) {
     const size_t next = end == std::string_view::npos ? text.size() : end + 1;
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Every carriage return before the line feed belongs to the line break (a damaged file
+    // may hold several), so that a line reads the same after the text is written again.
+    while (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     Lines_.emplace_back(line);
     start = next;
   }

@@ -93,6 +93,14 @@ TEST(IniText, NewTextAndLineBreakStyles) {
   EXPECT_EQ(lf.ReadValue("A", "k"), "1");
   lf.WriteValue("a", "K", "3");
   EXPECT_EQ(lf.Text(), "\xEF\xBB\xBF[A]\nk=3\n");
+
+  // Several carriage returns before a line feed all belong to the break, so a section
+  // header reads the same before and after the text is written again.
+  TIniText crs("[Main]\nLeft=1\n[Wizard\r\r\nTop=2\n");
+  crs.WriteValue("Wizard", "Top", "3");
+  const TIniText again(crs.Text());
+  EXPECT_EQ(crs.ReadValue("Wizard", "Top"), "3");
+  EXPECT_EQ(again.ReadValue("Wizard", "Top"), "3");
 }
 
 TEST(IniInteger, ValidAndInvalidTexts) {
