@@ -63,6 +63,7 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
   Panel1_->setMinimumWidth(1);
   Panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   for (QLabel* panel : {Panel0_, Panel1_}) {
+    panel->setTextFormat(Qt::PlainText);  // a type's name is shown, never rendered
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     panel->setContentsMargins(3, 0, 3, 0);

@@ -41,6 +41,8 @@ int TQtDialogs::Run(const std::string& Caption, const std::string& Text, TMsgIco
   QMessageBox box(BoxIcon(Icon), Q(Caption), MessageText(Text),
                   QMessageBox::StandardButtons(Buttons), MessageOwner());
   box.setObjectName(QStringLiteral("MessageBox"));
+  // Messages quote names and paths: a tag in one is shown, never rendered.
+  box.setTextFormat(Qt::PlainText);
   box.setFont(FormFont());
   box.setDefaultButton(QMessageBox::StandardButton(DefaultButton));
   if (HelpContext > 0) {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/programlocation.h"
 #include "runs/recyclebin.h"
+#include "util/textutil.h"
 
 namespace tidro {
 
@@ -47,7 +48,8 @@ bool LoadCliList(TCliContext& ctx, TJunkList& rows) {
 void PrintJunkRows(std::ostream& out, const TJunkList& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const TJunkFileObj& t = *rows[i];
-    out << i + 1 << '\t' << (t.Enabled ? 'x' : '-') << '\t' << t.Method << '\t' << t.Name << '\n';
+    out << i + 1 << '\t' << (t.Enabled ? 'x' : '-') << '\t' << t.Method << '\t'
+        << EscapeName(t.Name) << '\n';
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "util/textutil.h"
+
 namespace tidro {
 
 std::string CliText(const std::string& Text) {
@@ -10,7 +12,8 @@ std::string CliText(const std::string& Text) {
     if (Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') continue;
     out += Text[i];
   }
-  return out;
+  // The names in a message are escaped where it is put together; this catches the rest.
+  return EscapeControls(out);
 }
 
 TCliRunHost::TCliRunHost(TJunkList& Rows, TQueueDispatcher& Dispatcher, std::ostream& Out,

@@ -10,6 +10,7 @@
 #include "junktypes/drives.h"
 #include "platform/platform.h"
 #include "runs/recyclebin.h"
+#include "util/textutil.h"
 
 namespace tidro {
 namespace {
@@ -34,8 +35,8 @@ int RunDescribe(TCliContext& ctx) {
   if (!LoadCliList(ctx, rows)) return ceDamagedList;
   const size_t n = ParseRowNumber(ctx.Args[0]);
   if (n == 0 || n > rows.size()) {
-    ctx.Err << "tidro-cli: describe: no junk file type " << ctx.Args[0] << " (the list has "
-            << rows.size() << ")\n";
+    ctx.Err << "tidro-cli: describe: no junk file type " << EscapeName(ctx.Args[0])
+            << " (the list has " << rows.size() << ")\n";
     return ceUsage;
   }
   TDrives drives(ctx.Platform, false);

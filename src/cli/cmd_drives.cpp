@@ -5,6 +5,7 @@
 
 #include "cli/clicommand.h"
 #include "platform/platform.h"
+#include "util/textutil.h"
 
 namespace tidro {
 namespace {
@@ -44,12 +45,12 @@ int RunDrives(TCliContext& ctx) {
     if (!(mask & (1u << i))) continue;
     const char letter = char('A' + i);
     const std::string name = std::string(1, letter) + ":";
-    const std::string root = p.ToHostPath(name + "\\").value_or("?");
+    const std::string root = EscapeName(p.ToHostPath(name + "\\").value_or("?"));
     char serial[16] = "--------";
     if (auto s = p.VolumeSerial(letter)) std::snprintf(serial, sizeof serial, "%08X", *s);
     auto size = p.DriveTotalSize(letter);
     int error = 0;
-    const std::string target = p.QueryDosDevice(letter, error);
+    const std::string target = EscapeName(p.QueryDosDevice(letter, error));
     const bool subst = target.size() >= 4 && target.compare(0, 4, "\\??\\") == 0;
     ctx.Out << Padded(name, 2) << Padded(DriveTypeWord(p.DriveType(letter)), 9) << Padded(root, 24)
             << Padded(serial, 8) << Padded(size ? std::to_string(*size) : "-", 15) << target

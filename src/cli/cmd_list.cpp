@@ -5,6 +5,7 @@
 #include "cli/clicommand.h"
 #include "cli/clilist.h"
 #include "platform/platform.h"
+#include "util/textutil.h"
 
 namespace tidro {
 namespace {
@@ -31,7 +32,7 @@ int RunExport(TCliContext& ctx) {
   try {
     SaveList(ctx.Platform, ctx.Args[0], rows);
   } catch (const std::runtime_error& e) {
-    ctx.Err << "tidro-cli: " << ctx.Args[0] << ": " << e.what() << "\n";
+    ctx.Err << "tidro-cli: " << EscapeName(ctx.Args[0]) << ": " << e.what() << "\n";
     return ceFilesFailed;
   }
   return ceOk;

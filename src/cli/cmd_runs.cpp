@@ -16,6 +16,7 @@
 #include "platform/terminal.h"
 #include "runs/runcontroller.h"
 #include "util/programfiles.h"
+#include "util/textutil.h"
 
 namespace tidro {
 namespace {
@@ -54,8 +55,8 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   if (count) {
     row = ParseRowNumber(ctx.Args[0]);
     if (row == 0 || row > rows.size()) {
-      ctx.Err << "tidro-cli: count: no junk file type " << ctx.Args[0] << " (the list has "
-              << rows.size() << ")\n";
+      ctx.Err << "tidro-cli: count: no junk file type " << EscapeName(ctx.Args[0])
+              << " (the list has " << rows.size() << ")\n";
       return ceUsage;
     }
   }
@@ -120,12 +121,12 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
     try {
       SaveList(ctx.Platform, CliListFileName(ctx), rows);
     } catch (const std::runtime_error& e) {
-      ctx.Err << "tidro-cli: " << CliListFileName(ctx) << ": " << e.what() << "\n";
+      ctx.Err << "tidro-cli: " << EscapeName(CliListFileName(ctx)) << ": " << e.what() << "\n";
       result = ceFilesFailed;
     }
   }
   if (!outcome.Started) return ceFilesFailed;
-  ctx.Out << "Log: " << outcome.LogFileName << "\n";
+  ctx.Out << "Log: " << EscapeName(outcome.LogFileName) << "\n";
   if (outcome.Stopped) return ceStopped;
   if (controller.Removal.FilesFailed > 0 || !outcome.Error.empty()) return ceFilesFailed;
   return result;

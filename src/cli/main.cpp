@@ -6,6 +6,7 @@
 
 #include "cli/clicommand.h"
 #include "platform/platform.h"
+#include "util/textutil.h"
 #include "util/versioninfo.h"
 
 namespace tidro {
@@ -39,7 +40,11 @@ void PrintHelp(std::ostream& out) {
          "  --help            show this help\n"
          "  --version         show the program's version\n\n"
          "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
-         "names the folder of the registry files.\n";
+         "names the folder of the registry files.\n\n"
+         "Names: in the logs and in what tidro-cli prints, each control character and each\n"
+         "byte that is not UTF-8 in a name or path is written as \\x and two hex digits\n"
+         "(\\x0a a line feed, \\x1b escape, \\xc2\\x9b U+009B). A backslash is written twice\n"
+         "only where \\ or \\x and two hex digits follow it: C:\\\\x64 is the folder x64.\n";
 }
 
 // The file version from the version block the build embedded in the program.
@@ -51,7 +56,7 @@ int PrintVersion() {
     std::cout << "tidro-cli " << (version.empty() ? "(unknown version)" : version) << "\n";
     return ceOk;
   } catch (const std::exception& e) {
-    std::cerr << "tidro-cli: " << e.what() << "\n";
+    std::cerr << "tidro-cli: " << EscapeControls(e.what()) << "\n";
     return ceUsage;
   }
 }
@@ -97,7 +102,7 @@ int main(int argc, char** argv) {
   auto it = std::find_if(commands.begin(), commands.end(),
                          [&](const TCliCommand& c) { return c.Name == name; });
   if (it == commands.end()) {
-    std::cerr << "tidro-cli: unknown command '" << name << "' (see tidro-cli --help)\n";
+    std::cerr << "tidro-cli: unknown command '" << EscapeName(name) << "' (see tidro-cli --help)\n";
     return ceUsage;
   }
   try {
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
                     std::cout, std::cerr};
     return it->Run(ctx);
   } catch (const std::exception& e) {
-    std::cerr << "tidro-cli: " << e.what() << "\n";
+    std::cerr << "tidro-cli: " << EscapeControls(e.what()) << "\n";
     return ceUsage;
   }
 }

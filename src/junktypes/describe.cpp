@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "util/textutil.h"
+
 namespace tidro {
 
 namespace {
@@ -55,7 +57,7 @@ void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& 
   };
 
   add("Type: ", rsBold, 14, 0);
-  add(Type.Name, rsBoldUnderline, 14, 0);
+  add(EscapeName(Type.Name), rsBoldUnderline, 14, 0);
   add(Type.Enabled ? " (enabled)" : " (disabled)", rsBold, 14, 2);
 
   if (IsAllDrivesSet(Type.Folders)) {
@@ -65,7 +67,7 @@ void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& 
                                  : "Search for files in these folders:",
         rsItalic, 12, 1);
     for (const FolderEntry& f : Type.Folders) {
-      add("\t" + f.Path, rsRegular, 10, 0);
+      add("\t" + EscapeName(f.Path), rsRegular, 10, 0);
       const char* mode = f.Mode == smFolderOnly       ? "\t but not its subfolders"
                          : f.Mode == smSubfoldersOnly ? "\t's subfolders only"
                                                       : "\t and its subfolders";
@@ -77,7 +79,7 @@ void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& 
                                    : "Search for files matching these file specifications:",
       rsItalic, 12, 1);
   for (const std::string& spec : Type.DeleteSpecs)
-    add("\t" + spec, rsRegular, 10, 1);
+    add("\t" + EscapeName(spec), rsRegular, 10, 1);
 
   if (Type.RestrictDate || Type.RestrictAge || Type.RestrictSize)
     add("Restrict file matching by date or size:", rsItalic, 12, 1);
@@ -121,7 +123,7 @@ void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& 
                                       : "Protect files matching these file specifications:",
         rsItalic, 12, 1);
     for (const std::string& spec : Type.ProtectSpecs)
-      add("\t" + spec, rsRegular, 10, 1);
+      add("\t" + EscapeName(spec), rsRegular, 10, 1);
   }
 
   add("", rsRegular, 10, 1);

@@ -45,8 +45,9 @@ class TPlainTextSink : public IRichTextSink {
 };
 
 // Writes the description of Type into Sink: makes it read-only, clears it, appends the runs
-// and scrolls to the top. LocalDrivesText is the all-drives text ("Local drives (C:,D:)"),
-// DateSeparator the user's date separator.
+// and scrolls to the top. The name, folders and file specifications are escaped as names
+// (EscapeName), so none of them can break a line or act on a terminal. LocalDrivesText is
+// the all-drives text ("Local drives (C:,D:)"), DateSeparator the user's date separator.
 void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& LocalDrivesText,
               const std::string& DateSeparator);
 

@@ -37,7 +37,7 @@ void TRemoval::WriteLines(const std::vector<std::string>& Lines) {
 }
 
 void TRemoval::Removed(const std::string& Path, int64_t Size, bool Recoverable) {
-  WriteLines({"\t" + Path});
+  WriteLines({"\t" + EscapeName(Path)});
   ++FilesRemoved;
   if (Recoverable) ++FilesRecoverable;
   ++TypeFileCount;
@@ -46,7 +46,7 @@ void TRemoval::Removed(const std::string& Path, int64_t Size, bool Recoverable) 
 }
 
 void TRemoval::Failed(const std::string& Path, int ErrorCode) {
-  WriteLines({"ERR\t" + Path, "\t* " + Platform_.SysErrorMessage(ErrorCode)});
+  WriteLines({"ERR\t" + EscapeName(Path), "\t* " + Platform_.SysErrorMessage(ErrorCode)});
   ++FilesFailed;
 }
 
@@ -69,11 +69,11 @@ void TRemoval::CleanFileProc(const std::string& Path, int64_t Size) {
 void TRemoval::TestFileProc(const std::string& Path, int64_t Size) {
   if (Path.empty()) return;
   if (SeenFiles.count(Path)) {
-    WriteLines({"\t(" + Path + ") dupe"});
+    WriteLines({"\t(" + EscapeName(Path) + ") dupe"});
     return;
   }
   SeenFiles.insert(Path);
-  WriteLines({"\t" + Path});
+  WriteLines({"\t" + EscapeName(Path)});
   ++FilesRemoved;
   ++TypeFileCount;
   if (ShowTypeFileCount_) ShowTypeFileCount_(TypeFileCount);
@@ -129,10 +129,10 @@ void TRemoval::FlushRecycleBuffer() {
     const int result = Platform_.TrashFiles(batch);
     size_t i = start;
     while (i < paths.size() && !Platform_.FileExists(paths[i]))
-      WriteLines({"\t" + paths[i++]});
+      WriteLines({"\t" + EscapeName(paths[i++])});
     if (i >= paths.size()) break;
     // This file is still there: take it back out of the counts; hand the rest over again.
-    WriteLines({"ERR\t" + paths[i], "\t* " + Platform_.SysErrorMessage(result)});
+    WriteLines({"ERR\t" + EscapeName(paths[i]), "\t* " + Platform_.SysErrorMessage(result)});
     --FilesRemoved;
     --FilesRecoverable;
     --TypeFileCount;

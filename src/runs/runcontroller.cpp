@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "runs/runtexts.h"
 #include "util/dispatcher.h"
+#include "util/textutil.h"
 
 namespace tidro {
 
@@ -149,7 +150,7 @@ void TRunController::StartRun() {
     }
     LogFile = std::move(log);
   } catch (const std::exception& e) {
-    LastOutcome.Error = "Cannot open file \"" + logName + "\". " + e.what();
+    LastOutcome.Error = "Cannot open file \"" + EscapeName(logName) + "\". " + e.what();
     dialogs.ShowException(LastOutcome.Error);
     return;
   }
@@ -178,7 +179,7 @@ void TRunController::StartRun() {
 
 void TRunController::BeginTypeLog(int Row, bool Test) {
   const std::string caption = Host_.RowCaption(Row);
-  Host_.SetStatusText(1, (Test ? "Now testing " : "Now processing ") + caption + "...");
+  Host_.SetStatusText(1, (Test ? "Now testing " : "Now processing ") + EscapeName(caption) + "...");
   Removal.TypeFileCount = 0;
   ShownCount_.store(0);
   Host_.SetStatusText(0, "0");

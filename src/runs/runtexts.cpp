@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "util/allfuncs.h"
+#include "util/textutil.h"
 
 namespace tidro {
 
@@ -134,7 +135,8 @@ std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,
 std::string TypeHeaderLine(const std::string& Caption, bool TestMode, int32_t Method) {
   static const char* const kDone[3] = {"sent to Recycle Bin", "moved to holding folder",
                                        "deleted permanently"};
-  return "\"" + Caption + "\"" + (TestMode ? " files would have been " : " files have been ") +
+  return "\"" + EscapeName(Caption) + "\"" +
+         (TestMode ? " files would have been " : " files have been ") +
          (Method >= 0 && Method <= 2 ? kDone[Method] : "");
 }
 

@@ -36,7 +36,8 @@ std::string RunHeaderLine(bool TestMode, const TCivilTime& Start,
 // The three header lines of a run.
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,
                                         const std::string& LongDateFormat);
-// First line of a type header: the caption in quotes and what happens to its files.
+// First line of a type header: the caption (escaped as a name) in quotes and what happens to
+// its files.
 std::string TypeHeaderLine(const std::string& Caption, bool TestMode, int32_t Method);
 
 struct TRunTotals {

@@ -159,4 +159,108 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
+namespace {
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
+void AppendByteEscape(std::string& out, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[c >> 4];
+  out += kHex[c & 15];
+}
+
+// Whether the character at s[i] is shown as it is (false for a control character and for a
+// byte that is not valid UTF-8). Len becomes its length in bytes (1 for an invalid byte).
+bool ShownAsIs(std::string_view s, size_t i, size_t& Len) {
+  size_t next = i;
+  const char32_t cp = NextChar(s, next);
+  Len = next - i;
+  if (cp > 0x10FFFF) return false;  // a byte that is not valid UTF-8
+  return !(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F));
+}
+
+// Whether an escape would begin at s[i]: "x" and two hex digits.
+bool LooksLikeByteEscape(std::string_view s, size_t i) {
+  return i + 2 < s.size() && s[i] == 'x' && IsHexDigit(s[i + 1]) && IsHexDigit(s[i + 2]);
+}
+
+}  // namespace
+
+std::string EscapeName(std::string_view Name) {
+  std::string out;
+  out.reserve(Name.size());
+  size_t i = 0;
+  while (i < Name.size()) {
+    size_t len = 0;
+    if (!ShownAsIs(Name, i, len)) {
+      for (size_t k = 0; k < len; ++k)
+        AppendByteEscape(out, static_cast<unsigned char>(Name[i + k]));
+      i += len;
+      continue;
+    }
+    if (Name[i] == '\\') {
+      // Doubled only where it could be read as the start of an escape.
+      size_t nextLen = 0;
+      const bool escapeFollows =
+          i + 1 < Name.size() && (Name[i + 1] == '\\' || !ShownAsIs(Name, i + 1, nextLen) ||
+                                  LooksLikeByteEscape(Name, i + 1));
+      out += escapeFollows ? "\\\\" : "\\";
+      ++i;
+      continue;
+    }
+    out.append(Name.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::string UnescapeName(std::string_view Shown) {
+  std::string out;
+  out.reserve(Shown.size());
+  size_t i = 0;
+  while (i < Shown.size()) {
+    if (Shown[i] != '\\') {
+      out += Shown[i++];
+    } else if (i + 1 < Shown.size() && Shown[i + 1] == '\\') {
+      out += '\\';
+      i += 2;
+    } else if (LooksLikeByteEscape(Shown, i + 1)) {
+      out += static_cast<char>(HexValue(Shown[i + 2]) * 16 + HexValue(Shown[i + 3]));
+      i += 4;
+    } else {
+      out += Shown[i++];
+    }
+  }
+  return out;
+}
+
+std::string EscapeControls(std::string_view Text) {
+  std::string out;
+  out.reserve(Text.size());
+  size_t i = 0;
+  while (i < Text.size()) {
+    size_t len = 0;
+    const char c = Text[i];
+    const bool lineBreak = c == '\n' || (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n');
+    if (lineBreak || c == '\t' || ShownAsIs(Text, i, len)) {
+      if (len == 0) len = 1;
+      out.append(Text.substr(i, len));
+    } else {
+      for (size_t k = 0; k < len; ++k)
+        AppendByteEscape(out, static_cast<unsigned char>(Text[i + k]));
+    }
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace tidro

@@ -23,4 +23,21 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 // no lines; a final line break adds no empty line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// A name or path as a person reads it in a log, the count list or a terminal: one line that
+// no byte of the name can act on. Every byte of a control character (C0, DEL, and the C1
+// controls U+0080 to U+009F) and every byte that is not part of valid UTF-8 is written as
+// "\x" and two lower-case hex digits ("\x1b", "\x0a", "\xc2\x9b", "\xff"). A backslash
+// (the separator of drive paths) stays single unless the written text after it begins with
+// a backslash or with "x" and two hex digits: only then is it written as "\\". So
+// "C:\Temp\a.tmp" reads as it is, the folder "x1b" at the root of C: reads "C:\\x1b", and
+// an ESC byte as the first character of a name there reads "C:\\\x1b".
+std::string EscapeName(std::string_view Name);
+// The exact bytes of a name from its escaped form: "\\" is a backslash, "\x" and two hex
+// digits (either case) the byte they name, every other character itself.
+std::string UnescapeName(std::string_view Shown);
+// Makes the control characters and invalid bytes of a message visible in the form
+// EscapeName uses, keeping its line breaks (LF, CR LF) and tabs. Backslashes are left
+// alone: the message may hold names that are escaped already.
+std::string EscapeControls(std::string_view Text);
+
 }  // namespace tidro

@@ -30,6 +30,7 @@
 #include "junktypes/drives.h"
 #include "picker/nufpicku.h"
 #include "util/stopevent.h"
+#include "util/textutil.h"
 #include "wizard/comparecombo.h"
 #include "wizard/getnameu.h"
 #include "wizard/getspecu.h"
@@ -961,8 +962,8 @@ void TTypeWiz::StartCount() {
 
 void TTypeWiz::CountFile(const std::string& Path, int64_t) {
   // Worker thread: the only writer of the file while the search runs. A write error ends
-  // the search.
-  CountList_->Write(Path + "\r\n");
+  // the search. The path is escaped so that each file is one line of text.
+  CountList_->Write(EscapeName(Path) + "\r\n");
 }
 
 void TTypeWiz::CountDone(int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "junktypes/listfile.h"
@@ -54,7 +55,7 @@ class HostileTree : public ::testing::Test {
 };
 
 // Relative paths (below the sandbox) of the junk the type selects, and the drive paths the
-// search reports for them.
+// search reports for them as the log shows them.
 struct THostileFiles {
   std::vector<std::string> Selected;
   std::vector<std::string> Reported;
@@ -63,13 +64,21 @@ struct THostileFiles {
 THostileFiles MakeHostileTree(const TSandbox& box) {
   THostileFiles f;
   const std::string longName = std::string(251, 'n') + ".tmp";  // 255 bytes
-  for (const std::string& name : std::vector<std::string>{
-           std::string("plain.tmp"), std::string("new\nline.tmp"), std::string("tab\tname.tmp"),
-           std::string("-dash.tmp"), std::string("--rf.tmp"), std::string("\xff\xfe bad.tmp"),
-           longName, std::string("unreadable.tmp")}) {
+  // Each name and the form the log shows it in (control characters and invalid bytes
+  // escaped, so that each file is one line).
+  const std::pair<std::string, std::string> names[] = {
+      {"plain.tmp", "plain.tmp"},
+      {"new\nline.tmp", "new\\x0aline.tmp"},
+      {"tab\tname.tmp", "tab\\x09name.tmp"},
+      {"-dash.tmp", "-dash.tmp"},
+      {"--rf.tmp", "--rf.tmp"},
+      {"\xff\xfe bad.tmp", "\\\\xff\\xfe bad.tmp"},  // an escape follows the separator
+      {longName, longName},
+      {"unreadable.tmp", "unreadable.tmp"}};
+  for (const auto& [name, shown] : names) {
     box.WriteFile("c/h/" + name, "junk " + name);
     f.Selected.push_back("c/h/" + name);
-    f.Reported.push_back("C:\\h\\" + name);
+    f.Reported.push_back("C:\\h\\" + shown);
   }
   chmod(box.Path("c/h/unreadable.tmp").c_str(), 0200);
   // A name with a backslash has no drive form: never reported, never touched.
