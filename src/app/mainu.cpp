@@ -315,7 +315,8 @@ void TMainForm::LoadJunkList() {
   IPlatform& platform = Context_.Platform;
   const TProgramFiles& files = Context_.Files;
   int64_t listSize = -1;
-  if (platform.HostFileExists(files.ListFileName)) {
+  // A link to nowhere or a folder by the list's name is reported, never taken for no list.
+  if (platform.HostEntryExists(files.ListFileName)) {
     try {
       listSize = int64_t(platform.ReadHostFile(files.ListFileName).size());
     } catch (const std::exception&) {

@@ -18,6 +18,7 @@ enum TCliExit : int {
   ceUsage = 2,
   ceDamagedList = 3,
   ceStopped = 4,
+  ceNothingRun = 5,
 };
 
 struct TCliContext {

@@ -1,5 +1,6 @@
 #include "cli/clilist.h"
 
+#include <exception>
 #include <ostream>
 
 #include "cli/clicommand.h"
@@ -24,25 +25,43 @@ std::string CliListFileName(TCliContext& ctx) {
   return CliProgramFiles(ctx).ListFileName;
 }
 
-bool LoadCliList(TCliContext& ctx, TJunkList& rows) {
-  std::string error;
-  const std::string path = CliListFileName(ctx);
-  // The program's own list starts as the desktop program does: without a list file (or
-  // with an empty one) the built-in defaults stand in for it. A list named with --list is
-  // read as it is.
-  if (ctx.ListFile.empty() &&
-      (!ctx.Platform.HostFileExists(path) || ctx.Platform.ReadHostFile(path).empty())) {
+int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
+  rows.clear();
+  auto defaults = [&] {
     TRecycleBinCheck binCheck(ctx.Platform);
-    rows.clear();
     AddDefaultTypes(ctx.Platform, rows, binCheck.CheckRecycleBin());
-    return true;
+    return ceOk;
+  };
+  if (use == TDefaultsUse::Instead) return defaults();
+  const std::string path = CliListFileName(ctx);
+  const bool named = !ctx.ListFile.empty();
+  std::string bytes;
+  // Anything by the list's name is the list: a link to nowhere or a folder is an error, not
+  // a reason to run the built-in types.
+  if (ctx.Platform.HostEntryExists(path)) {
+    try {
+      bytes = ctx.Platform.ReadHostFile(path);
+    } catch (const std::exception& e) {
+      ctx.Err << "tidro-cli: " << EscapeName(path) << ": " << e.what() << "\n";
+      return named ? ceUsage : ceDamagedList;
+    }
   }
-  rows = LoadList(ctx.Platform, path, error);
-  if (error.empty()) return true;
+  // The program's own list starts as the desktop program does: without a list file (or
+  // with an empty one) the built-in defaults stand in for it, except for a clean-up.
+  if (!named && bytes.empty()) {
+    if (use == TDefaultsUse::StandIn) return defaults();
+    ctx.Err << "tidro-cli: " << EscapeName(path)
+            << ": no list of junk file types; \"clean --defaults\" cleans up by the built-in "
+               "types\n";
+    return ceNothingRun;
+  }
+  std::string error;
+  rows = ReadJunkList(bytes, error);
+  if (error.empty()) return ceOk;
   PrintJunkRows(ctx.Out, rows);
   ctx.Out.flush();
   ctx.Err << error << "\n";
-  return false;
+  return ceDamagedList;
 }
 
 void PrintJunkRows(std::ostream& out, const TJunkList& rows) {

@@ -20,11 +20,21 @@ TProgramFiles CliProgramFiles(TCliContext& ctx);
 // Host path of the list the command works on.
 std::string CliListFileName(TCliContext& ctx);
 
-// Loads the list into `rows`. Without a program list file (or with one of 0 bytes) the
-// rows are the built-in defaults; a missing file named with --list is an empty list. A damaged file
-// prints the rows read before the damage (as `list` does) on standard output and the error text on
-// standard error, and returns false: the command then exits with ceDamagedList.
-bool LoadCliList(TCliContext& ctx, TJunkList& rows);
+// How a command takes the built-in junk file types.
+enum class TDefaultsUse {
+  StandIn,  // when the program has no list (or an empty one), as the desktop program starts
+  Never,    // clean: the built-in types run only when asked for
+  Instead,  // --defaults: the built-in types, whatever the list holds
+};
+
+// Loads the list into `rows`; returns ceOk, or the exit code after printing why not. A list
+// that exists but cannot be read is an error naming the file and the reason (ceUsage for a
+// file named with --list, ceDamagedList for the program's own), never "no list". A missing
+// file named with --list is an empty list. Without a program list `Never` prints how to ask
+// for the built-in types and returns ceNothingRun. A damaged file prints the rows read before
+// the damage (as `list` does) on standard output and the error text on standard error, and
+// returns ceDamagedList.
+int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use = TDefaultsUse::StandIn);
 
 // One line per type: 1-based index, tab, x or - for Enabled, tab, method, tab, name.
 void PrintJunkRows(std::ostream& out, const TJunkList& rows);

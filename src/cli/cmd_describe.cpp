@@ -32,7 +32,7 @@ int RunDescribe(TCliContext& ctx) {
     return ceUsage;
   }
   TJunkList rows;
-  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  if (int rc = LoadCliList(ctx, rows)) return rc;
   const size_t n = ParseRowNumber(ctx.Args[0]);
   if (n == 0 || n > rows.size()) {
     ctx.Err << "tidro-cli: describe: no junk file type " << EscapeName(ctx.Args[0])

@@ -16,7 +16,7 @@ int RunList(TCliContext& ctx) {
     return ceUsage;
   }
   TJunkList rows;
-  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  if (int rc = LoadCliList(ctx, rows)) return rc;
   PrintJunkRows(ctx.Out, rows);
   return ceOk;
 }
@@ -28,12 +28,16 @@ int RunExport(TCliContext& ctx) {
   }
   // A damaged list is not exported: a partial copy would pass for the whole list.
   TJunkList rows;
-  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  if (int rc = LoadCliList(ctx, rows)) return rc;
+  // A file named on the command line that cannot be written is a usage error.
   try {
     SaveList(ctx.Platform, ctx.Args[0], rows);
+  } catch (const THostFileError& e) {
+    ctx.Err << "tidro-cli: " << EscapeName(e.File) << ": " << e.Reason << "\n";
+    return ceUsage;
   } catch (const std::runtime_error& e) {
     ctx.Err << "tidro-cli: " << EscapeName(ctx.Args[0]) << ": " << e.what() << "\n";
-    return ceFilesFailed;
+    return ceUsage;
   }
   return ceOk;
 }

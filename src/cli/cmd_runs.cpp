@@ -2,14 +2,17 @@
 // test mode) over the enabled types, on the same run controller as the main window, so the
 // logs are the same.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/clicommand.h"
 #include "cli/clilist.h"
+#include "cli/cliopts.h"
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
@@ -39,18 +42,35 @@ size_t ParseRowNumber(const std::string& text) {
   return n;
 }
 
+// The names of the rows that were checked before the run and are not now: the Recycle Bin
+// check took them out of this run.
+std::string SkippedTypes(const TJunkList& rows, const std::vector<bool>& enabledBefore) {
+  std::string names;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (enabledBefore[i] && !rows[i]->Enabled)
+      names += (names.empty() ? "\"" : ", \"") + EscapeName(rows[i]->Name) + "\"";
+  return names;
+}
+
 int RunWithController(TCliContext& ctx, TRunKind kind) {
   const bool count = kind == TRunKind::Count;
+  const char* name = count ? "count" : kind == TRunKind::Test ? "test" : "clean";
+  bool useDefaults = false, wait = false;
+  std::vector<TCliFlag> flags{{"defaults", &useDefaults}};
+  if (!count) flags.push_back({"wait", &wait});
+  if (!ParseCommandFlags(ctx, name, flags)) return ceUsage;
   if (count ? ctx.Args.size() != 1 : !ctx.Args.empty()) {
     ctx.Err << "tidro-cli: usage: "
-            << (count                    ? "count N"
-                : kind == TRunKind::Test ? "test"
-                                         : "clean")
+            << (count ? "count [--defaults] N" : std::string(name) + " [--defaults] [--wait]")
             << "\n";
     return ceUsage;
   }
   TJunkList rows;
-  if (!LoadCliList(ctx, rows)) return ceDamagedList;
+  // A clean-up removes files: only the user's list, or the built-in types when asked for.
+  const TDefaultsUse defaultsUse = useDefaults               ? TDefaultsUse::Instead
+                                   : kind == TRunKind::Clean ? TDefaultsUse::Never
+                                                             : TDefaultsUse::StandIn;
+  if (int rc = LoadCliList(ctx, rows, defaultsUse)) return rc;
   size_t row = 0;
   if (count) {
     row = ParseRowNumber(ctx.Args[0]);
@@ -77,12 +97,22 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   TRunController controller(env, host, binCheck, files);
   if (!count && !controller.AnyRowChecked()) {
     ctx.Err << "tidro-cli: no junk file type is enabled\n";
-    return ceUsage;
+    return ceNothingRun;
   }
 
   // Ctrl-C is the Stop command; a second one ends the program the hard way.
   gInterrupted = 0;
   const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+  if (wait) {
+    bool told = false;
+    controller.RunLockWait = [&] {
+      if (!told) ctx.Err << "tidro-cli: waiting for the other run to finish (Ctrl-C gives up)\n";
+      told = true;
+      ctx.Err.flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return gInterrupted == 0;
+    };
+  }
   if (count) {
     host.Selected = int(row - 1);
     controller.aCountExecute();
@@ -112,34 +142,34 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   const TRunOutcome& outcome = controller.LastOutcome;
   if (count) return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceFilesFailed;
 
-  int result = ceOk;
-  // Rows the Recycle Bin check unchecked are kept so, as the main window keeps them.
-  bool changed = false;
-  for (size_t i = 0; i < rows.size(); ++i)
-    changed |= rows[i]->Enabled != enabledBefore[i];
-  if (changed) {
-    try {
-      SaveList(ctx.Platform, CliListFileName(ctx), rows);
-    } catch (const std::runtime_error& e) {
-      ctx.Err << "tidro-cli: " << EscapeName(CliListFileName(ctx)) << ": " << e.what() << "\n";
-      result = ceFilesFailed;
-    }
+  // The command line changes the list only through its list commands: types the Recycle Bin
+  // check took out are skipped for this run only.
+  const std::string skipped = SkippedTypes(rows, enabledBefore);
+  if (!skipped.empty() && outcome.Started)
+    ctx.Err << "tidro-cli: skipped in this run (the list is unchanged): " << skipped << "\n";
+  if (outcome.Locked) {
+    if (gInterrupted) return ceStopped;
+    if (!wait) ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
+    return ceNothingRun;
   }
+  if (outcome.BinRefused) return ceNothingRun;
   if (!outcome.Started) return ceFilesFailed;
   ctx.Out << "Log: " << EscapeName(outcome.LogFileName) << "\n";
   if (outcome.Stopped) return ceStopped;
   if (controller.Removal.FilesFailed > 0 || !outcome.Error.empty()) return ceFilesFailed;
-  return result;
+  return ceOk;
 }
 
 const TCliCommandRegistrar kCount{
-    {"count", "count N", "count the files of junk file type N and print the summary (Ctrl-C stops)",
+    {"count", "count [--defaults] N",
+     "count the files of junk file type N and print the summary (Ctrl-C stops)",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); }}};
 const TCliCommandRegistrar kTest{
-    {"test", "test", "test run over the enabled types: nothing is removed; writes the test log",
+    {"test", "test [--defaults] [--wait]",
+     "test run over the enabled types: nothing is removed; writes the test log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); }}};
 const TCliCommandRegistrar kClean{
-    {"clean", "clean",
+    {"clean", "clean [--defaults] [--wait]",
      "clean up the files of the enabled types by their methods; appends to the log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); }}};
 

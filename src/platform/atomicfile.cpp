@@ -1,13 +1,19 @@
 #include "platform/atomicfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/accessbits.h"
 
 namespace tidro {
 
@@ -20,6 +26,100 @@ mode_t CurrentUmask() {
   while (std::getline(in, line))
     if (line.rfind("Umask:", 0) == 0) return mode_t(std::stoul(line.substr(6), nullptr, 8));
   return 022;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a save lands: the file itself, or the last target of a chain of links (a relative
+// link read against its own folder), so that a link stays a link.
+int ResolveSaveTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISLNK(st.st_mode)) return 0;
+    std::vector<char> buf(PATH_MAX);
+    const ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
+    if (n < 0) return errno;
+    if (size_t(n) >= buf.size()) return ENAMETOOLONG;
+    const std::string link(buf.data(), size_t(n));
+    if (link.empty()) return ENOENT;
+    target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
+  }
+  return ELOOP;
+}
+
+std::string RandomSuffix() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 gen{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+  std::string s;
+  for (int i = 0; i < 6; ++i)
+    s += kChars[pick(gen)];
+  return s;
+}
+
+// A temporary file of a save is locked by its writer from before it has a name until it is
+// renamed; one that nobody holds locked belongs to a writer that died, and goes. Only plain
+// files of this user are touched, and only while the name still leads to the locked file.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  const int dfd = dirfd(dir);
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      unlinkat(dfd, name.c_str(), 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+// Gives the locked, complete anonymous file a temporary name beside the target.
+int LinkTemporary(int fd, const std::string& prefix, std::string& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    name = prefix + RandomSuffix();
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+// A named temporary file, locked, for file systems without anonymous files.
+int CreateNamedTemporary(const std::string& prefix, std::string& name, int& fd) {
+  for (int tries = 0; tries < 100; ++tries) {
+    name = prefix + RandomSuffix();
+    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    // Between its creation and the lock, a clean-up of stale files may have taken it.
+    struct stat held, named;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+      return 0;
+    close(fd);
+    fd = -1;
+  }
+  return EEXIST;
 }
 
 }  // namespace
@@ -39,30 +139,52 @@ int WriteAllBytes(int fd, const char* data, size_t size) {
 }
 
 int WriteFileAtomic(const std::string& path, const std::string& bytes) {
-  std::string tmpl = path + ".tmp-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  mode_t mode;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
+  std::string target;
+  if (int err = ResolveSaveTarget(path, target)) return err;
+  const std::string folder = FolderOf(target);
+  const std::string prefix = NameOf(target) + ".tmp-";
+  const std::string tempPrefix = folder + "/" + prefix;
+
+  // The file as the user left it: one that this user may not write stays unwritten.
+  mode_t mode = 0666 & ~CurrentUmask();
+  struct stat old;
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists) {
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (!ModeGrantsThisUser(old, S_IWUSR)) return EACCES;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    mode = old.st_mode & 07777;
+  }
+  RemoveStaleTemporaries(folder, prefix);
+
+  // The new content goes to a file without a name first, so that an interrupted save leaves
+  // nothing behind; it is locked before it gets a name (see RemoveStaleTemporaries).
+  std::string name;
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool anonymous = fd >= 0;
+  if (anonymous) {
+    if (flock(fd, LOCK_EX) != 0) {
+      const int err = errno;
+      close(fd);
+      return err;
+    }
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    if (int err = CreateNamedTemporary(tempPrefix, name, fd)) return err;
   } else {
-    mode = 0666 & ~CurrentUmask();
+    return errno;
   }
   int err = WriteAllBytes(fd, bytes.data(), bytes.size());
   if (!err && fchmod(fd, mode) != 0) err = errno;
+  // The superuser saving another user's file keeps it that user's.
+  if (!err && exists && geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) err = errno;
   if (!err && fsync(fd) != 0) err = errno;
-  if (close(fd) != 0 && !err) err = errno;
-  if (!err && rename(name.data(), path.c_str()) != 0) err = errno;
-  if (err) {
-    unlink(name.data());
-    return err;
-  }
+  if (!err && anonymous) err = LinkTemporary(fd, tempPrefix, name);
+  if (!err && rename(name.c_str(), target.c_str()) != 0) err = errno;
+  if (err && !name.empty()) unlink(name.c_str());
+  close(fd);
+  if (err) return err;
   // Make the rename itself durable.
-  std::string dir = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
-  int dfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     fsync(dfd);
     close(dfd);

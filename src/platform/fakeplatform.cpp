@@ -393,6 +393,14 @@ bool TFakePlatform::HostFileExists(const std::string& hostPath) {
   return InnerPtr()->HostFileExists(hostPath);
 }
 
+bool TFakePlatform::HostEntryExists(const std::string& hostPath) {
+  return InnerPtr()->HostEntryExists(hostPath);
+}
+
+std::unique_ptr<IHeldLock> TFakePlatform::TryLockHostFile(const std::string& hostPath, int& error) {
+  return InnerPtr()->TryLockHostFile(hostPath, error);
+}
+
 std::string TFakePlatform::ReadHostFile(const std::string& hostPath) {
   return InnerPtr()->ReadHostFile(hostPath);
 }

@@ -99,10 +99,12 @@ class TFakePlatform : public IPlatform {
 
   std::string ExePath() override;
   bool HostFileExists(const std::string& hostPath) override;
+  bool HostEntryExists(const std::string& hostPath) override;
   std::string ReadHostFile(const std::string& hostPath) override;
   void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override;
   int DeleteHostFile(const std::string& hostPath) override;
   std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override;
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override;
   std::string ReadVersionBlock(const std::string& hostPath) override;
 
   bool RegKeyExists(TRegRoot root, const std::string& key) override;

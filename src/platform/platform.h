@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,23 @@ class IOutFile {
   virtual void Close() = 0;
 };
 
+// A program file that cannot be written: what() is "Stream write error: FILE: REASON".
+class THostFileError : public std::runtime_error {
+ public:
+  THostFileError(std::string File, std::string Reason)
+      : std::runtime_error("Stream write error: " + File + ": " + Reason),
+        File(std::move(File)),
+        Reason(std::move(Reason)) {}
+  std::string File;    // host path
+  std::string Reason;  // the system's text
+};
+
+// An exclusive lock held until the object goes.
+class IHeldLock {
+ public:
+  virtual ~IHeldLock() = default;
+};
+
 // Roots of the registry.
 enum class TRegRoot { CurrentUser, LocalMachine };
 
@@ -173,17 +191,24 @@ class IPlatform {
   // Host path of the running executable.
   virtual std::string ExePath() = 0;
   virtual bool HostFileExists(const std::string& hostPath) = 0;
+  // True when anything at all has that name: a file, a folder, a link (also one whose
+  // target is missing), an entry this user may not read.
+  virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& hostPath) = 0;
   // Replaces the file only once the new content is complete on disk (write beside, flush,
-  // rename over). Throws std::runtime_error("Stream write error") when it fails; the old
-  // file then stays as it was.
+  // rename over); a link is written through to its target. Throws THostFileError when it
+  // fails (a file this user may not write fails too); the old file then stays as it was.
   virtual void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) = 0;
   // Deletes a program file; a missing file is no error. Returns errno.
   virtual int DeleteHostFile(const std::string& hostPath) = 0;
   // Opens a text file for writing: appended when `append` and it exists, else created
   // empty. Throws std::runtime_error with the system's text when it cannot be opened.
   virtual std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) = 0;
+  // Takes the exclusive lock of a lock file (made, with its folder, when missing) without
+  // waiting. nullptr when it cannot: `error` is EWOULDBLOCK while another holder has it,
+  // else the errno of the failure. A process that ends lets its locks go.
+  virtual std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) = 0;
   // The raw version block embedded in an executable file; empty when it has none.
   virtual std::string ReadVersionBlock(const std::string& hostPath) = 0;
 

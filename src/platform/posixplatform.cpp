@@ -19,6 +19,7 @@
 #include "platform/beneath.h"
 #include "platform/drivetable.h"
 #include "platform/elfsection.h"
+#include "platform/filelock.h"
 #include "platform/fileops.h"
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
@@ -238,9 +239,25 @@ class TPosixPlatform : public IPlatform {
     struct stat st;
     return stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
+  bool HostEntryExists(const std::string& hostPath) override {
+    struct stat st;
+    return lstat(hostPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  }
   std::string ReadHostFile(const std::string& hostPath) override {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking on the open: a pipe in the file's place is refused, not waited for.
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) throw std::runtime_error(SysErrorText(errno));
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      const int err = errno;
+      close(fd);
+      throw std::runtime_error(SysErrorText(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+      close(fd);
+      throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
+                                                   : std::string("Not a regular file"));
+    }
     std::string out;
     char buf[65536];
     for (;;) {
@@ -258,7 +275,8 @@ class TPosixPlatform : public IPlatform {
     return out;
   }
   void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
-    if (WriteFileAtomic(hostPath, bytes) != 0) throw std::runtime_error("Stream write error");
+    if (int err = WriteFileAtomic(hostPath, bytes))
+      throw THostFileError(hostPath, SysErrorText(err));
   }
   int DeleteHostFile(const std::string& hostPath) override {
     if (unlink(hostPath.c_str()) != 0 && errno != ENOENT) return errno;
@@ -269,6 +287,9 @@ class TPosixPlatform : public IPlatform {
                   0666);
     if (fd < 0) throw std::runtime_error(SysErrorText(errno));
     return std::make_unique<TPosixOutFile>(fd);
+  }
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override {
+    return TryLockFile(hostPath, error);
   }
   std::string ReadVersionBlock(const std::string& hostPath) override {
     return ReadElfSection(hostPath, ".tidro_version");

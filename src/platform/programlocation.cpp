@@ -6,24 +6,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
 
+#include "platform/accessbits.h"
 #include "platform/platform.h"
 
 namespace tidro {
 
 namespace {
-
-bool InGroup(gid_t gid) {
-  if (gid == getegid()) return true;
-  const int count = getgroups(0, nullptr);
-  if (count <= 0) return false;
-  std::vector<gid_t> groups(static_cast<size_t>(count));
-  const int got = getgroups(count, groups.data());
-  for (int i = 0; i < got; ++i)
-    if (groups[static_cast<size_t>(i)] == gid) return true;
-  return false;
-}
 
 std::string EnvText(const char* name) {
   const char* value = std::getenv(name);
@@ -35,12 +24,7 @@ std::string EnvText(const char* name) {
 bool HostFolderWritable(const std::string& folder) {
   struct stat st {};
   if (folder.empty() || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  mode_t needed = S_IWOTH | S_IXOTH;
-  if (st.st_uid == geteuid())
-    needed = S_IWUSR | S_IXUSR;
-  else if (InGroup(st.st_gid))
-    needed = S_IWGRP | S_IXGRP;
-  if ((st.st_mode & needed) != needed) return false;
+  if (!ModeGrantsThisUser(st, S_IWUSR | S_IXUSR)) return false;
   return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
@@ -64,7 +48,8 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
   const std::string userFolder = UserDataFolder(EnvText("XDG_DATA_HOME"), EnvText("HOME"));
   TProgramFiles files = TProgramFiles::Locate(
       programPath, HostFolderWritable(folder), userFolder,
-      [&platform](const std::string& path) { return platform.HostFileExists(path); });
+      [&platform](const std::string& path) { return platform.HostFileExists(path); },
+      platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
   // A folder that cannot be made shows itself later, when a file in it is written.
   if (files.DataFolder != files.ProgramFolder) CreateHostFolder(files.DataFolder);
   return files;

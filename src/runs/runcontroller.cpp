@@ -1,5 +1,6 @@
 #include "runs/runcontroller.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "platform/platform.h"
@@ -87,6 +88,30 @@ void TRunController::StopRun() {
 
 void TRunController::StartRun() {
   LastOutcome = TRunOutcome{};
+  // The lock comes first: a run that may not start asks nothing and changes nothing.
+  if (!TakeRunLock()) return;
+  StartLockedRun();
+  if (RunState == rsIdle) RunLock_.reset();
+}
+
+bool TRunController::TakeRunLock() {
+  const std::string lockName = RunLockFileName(Files_);
+  int error = 0;
+  RunLock_ = Env_.Platform.TryLockHostFile(lockName, error);
+  while (!RunLock_ && error == EWOULDBLOCK && RunLockWait && RunLockWait())
+    RunLock_ = Env_.Platform.TryLockHostFile(lockName, error);
+  if (RunLock_) return true;
+  LastOutcome.Locked = true;
+  if (error == EWOULDBLOCK)
+    LastOutcome.Error = kRunLockedText;
+  else
+    LastOutcome.Error = "Cannot open file \"" + EscapeName(lockName) + "\". " +
+                        Env_.Platform.SysErrorMessage(error);
+  Host_.Dialogs().ShowException(LastOutcome.Error);
+  return false;
+}
+
+void TRunController::StartLockedRun() {
   IDialogs& dialogs = Host_.Dialogs();
 
   // Types that rely on the Recycle Bin may not run while it cannot take files.
@@ -277,6 +302,7 @@ void TRunController::EndRun(bool Stopped, std::string Error) {
   }
   Removal.LogFile = nullptr;
   LogFile.reset();
+  RunLock_.reset();
 
   Host_.SetStatusText(0, "");
   Host_.SetStatusText(1, "");

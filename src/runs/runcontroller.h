@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "junktypes/junkdelthread.h"
+#include "platform/platform.h"
 #include "runs/recyclebin.h"
 #include "runs/removal.h"
 #include "runs/runhost.h"
@@ -38,6 +40,7 @@ struct TRunOutcome {
   bool BinRefused = false;   // Recycle Bin types were disabled and the run did not start
   bool BinChanged = false;   // the Recycle Bin check unchecked rows
   bool BinTooSmall = false;  // test run: some drive's Recycle Bin is too small
+  bool Locked = false;       // another run held the run lock (or it could not be taken)
   std::string Error;         // an error that ended or prevented the run
   std::string Summary;       // the summary without its closing question
   std::string LogFileName;   // host path of the run's log
@@ -63,6 +66,9 @@ class TRunController {
   // Counters, CurrentMethod, RecycleBuffer, SeenFiles; DriveBinInfo is BinCheck's.
   TRemoval Removal;
   TRunOutcome LastOutcome;
+  // Asked while another clean-up or test run holds the run lock: true to keep waiting (after
+  // a pause of its own), false to give up. Without it a run refuses at once.
+  std::function<bool()> RunLockWait;
 
   // ---- Commands -----------------------------------------------------------------------
   // Clean up: starts a clean-up or test run of the checked rows, or stops the active one.
@@ -80,6 +86,8 @@ class TRunController {
 
  private:
   void StartRun();
+  void StartLockedRun();
+  bool TakeRunLock();
   void StopRun();
   void BeginTypeLog(int Row, bool TestMode);
   void StartRunWorker(int Row);
@@ -99,6 +107,9 @@ class TRunController {
   IRunHost& Host_;
   TRecycleBinCheck& BinCheck_;
   const TProgramFiles& Files_;
+  // Held from the start of a clean-up or test run to its end: one at a time for this user,
+  // in every copy of the program.
+  std::unique_ptr<IHeldLock> RunLock_;
   bool StopRequested_ = false;
   bool ShuttingDown_ = false;
   std::atomic<int32_t> ShownCount_{0};

@@ -20,6 +20,9 @@ inline constexpr const char* kHaltedLine = "**** PROCESSING HALTED BY USER ****"
 inline constexpr const char* kCleanupLogQuestion = "\r\n\r\nDo you want to view the log file?";
 inline constexpr const char* kTestLogQuestion = "\r\n\r\nDo you want to view the test log?";
 inline constexpr const char* kCountStoppedText = "Operation stopped by user";
+inline constexpr const char* kRunLockedText =
+    "Another clean-up or test run is in progress. Only one runs at a time; try again when it "
+    "has finished.";
 
 // A rule of 60 copies of C.
 std::string LogRule(char C);

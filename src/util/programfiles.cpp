@@ -27,14 +27,16 @@ TProgramFiles TProgramFiles::ForProgram(const std::string& programPath) {
 
 TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool ProgramFolderWritable,
                                     const std::string& UserFolder,
-                                    const std::function<bool(const std::string&)>& FileExists) {
+                                    const std::function<bool(const std::string&)>& FileExists,
+                                    bool ListBesideProgram) {
   TProgramFiles f = ForProgram(programPath);
+  f.UserFolder = UserFolder;
   if (!ProgramFolderWritable && !UserFolder.empty()) {
     const size_t slash = programPath.find_last_of('/');
     const std::string name =
         slash == std::string::npos ? programPath : programPath.substr(slash + 1);
     const TProgramFiles user = ForProgram(UserFolder + "/" + name);
-    f.ListFileName = user.ListFileName;
+    if (!ListBesideProgram) f.ListFileName = user.ListFileName;
     f.RecoveryFileName = user.RecoveryFileName;
     f.LogFileName = user.LogFileName;
     f.TestLogFileName = user.TestLogFileName;
@@ -49,6 +51,14 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
     if (FileExists(installed)) f.HelpFileName = installed;
   }
   return f;
+}
+
+std::string RunLockFileName(const TProgramFiles& Files) {
+  const size_t slash = Files.ProgramPath.find_last_of('/');
+  const std::string name =
+      slash == std::string::npos ? Files.ProgramPath : Files.ProgramPath.substr(slash + 1);
+  const std::string& folder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+  return folder + "/" + ChangeFileExt(name, ".run.lock");
 }
 
 std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {

@@ -17,22 +17,33 @@ struct TProgramFiles {
   std::string CountListFileName;  // .$$$.TXT
   std::string HelpFileName;       // .HLP
   std::string ProgramFolder;      // the program's folder, without a final slash
-  // The folder of the list, the logs and the settings: the program's folder in the portable
-  // layout, the per-user folder when the program is installed.
+  // The folder of the logs and the settings (and of the list, unless one lies beside an
+  // installed program): the program's folder in the portable layout, the per-user folder when
+  // the program is installed.
   std::string DataFolder;
+  // The per-user folder, whatever the layout ("" when none is known): the run lock lives
+  // there, shared by every copy of the program this user runs.
+  std::string UserFolder;
 
   // Names derived from the program's path: its last extension is replaced.
   static TProgramFiles ForProgram(const std::string& programPath);
 
   // Where the files of a program live. Beside the program when its folder is writable (the
   // portable layout, exactly as ForProgram names them); otherwise, as for an installed
-  // program, in `UserFolder` under the same names. The help file is the one beside the
-  // program when it exists there, else the installed one (InstalledHelpFileName) when
-  // `FileExists` finds it. ProgramFolder always stays the program's own folder.
+  // program, in `UserFolder` under the same names; but a list that the user keeps beside the
+  // program (`ListBesideProgram`: anything by its name is there) is the list, read and
+  // written there. The help file is the one beside the program when it exists there, else
+  // the installed one (InstalledHelpFileName) when `FileExists` finds it. ProgramFolder
+  // always stays the program's own folder.
   static TProgramFiles Locate(const std::string& programPath, bool ProgramFolderWritable,
                               const std::string& UserFolder,
-                              const std::function<bool(const std::string&)>& FileExists);
+                              const std::function<bool(const std::string&)>& FileExists,
+                              bool ListBesideProgram = false);
 };
+
+// The lock that allows one clean-up or test run at a time for this user: in the per-user
+// folder, or in the data folder when no per-user folder is known.
+std::string RunLockFileName(const TProgramFiles& Files);
 
 // The per-user folder of an installed program: `$XDG_DATA_HOME/tidro` when XDG_DATA_HOME is
 // an absolute path, else `$HOME/.local/share/tidro`; "" when neither is known.

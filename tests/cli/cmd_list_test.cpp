@@ -1,5 +1,7 @@
 // tidro-cli list and export, run as a program on a sandbox.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "junktypes/listfile.h"
 #include "support/runcli.h"
@@ -98,6 +100,27 @@ TEST_F(CliList, ExportWritesTheBytesItRead) {
     EXPECT_EQ(Box.ReadFile("copy.dat"), bytes);
     EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), bytes);  // the source is left alone
   }
+}
+
+TEST_F(CliList, ExportWritesTheTargetAsTheUserLeftIt) {
+  const std::string bytes = WriteJunkList(ThreeTypes());
+  Box.WriteFile("bin/tidro.DAT", bytes);
+  // A file the user made read-only is an error naming it, and stays as it was.
+  const std::string readOnly = Box.WriteFile("ro.dat", "old");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  auto r = Cli.Run({"export", readOnly});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "tidro-cli: " + readOnly + ": Permission denied\n");
+  EXPECT_EQ(Box.ReadFile("ro.dat"), "old");
+  // A link stays a link; the file it leads to gets the list.
+  Box.WriteFile("real/out.dat", "old");
+  ASSERT_EQ(symlink("real/out.dat", Box.Path("link.dat").c_str()), 0);
+  r = Cli.Run({"export", "link.dat"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  struct stat st;
+  ASSERT_EQ(lstat(Box.Path("link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Box.ReadFile("real/out.dat"), bytes);
 }
 
 TEST_F(CliList, DamagedListPrintsTheRowsReadAndTheErrorAndExits3) {

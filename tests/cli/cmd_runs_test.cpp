@@ -260,7 +260,9 @@ TEST_F(CliRuns, RunWhoseTypesFindNothing) {
                    kStars, "", ""}));
 }
 
-TEST_F(CliRuns, DisabledRecycleBinUnchecksTypesAndKeepsThatInTheList) {
+// The command line changes the list only through its list commands: the Recycle Bin check
+// takes its types out of this run, and says so, whatever the answer.
+TEST_F(CliRuns, DisabledRecycleBinSkipsItsTypesForThisRunAndLeavesTheList) {
   std::string purge(72, '\0');
   purge[0] = 72, purge[4] = 1, purge[62] = 0;  // one setting for all drives, 0 percent
   std::string hex;
@@ -277,22 +279,30 @@ TEST_F(CliRuns, DisabledRecycleBinUnchecksTypesAndKeepsThatInTheList) {
   rows.push_back(Type("Bin", 0, "C:\\a"));
   rows.push_back(Type("Gone", 2, "C:\\a"));
   SaveTypes(std::move(rows));
+  const std::string list = Box.ReadFile("bin/tidro.DAT");
   Box.WriteFile("c/a/x.tmp", "1");
-  const auto r = Cli.Run({"clean"});
-  EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Out.find("1 junk file types that rely on the Recycle Bin have been disabled.\n\n"
-                       "Please see the help"),
-            std::string::npos);
-  EXPECT_NE(r.Out.find("\n\nDo you want to proceed?\nAnswer: No"), std::string::npos);
-  EXPECT_TRUE(Box.Exists("c/a/x.tmp"));
-  EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
-  EXPECT_EQ(Cli.Run({"list"}).Out, "1\t-\t0\tBin\n2\tx\t2\tGone\n");
+  for (const char* command : {"test", "clean"}) {
+    SCOPED_TRACE(command);
+    const auto r = Cli.Run({command});
+    EXPECT_EQ(r.ExitCode, 5);
+    EXPECT_NE(r.Out.find("1 junk file types that rely on the Recycle Bin have been disabled.\n\n"
+                         "Please see the help"),
+              std::string::npos);
+    EXPECT_NE(r.Out.find("\n\nDo you want to proceed?\nAnswer: No"), std::string::npos);
+    EXPECT_TRUE(Box.Exists("c/a/x.tmp"));
+    EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
+    EXPECT_FALSE(Box.Exists("bin/tidro.TEST.TXT"));
+    EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+  }
+  EXPECT_EQ(Cli.Run({"list"}).Out, "1\tx\t0\tBin\n2\tx\t2\tGone\n");
 
-  // With --yes the run goes on without the disabled type.
+  // With --yes the run goes on without the disabled type, for this run only.
   const auto yes = Cli.Run({"--yes", "clean"});
   EXPECT_EQ(yes.ExitCode, 0);
+  EXPECT_EQ(yes.Err, "tidro-cli: skipped in this run (the list is unchanged): \"Bin\"\n");
   EXPECT_FALSE(Box.Exists("c/a/x.tmp"));
   EXPECT_EQ(Log().find("\"Bin\""), std::string::npos);
+  EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
 }
 
 TEST_F(CliRuns, CountPrintsTheSummary) {

@@ -71,8 +71,9 @@ TEST(CliFiles, BesideTheProgramOrInTheUserFolder) {
     EXPECT_NE(box.ReadFile(c.dataFolder + "/tidro.TEST.TXT").find("C:\\t\\a.tmp"),
               std::string::npos);
     EXPECT_EQ(Names(box, "bin"), c.binNames) << c.readOnly;
+    // The per-user folder holds the lock of the runs, and in the portable layout only that.
     if (!c.readOnly) {
-      EXPECT_FALSE(box.Exists("home/.local/share/tidro"));
+      EXPECT_EQ(Names(box, "home/.local/share/tidro"), "tidro.run.lock ");
     }
   }
 }

@@ -1,5 +1,7 @@
 // The posix backend's drive services, program files, clock, locale, shell and threads.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -68,7 +71,7 @@ TEST_F(PosixServices, AtomicWriteReplacesOnlyWhenComplete) {
     P->WriteHostFileAtomic(Box.Path("prog/blocked"), "new");
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Stream write error");
+    EXPECT_EQ(e.what(), "Stream write error: " + Box.Path("prog/blocked") + ": Is a directory");
   }
   EXPECT_EQ(Box.ReadFile("prog/blocked/inside"), "keep");
   EXPECT_THROW(P->WriteHostFileAtomic(Box.Path("missing/x"), "y"), std::runtime_error);
@@ -78,6 +81,50 @@ TEST_F(PosixServices, AtomicWriteReplacesOnlyWhenComplete) {
     ++entries;
   }
   EXPECT_EQ(entries, 3);  // tidro.DAT, fresh.INI, blocked: no temporary file left
+}
+
+// A save writes the file as the user left it: a file the user made read-only stays so (also
+// for the superuser), a link stays a link with its target replaced beside the target, and
+// temporary files of writers that died do not pile up.
+TEST_F(PosixServices, AtomicWriteKeepsTheFileAsTheUserLeftIt) {
+  const std::string readOnly = Box.WriteFile("prog/ro.DAT", "old");
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  try {
+    P->WriteHostFileAtomic(readOnly, "new");
+    ADD_FAILURE() << "no error";
+  } catch (const THostFileError& e) {
+    EXPECT_EQ(e.File, readOnly);
+    EXPECT_EQ(e.Reason, "Permission denied");
+    EXPECT_EQ(e.what(), "Stream write error: " + readOnly + ": Permission denied");
+  }
+  EXPECT_EQ(Box.ReadFile("prog/ro.DAT"), "old");
+
+  const std::string target = Box.WriteFile("lists/real.DAT", "old");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  const std::string link = Box.Path("prog/link.DAT");
+  ASSERT_EQ(symlink("../lists/real.DAT", link.c_str()), 0);
+  // A writer that died left its temporary file; a live writer holds the lock of its own.
+  Box.WriteFile("lists/real.DAT.tmp-dead01", std::string(100000, 'x'));
+  const std::string live = Box.WriteFile("lists/real.DAT.tmp-live01", "partial");
+  const int liveFd = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(liveFd, 0);
+  ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+  P->WriteHostFileAtomic(link, "new");
+  close(liveFd);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Box.ReadFile("lists/real.DAT"), "new");
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  std::set<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(Box.Path("lists")))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"real.DAT", "real.DAT.tmp-live01"}));
+  names.clear();
+  for (auto& e : std::filesystem::directory_iterator(Box.Path("prog")))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"link.DAT", "ro.DAT"}));
 }
 
 TEST_F(PosixServices, ProgramFilesReadWriteAndDelete) {

@@ -91,6 +91,10 @@ class THookPlatform : public IPlatform {
     return Inner_.OpenOutFile(p, a);
   }
   std::string ReadVersionBlock(const std::string& p) override { return Inner_.ReadVersionBlock(p); }
+  bool HostEntryExists(const std::string& p) override { return Inner_.HostEntryExists(p); }
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& p, int& e) override {
+    return Inner_.TryLockHostFile(p, e);
+  }
   bool RegKeyExists(TRegRoot r, const std::string& k) override {
     return FakeRegistry ? !RegValues.empty() : Inner_.RegKeyExists(r, k);
   }

@@ -439,5 +439,49 @@ TEST_F(RunControllerTest, ShutdownDuringARunFinishesTheWorkerAndTheLog) {
   EXPECT_TRUE(Box.Exists("c/n/x.tmp"));
 }
 
+// One clean-up or test run at a time: the main window and tidro-cli share the lock file in
+// the data folder; a run that finds it held is refused in the standard error box, or waits
+// while the host wants it to.
+TEST_F(RunControllerTest, ARunWhileAnotherHoldsTheRunLockIsRefusedOrWaits) {
+  AddRow("Gone", 2, "C:\\r2");
+  Box.WriteFile("c/r2/c.tmp", "123");
+  int error = 0;
+  auto other = Fake.TryLockHostFile(Box.Path("bin/tidro.run.lock"), error);
+  ASSERT_NE(other, nullptr) << error;
+  for (TFakeHost::TRow& row : Host.Rows)
+    row.Checked = true;
+  RunToEnd();
+  ASSERT_EQ(Host.Calls.size(), 1u);
+  EXPECT_EQ(Host.Calls[0].Kind, "exception");
+  EXPECT_EQ(Host.Calls[0].Text,
+            "Another clean-up or test run is in progress. Only one runs at a time; try again "
+            "when it has finished.");
+  EXPECT_EQ(Controller.RunState, 0);
+  EXPECT_EQ(Host.ReadOnlyCalls, 0);
+  EXPECT_TRUE(Box.Exists("c/r2/c.tmp"));
+  EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
+
+  // A host that gives up waiting is refused the same way.
+  int waits = 0;
+  Controller.RunLockWait = [&] { return ++waits < 2; };
+  RunToEnd();
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(Host.Calls.size(), 2u);
+  EXPECT_TRUE(Box.Exists("c/r2/c.tmp"));
+
+  // A host that waits runs once the other run has let the lock go.
+  waits = 0;
+  Controller.RunLockWait = [&] {
+    if (++waits == 3) other.reset();
+    return true;
+  };
+  RunToEnd();
+  EXPECT_EQ(waits, 3);
+  EXPECT_FALSE(Box.Exists("c/r2/c.tmp"));
+  EXPECT_TRUE(Box.Exists("bin/tidro.LOG.TXT"));
+  // The finished run let the lock go in turn.
+  EXPECT_NE(Fake.TryLockHostFile(Box.Path("bin/tidro.run.lock"), error), nullptr);
+}
+
 }  // namespace
 }  // namespace tidro

@@ -2,6 +2,7 @@
 // set by the test; every other service reports failure or nothing.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ class TStubPlatform : public IPlatform {
   int DeleteHostFile(const std::string&) override { return 0; }
   std::unique_ptr<IOutFile> OpenOutFile(const std::string&, bool) override { return nullptr; }
   std::string ReadVersionBlock(const std::string&) override { return {}; }
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string&, int& e) override {
+    e = ENOSYS;
+    return nullptr;
+  }
   bool RegKeyExists(TRegRoot, const std::string&) override { return false; }
   void RegCreateKey(TRegRoot, const std::string&) override {}
   void RegDeleteKey(TRegRoot, const std::string&) override {}

@@ -1,6 +1,7 @@
 #include "support/runcli.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace tidro::test {
-
-namespace {
 
 // A temporary file that is removed again; output goes to files, not pipes, so a child that
 // writes a lot can never block on a full pipe.
@@ -63,10 +62,8 @@ class TTempFile {
   int Fd_ = -1;
 };
 
-}  // namespace
-
-TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const TRunOptions& options) {
+TStartedProgram::TStartedProgram(const std::string& program, const std::vector<std::string>& args,
+                                 const TRunOptions& options) {
   // Everything the child needs is built before the fork.
   std::vector<std::string> argStore{program};
   argStore.insert(argStore.end(), args.begin(), args.end());
@@ -91,7 +88,12 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  TTempFile in, out, err;
+  In_ = std::make_unique<TTempFile>();
+  Out_ = std::make_unique<TTempFile>();
+  Err_ = std::make_unique<TTempFile>();
+  const TTempFile& in = *In_;
+  const TTempFile& out = *Out_;
+  const TTempFile& err = *Err_;
   in.WriteAll(options.Input);
 
   const pid_t pid = fork();
@@ -105,18 +107,41 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  Pid_ = pid;
+}
+
+TStartedProgram::~TStartedProgram() {
+  if (Pid_ < 0) return;
+  kill(Pid_, SIGKILL);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(Pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+TRunResult TStartedProgram::Wait() {
+  TRunResult result;
+  if (Pid_ < 0) return result;
+  int status = 0;
+  while (waitpid(Pid_, &status, 0) < 0) {
     if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
   }
-  TRunResult result;
+  Pid_ = -1;
   if (WIFEXITED(status))
     result.ExitCode = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))
     result.ExitCode = 128 + WTERMSIG(status);
-  result.Out = out.ReadAll();
-  result.Err = err.ReadAll();
+  result.Out = Out_->ReadAll();
+  result.Err = Err_->ReadAll();
   return result;
+}
+
+std::string TStartedProgram::ErrSoFar() const {
+  return Err_->ReadAll();
+}
+
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const TRunOptions& options) {
+  return TStartedProgram(program, args, options).Wait();
 }
 
 TCliUnderTest::TCliUnderTest(const TSandbox& sandbox) {
@@ -138,6 +163,10 @@ TCliUnderTest::TCliUnderTest(const TSandbox& sandbox) {
 
 std::string TCliUnderTest::ProgramFile(const std::string& ext) const {
   return fs::path(Path_).parent_path().string() + "/tidro" + ext;
+}
+
+std::unique_ptr<TStartedProgram> TCliUnderTest::Start(const std::vector<std::string>& args) const {
+  return std::make_unique<TStartedProgram>(Path_, args, Options);
 }
 
 TRunResult TCliUnderTest::Run(const std::vector<std::string>& args,

@@ -1,6 +1,7 @@
 // Runs a program (above all tidro-cli) as a child process and captures what it prints.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,28 @@ struct TRunOptions {
   std::string Input;  // standard input
 };
 
+class TTempFile;
+
+// A program started without waiting for it (a second run while the first one still runs).
+class TStartedProgram {
+ public:
+  TStartedProgram(const std::string& program, const std::vector<std::string>& args,
+                  const TRunOptions& options);
+  // A program still running when the test ends is killed and waited for.
+  ~TStartedProgram();
+  TStartedProgram(const TStartedProgram&) = delete;
+  TStartedProgram& operator=(const TStartedProgram&) = delete;
+
+  // Waits for the program to end (once).
+  TRunResult Wait();
+  // What the program has written on standard error so far.
+  std::string ErrSoFar() const;
+
+ private:
+  std::unique_ptr<TTempFile> In_, Out_, Err_;
+  int Pid_ = -1;
+};
+
 // Runs `program` with `args` and waits for it. Throws std::runtime_error when it cannot
 // be started.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
@@ -39,6 +62,7 @@ class TCliUnderTest {
   // A file of the program beside the copy: ProgramFile(".DAT") is <sandbox>/bin/tidro.DAT.
   std::string ProgramFile(const std::string& ext) const;
   TRunResult Run(const std::vector<std::string>& args, const std::string& input = "") const;
+  std::unique_ptr<TStartedProgram> Start(const std::vector<std::string>& args) const;
 
   TRunOptions Options;  // environment and working folder of every run; may be changed
 

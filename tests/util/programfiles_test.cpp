@@ -47,6 +47,19 @@ TEST(ProgramFiles, ReadOnlyProgramFolderPutsTheFilesInTheUserFolder) {
   EXPECT_EQ(none.DataFolder, "/usr/bin");
 }
 
+TEST(ProgramFiles, AListBesideAReadOnlyProgramIsTheList) {
+  const auto f = TProgramFiles::Locate("/media/stick/tidro", false, "/home/u/.local/share/tidro",
+                                       nullptr, true);
+  const std::string u = "/home/u/.local/share/tidro/tidro";
+  EXPECT_EQ(f.ListFileName, "/media/stick/tidro.DAT");
+  // What the program writes of its own goes where it can be written.
+  EXPECT_EQ(f.RecoveryFileName, u + ".D$$");
+  EXPECT_EQ(f.LogFileName, u + ".LOG.TXT");
+  EXPECT_EQ(f.IniFileName, u + ".INI");
+  EXPECT_EQ(f.DataFolder, "/home/u/.local/share/tidro");
+  EXPECT_EQ(f.UserFolder, "/home/u/.local/share/tidro");
+}
+
 TEST(ProgramFiles, HelpFileIsTakenWhereItWasInstalled) {
   struct Case {
     std::set<std::string> existing;

@@ -1,0 +1,50 @@
+#include "platform/filelock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/programlocation.h"
+
+namespace tidro {
+
+namespace {
+
+class TFileLock : public IHeldLock {
+ public:
+  explicit TFileLock(int Fd) : Fd_(Fd) {}
+  ~TFileLock() override { close(Fd_); }
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+ private:
+  int Fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error) {
+  error = 0;
+  const size_t slash = hostPath.rfind('/');
+  if (slash != std::string::npos && slash > 0) CreateHostFolder(hostPath.substr(0, slash));
+  // The lock file is only ever locked, never read: a link in its place is not followed.
+  const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<TFileLock>(fd);
+}
+
+}  // namespace tidro
