@@ -458,7 +458,8 @@ TEST(ListFile, SaveListAndLoadListGoThroughThePlatform) {
         try {
           SaveList(platform, box.Path("no such folder/tidro.DAT"), list);
         } catch (const std::runtime_error& e) {
-          EXPECT_STREQ(e.what(), "Stream write error");
+          EXPECT_EQ(e.what(), "Stream write error: " + box.Path("no such folder/tidro.DAT") +
+                                  ": No such file or directory");
           throw;
         }
       },

@@ -121,7 +121,8 @@ TEST_F(FullDiskTest, ListThatDoesNotFitLeavesThePreviousListByteForByte) {
         SaveList(platform, file, bigger);
         ADD_FAILURE() << "a list larger than the free space was written";
       } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
+        // The text names the file and the system's reason.
+        EXPECT_EQ(e.what(), "Stream write error: " + file + ": No space left on device");
       }
     }
     EXPECT_EQ(Box.ReadFile("disk/tidro.DAT"), before);
