@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,14 @@ namespace tidro {
 
 class IPlatform;
 
-// Exit codes of tidro-cli.
+// Exit codes of tidro-cli, one meaning each.
 enum TCliExit : int {
   ceOk = 0,
-  ceFilesFailed = 1,
-  ceUsage = 2,
-  ceDamagedList = 3,
-  ceStopped = 4,
-  ceNothingRun = 5,
+  ceFilesFailed = 1,  // some file could not be removed (or an error cut the run short)
+  ceUsage = 2,        // bad usage, or an unusable file named on the command line
+  ceDamagedList = 3,  // the list is damaged or cannot be read
+  ceStopped = 4,      // stopped by the user
+  ceNothingRun = 5,   // nothing was run (Recycle Bin refused, no type checked, no log, locked)
 };
 
 struct TCliContext {
@@ -26,8 +27,16 @@ struct TCliContext {
   std::vector<std::string> Args;  // the command's own arguments
   std::string ListFile;           // --list FILE, else empty (the program's own list)
   bool Yes = false;               // --yes: questions are answered Yes
+  std::set<std::string> Flags;    // the command's own options that were given ("wait")
+  bool Flag(const std::string& Name) const { return Flags.count(Name) > 0; }
   std::ostream& Out;
   std::ostream& Err;
+};
+
+// An option of one command, given after the command's name: --Name.
+struct TCliFlag {
+  std::string Name;
+  std::string Help;  // one line
 };
 
 struct TCliCommand {
@@ -35,6 +44,7 @@ struct TCliCommand {
   std::string Usage;  // "export FILE"
   std::string Help;   // one line
   std::function<int(TCliContext&)> Run;
+  std::vector<TCliFlag> Flags;
 };
 
 std::vector<TCliCommand>& CliCommands();

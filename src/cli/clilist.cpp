@@ -35,33 +35,40 @@ int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
   if (use == TDefaultsUse::Instead) return defaults();
   const std::string path = CliListFileName(ctx);
   const bool named = !ctx.ListFile.empty();
+  // A file named on the command line that cannot be used is a usage error; the program's
+  // own list that cannot be read is as good as damaged.
+  const int unusable = named ? ceUsage : ceDamagedList;
+  auto fail = [&](const std::string& reason, int code) {
+    ctx.Err << "tidro-cli: " << EscapeName(path) << ": " << reason << "\n";
+    return code;
+  };
   std::string bytes;
   // Anything by the list's name is the list: a link to nowhere or a folder is an error, not
-  // a reason to run the built-in types.
-  if (ctx.Platform.HostEntryExists(path)) {
+  // a reason to run the built-in types. A list named with --list must exist.
+  if (named || ctx.Platform.HostEntryExists(path)) {
+    // No list comes near this size; a larger file (a disk image, say) is not read at all.
+    const auto size = HostFileSize(path);
+    if (size && *size > kMaxListFileSize)
+      return fail("File too large (a list is never larger than 64 MB)", unusable);
     try {
       bytes = ctx.Platform.ReadHostFile(path);
     } catch (const std::exception& e) {
-      ctx.Err << "tidro-cli: " << EscapeName(path) << ": " << e.what() << "\n";
-      return named ? ceUsage : ceDamagedList;
+      return fail(e.what(), unusable);
     }
   }
   // The program's own list starts as the desktop program does: without a list file (or
   // with an empty one) the built-in defaults stand in for it, except for a clean-up.
   if (!named && bytes.empty()) {
     if (use == TDefaultsUse::StandIn) return defaults();
-    ctx.Err << "tidro-cli: " << EscapeName(path)
-            << ": no list of junk file types; \"clean --defaults\" cleans up by the built-in "
-               "types\n";
-    return ceNothingRun;
+    return fail("no list of junk file types; \"clean --defaults\" cleans up by the built-in types",
+                ceNothingRun);
   }
   std::string error;
   rows = ReadJunkList(bytes, error);
   if (error.empty()) return ceOk;
   PrintJunkRows(ctx.Out, rows);
   ctx.Out.flush();
-  ctx.Err << error << "\n";
-  return ceDamagedList;
+  return fail(error, ceDamagedList);
 }
 
 void PrintJunkRows(std::ostream& out, const TJunkList& rows) {

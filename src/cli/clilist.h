@@ -3,6 +3,7 @@
 // it cannot write) or the file given with --list.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
@@ -20,6 +21,9 @@ TProgramFiles CliProgramFiles(TCliContext& ctx);
 // Host path of the list the command works on.
 std::string CliListFileName(TCliContext& ctx);
 
+// A list file larger than this is refused before it is read.
+constexpr uint64_t kMaxListFileSize = 64 * 1024 * 1024;
+
 // How a command takes the built-in junk file types.
 enum class TDefaultsUse {
   StandIn,  // when the program has no list (or an empty one), as the desktop program starts
@@ -27,13 +31,13 @@ enum class TDefaultsUse {
   Instead,  // --defaults: the built-in types, whatever the list holds
 };
 
-// Loads the list into `rows`; returns ceOk, or the exit code after printing why not. A list
-// that exists but cannot be read is an error naming the file and the reason (ceUsage for a
-// file named with --list, ceDamagedList for the program's own), never "no list". A missing
-// file named with --list is an empty list. Without a program list `Never` prints how to ask
-// for the built-in types and returns ceNothingRun. A damaged file prints the rows read before
-// the damage (as `list` does) on standard output and the error text on standard error, and
-// returns ceDamagedList.
+// Loads the list into `rows`; returns ceOk, or the exit code after printing why not
+// ("tidro-cli: FILE: reason" on standard error). A list that exists but cannot be read, or is
+// larger than kMaxListFileSize, is such an error (ceUsage for a file named with --list, also
+// a missing one; ceDamagedList for the program's own), never "no list". Without a program
+// list `Never` prints how to ask for the built-in types and returns ceNothingRun. A damaged
+// file prints the rows read before the damage (as `list` does) on standard output and the
+// error on standard error, and returns ceDamagedList.
 int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use = TDefaultsUse::StandIn);
 
 // One line per type: 1-based index, tab, x or - for Enabled, tab, method, tab, name.

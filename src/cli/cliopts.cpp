@@ -2,44 +2,117 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <ostream>
-
-#include "cli/clicommand.h"
 
 namespace tidro {
 
-bool ParseCommandFlags(TCliContext& ctx, const std::string& Command,
-                       const std::vector<TCliFlag>& Flags) {
+namespace {
+
+// The text of the option getopt_long has just refused.
+std::string RefusedOption(char** argv, int argc) {
+  if (optopt != 0) return std::string("-") + char(optopt);
+  return optind > 0 && optind <= argc ? argv[optind - 1] : "?";
+}
+
+}  // namespace
+
+bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Err) {
+  static const option kOptions[] = {{"list", required_argument, nullptr, 'l'},
+                                    {"yes", no_argument, nullptr, 'y'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
+                                    {nullptr, 0, nullptr, 0}};
+  // "+": the first argument that is no option is the command; its options are its own.
+  // ":": a missing value is told apart from an unknown option. Our messages replace
+  // getopt_long's.
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    optopt = 0;
+    const int c = getopt_long(argc, argv, "+:hV", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'l':
+        if (*optarg == '\0') {
+          Err << "tidro-cli: --list needs a file name\n";
+          return false;
+        }
+        Args.ListFile = optarg;
+        break;
+      case 'y':
+        Args.Yes = true;
+        break;
+      case 'h':
+        Args.Help = true;
+        break;
+      case 'V':
+        Args.Version = true;
+        break;
+      case ':':
+        Err << "tidro-cli: option '" << argv[optind - 1] << "' needs a value\n";
+        return false;
+      default:
+        Err << "tidro-cli: unknown option '" << RefusedOption(argv, argc)
+            << "' (see tidro-cli --help)\n";
+        return false;
+    }
+  }
+  for (int i = optind; i < argc; ++i)
+    Args.Rest.push_back(argv[i]);
+  return true;
+}
+
+bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Args,
+                       std::set<std::string>& Flags, std::ostream& Err) {
   std::vector<option> longOptions;
-  for (size_t i = 0; i < Flags.size(); ++i)
-    longOptions.push_back({Flags[i].Name, no_argument, nullptr, int(256 + i)});
+  for (size_t i = 0; i < Command.Flags.size(); ++i)
+    longOptions.push_back({Command.Flags[i].Name.c_str(), no_argument, nullptr, int(256 + i)});
+  longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({nullptr, 0, nullptr, 0});
-  std::string name = Command;
-  std::vector<std::string> store = ctx.Args;
+  std::string name = Command.Name;
+  std::vector<std::string> store = Args;
   std::vector<char*> argv{name.data()};
   for (auto& a : store)
     argv.push_back(a.data());
   argv.push_back(nullptr);
-  // getopt_long's own messages are replaced by ours; optind 0 starts a fresh parse.
+  const int argc = int(argv.size() - 1);
   opterr = 0;
   optind = 0;
-  const int argc = int(argv.size() - 1);
   for (;;) {
-    const int c = getopt_long(argc, argv.data(), "", longOptions.data(), nullptr);
+    optopt = 0;
+    const int c = getopt_long(argc, argv.data(), "h", longOptions.data(), nullptr);
     if (c == -1) break;
-    if (c >= 256 && size_t(c - 256) < Flags.size()) {
-      *Flags[size_t(c - 256)].Set = true;
-      continue;
+    if (c == 'h') {
+      Flags.insert("help");
+    } else if (c >= 256 && size_t(c - 256) < Command.Flags.size()) {
+      Flags.insert(Command.Flags[size_t(c - 256)].Name);
+    } else {
+      Err << "tidro-cli: " << Command.Name << ": unknown option '"
+          << RefusedOption(argv.data(), argc) << "' (see tidro-cli " << Command.Name
+          << " --help)\n";
+      return false;
     }
-    const std::string bad = optind > 0 && optind <= argc ? argv[optind - 1] : "?";
-    ctx.Err << "tidro-cli: " << Command << ": unknown option '" << bad << "'\n";
-    return false;
   }
   std::vector<std::string> rest;
   for (int i = optind; i < argc; ++i)
     rest.push_back(argv[size_t(i)]);
-  ctx.Args = rest;
+  Args = rest;
   return true;
+}
+
+void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out) {
+  Out << "Usage: tidro-cli [--list=FILE] [--yes] "
+      << (Command.Usage.empty() ? Command.Name : Command.Usage) << "\n\n"
+      << char(std::toupper((unsigned char)Command.Help[0])) << Command.Help.substr(1) << ".\n\n"
+      << "Options:\n";
+  std::vector<TCliFlag> flags = Command.Flags;
+  flags.push_back({"help", "show this help"});
+  for (const auto& f : flags) {
+    const std::string option = "--" + f.Name;
+    Out << "  " << option << std::string(option.size() < 16 ? 16 - option.size() : 1, ' ') << f.Help
+        << "\n";
+  }
 }
 
 }  // namespace tidro

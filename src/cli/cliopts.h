@@ -1,22 +1,36 @@
-// The options of one tidro-cli command, after its name: GNU long options (--name), in any
-// order among the command's other arguments, "--" ending them.
+// The command line of tidro-cli, parsed with getopt_long as GNU programs do: the program's
+// options come before the command's name, the command's own options after it, in any order
+// among its arguments; "--" ends the options.
 #pragma once
 
+#include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/clicommand.h"
+
 namespace tidro {
 
-struct TCliContext;
-
-struct TCliFlag {
-  const char* Name;  // "wait" for --wait
-  bool* Set;         // becomes true when the option is given
+struct TCliArgs {
+  std::string ListFile;
+  bool Yes = false;
+  bool Help = false;
+  bool Version = false;
+  std::vector<std::string> Rest;  // the command's name and what follows it
 };
 
-// Takes the flags out of ctx.Args; the other arguments stay, in order. An unknown option
-// prints an error naming it and returns false (the command then exits with ceUsage).
-bool ParseCommandFlags(TCliContext& ctx, const std::string& Command,
-                       const std::vector<TCliFlag>& Flags);
+// The program's options. Prints the error and returns false on an unknown option or a
+// missing value.
+bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Err);
+
+// The command's options out of Args (its arguments after the name); the other arguments stay,
+// in order. "help" is in Flags when --help was given. Prints the error and returns false on
+// an unknown option.
+bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Args,
+                       std::set<std::string>& Flags, std::ostream& Err);
+
+// Usage, help and options of one command (tidro-cli COMMAND --help).
+void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out);
 
 }  // namespace tidro

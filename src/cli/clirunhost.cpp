@@ -76,6 +76,27 @@ void TCliRunHost::ClearProgress() {
   ProgressWidth_ = 0;
 }
 
+// How many failed files standard error lists; the log has them all.
+constexpr size_t kFailuresShown = 10;
+
+void TCliRunHost::FileFailed(const std::string& Path, const std::string& Reason) {
+  std::lock_guard<std::mutex> lock(FailuresMutex_);
+  if (++FailureCount_ <= kFailuresShown) Failures_.push_back(Path + ": " + Reason);
+}
+
+void TCliRunHost::PrintFailures(const std::string& LogFileName) {
+  std::lock_guard<std::mutex> lock(FailuresMutex_);
+  if (FailureCount_ == 0) return;
+  Err_ << "tidro-cli: " << FailureCount_ << (FailureCount_ == 1 ? " file" : " files")
+       << " could not be removed:\n";
+  for (const auto& line : Failures_)
+    Err_ << "tidro-cli: " << line << "\n";
+  if (FailureCount_ > Failures_.size())
+    Err_ << "tidro-cli: and " << FailureCount_ - Failures_.size() << " more, listed in the log "
+         << EscapeName(LogFileName) << "\n";
+  Err_.flush();
+}
+
 bool TCliRunHost::AskViewLog(const std::string&, const std::string& Summary, const std::string&,
                              TMsgIcon, int) {
   ClearProgress();

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "junktypes/listfile.h"
 #include "runs/runhost.h"
@@ -48,6 +50,11 @@ class TCliRunHost : public IRunHost, public IDialogs {
   void SetFoldersSearched(int64_t Folders);
   // Removes the progress line from the terminal.
   void ClearProgress();
+  // A file the run could not remove (any thread).
+  void FileFailed(const std::string& Path, const std::string& Reason);
+  // The first files that could not be removed, with their reasons, and how many more the
+  // log lists (nothing when none failed).
+  void PrintFailures(const std::string& LogFileName);
 
  private:
   void DrawProgress(bool Force);
@@ -61,6 +68,9 @@ class TCliRunHost : public IRunHost, public IDialogs {
   size_t ProgressWidth_ = 0;
   int64_t Folders_ = 0;
   std::chrono::steady_clock::time_point LastDraw_{};
+  std::mutex FailuresMutex_;
+  std::vector<std::string> Failures_;  // "path: reason", the first ones only
+  size_t FailureCount_ = 0;
 };
 
 // The text of a dialog with its CR LF line breaks as "\n".

@@ -28,7 +28,7 @@ size_t ParseRowNumber(const std::string& text) {
 
 int RunDescribe(TCliContext& ctx) {
   if (ctx.Args.size() != 1) {
-    ctx.Err << "tidro-cli: usage: describe N\n";
+    ctx.Err << "tidro-cli: usage: describe [--ignoresubst] N\n";
     return ceUsage;
   }
   TJunkList rows;
@@ -39,7 +39,7 @@ int RunDescribe(TCliContext& ctx) {
             << " (the list has " << rows.size() << ")\n";
     return ceUsage;
   }
-  TDrives drives(ctx.Platform, false);
+  TDrives drives(ctx.Platform, ctx.Flag("ignoresubst"));
   TPlainTextSink sink;
   Describe(*rows[n - 1], sink, drives.LocalDrivesText(), ctx.Platform.Locale().DateSeparator);
   ctx.Out << sink.Text();
@@ -60,9 +60,13 @@ int RunDefaults(TCliContext& ctx) {
 }
 
 const TCliCommandRegistrar kDescribe{
-    {"describe", "describe N", "describe junk file type N (1 = the first)", RunDescribe}};
+    {"describe",
+     "describe [--ignoresubst] N",
+     "describe junk file type N (1 = the first)",
+     RunDescribe,
+     {{"ignoresubst", "treat no drive as a substitute; list every fixed drive"}}}};
 const TCliCommandRegistrar kDefaults{
-    {"defaults", "defaults", "show the built-in junk file types as list does", RunDefaults}};
+    {"defaults", "defaults", "show the built-in junk file types as list does", RunDefaults, {}}};
 
 }  // namespace
 }  // namespace tidro

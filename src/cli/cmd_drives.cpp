@@ -60,9 +60,11 @@ int RunDrives(TCliContext& ctx) {
 }
 
 const TCliCommandRegistrar kDrives{
-    {"drives", "drives",
+    {"drives",
+     "drives",
      "show the drive table: letter, type, host root, serial, size in bytes, device target",
-     RunDrives}};
+     RunDrives,
+     {}}};
 
 }  // namespace
 }  // namespace tidro

@@ -42,10 +42,13 @@ int RunExport(TCliContext& ctx) {
   return ceOk;
 }
 
-const TCliCommandRegistrar kList{
-    {"list", "list", "show the junk file types: index, enabled (x or -), method, name", RunList}};
+const TCliCommandRegistrar kList{{"list",
+                                  "list",
+                                  "show the junk file types: index, enabled (x or -), method, name",
+                                  RunList,
+                                  {}}};
 const TCliCommandRegistrar kExport{
-    {"export", "export FILE", "write the list of junk file types to FILE", RunExport}};
+    {"export", "export FILE", "write the list of junk file types to FILE", RunExport, {}}};
 
 }  // namespace
 }  // namespace tidro

@@ -12,7 +12,6 @@
 
 #include "cli/clicommand.h"
 #include "cli/clilist.h"
-#include "cli/cliopts.h"
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
@@ -55,13 +54,11 @@ std::string SkippedTypes(const TJunkList& rows, const std::vector<bool>& enabled
 int RunWithController(TCliContext& ctx, TRunKind kind) {
   const bool count = kind == TRunKind::Count;
   const char* name = count ? "count" : kind == TRunKind::Test ? "test" : "clean";
-  bool useDefaults = false, wait = false;
-  std::vector<TCliFlag> flags{{"defaults", &useDefaults}};
-  if (!count) flags.push_back({"wait", &wait});
-  if (!ParseCommandFlags(ctx, name, flags)) return ceUsage;
+  const bool useDefaults = ctx.Flag("defaults"), wait = ctx.Flag("wait");
   if (count ? ctx.Args.size() != 1 : !ctx.Args.empty()) {
     ctx.Err << "tidro-cli: usage: "
-            << (count ? "count [--defaults] N" : std::string(name) + " [--defaults] [--wait]")
+            << (count ? "count [--defaults] [--ignoresubst] N"
+                      : std::string(name) + " [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
   }
@@ -84,7 +81,7 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   for (const auto& t : rows)
     enabledBefore.push_back(t->Enabled);
 
-  TDrives drives(ctx.Platform, false);
+  TDrives drives(ctx.Platform, ctx.Flag("ignoresubst"));
   TQueueDispatcher dispatcher;
   std::atomic<int64_t> foldersSearched{0};
   TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
@@ -95,6 +92,9 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);
+  controller.FileFailed = [&host](const std::string& Path, const std::string& Reason) {
+    host.FileFailed(Path, Reason);
+  };
   if (!count && !controller.AnyRowChecked()) {
     ctx.Err << "tidro-cli: no junk file type is enabled\n";
     return ceNothingRun;
@@ -140,7 +140,7 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   host.ClearProgress();
 
   const TRunOutcome& outcome = controller.LastOutcome;
-  if (count) return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceFilesFailed;
+  if (count) return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceNothingRun;
 
   // The command line changes the list only through its list commands: types the Recycle Bin
   // check took out are skipped for this run only.
@@ -152,26 +152,39 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
     if (!wait) ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
     return ceNothingRun;
   }
-  if (outcome.BinRefused) return ceNothingRun;
-  if (!outcome.Started) return ceFilesFailed;
+  // Refused at the Recycle Bin question, Recycle Bin settings or log unusable: nothing ran.
+  if (!outcome.Started) return ceNothingRun;
   ctx.Out << "Log: " << EscapeName(outcome.LogFileName) << "\n";
+  ctx.Out.flush();
+  host.PrintFailures(outcome.LogFileName);
   if (outcome.Stopped) return ceStopped;
   if (controller.Removal.FilesFailed > 0 || !outcome.Error.empty()) return ceFilesFailed;
   return ceOk;
 }
 
+const TCliFlag kDefaultsFlag{"defaults", "run by the built-in junk file types instead of the list"};
+const TCliFlag kWaitFlag{"wait", "wait while another clean-up or test run is in progress"};
+const TCliFlag kIgnoreSubstFlag{"ignoresubst",
+                                "treat no drive as a substitute; search every fixed drive"};
+
 const TCliCommandRegistrar kCount{
-    {"count", "count [--defaults] N",
+    {"count",
+     "count [--defaults] [--ignoresubst] N",
      "count the files of junk file type N and print the summary (Ctrl-C stops)",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); }}};
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); },
+     {kDefaultsFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kTest{
-    {"test", "test [--defaults] [--wait]",
+    {"test",
+     "test [--defaults] [--wait] [--ignoresubst]",
      "test run over the enabled types: nothing is removed; writes the test log",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); }}};
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); },
+     {kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kClean{
-    {"clean", "clean [--defaults] [--wait]",
+    {"clean",
+     "clean [--defaults] [--wait] [--ignoresubst]",
      "clean up the files of the enabled types by their methods; appends to the log",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); }}};
+     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); },
+     {kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 
 }  // namespace
 }  // namespace tidro

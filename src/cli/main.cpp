@@ -1,11 +1,15 @@
 // tidro-cli: the command-line front end of Tidro.
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <exception>
 #include <iostream>
 
 #include "cli/clicommand.h"
+#include "cli/cliopts.h"
 #include "platform/platform.h"
+#include "platform/syserror.h"
 #include "util/textutil.h"
 #include "util/versioninfo.h"
 
@@ -23,7 +27,7 @@ TCliCommandRegistrar::TCliCommandRegistrar(TCliCommand command) {
 namespace {
 
 void PrintHelp(std::ostream& out) {
-  out << "Usage: tidro-cli [--list FILE] [--yes] COMMAND [ARGS]\n\n"
+  out << "Usage: tidro-cli [--list=FILE] [--yes] COMMAND [OPTIONS] [--] [ARGS]\n\n"
          "Finds and removes junk files by the list of junk file types kept beside the program\n"
          "(tidro.DAT), or by the list given with --list.\n\nCommands:\n";
   auto commands = CliCommands();
@@ -35,15 +39,26 @@ void PrintHelp(std::ostream& out) {
         << "\n";
   }
   out << "\nOptions:\n"
-         "  --list FILE       read and write FILE instead of the program's list\n"
+         "  --list=FILE       read (export: write from) FILE instead of the program's list\n"
          "  --yes             answer Yes to the program's questions\n"
-         "  --help            show this help\n"
-         "  --version         show the program's version\n\n"
+         "  -h, --help        show this help (COMMAND --help: the command's own)\n"
+         "  -V, --version     show the program's version\n\n"
          "Options of count, test and clean (after the command's name):\n"
          "  --defaults        run by the built-in junk file types instead of the list; clean\n"
          "                    runs them only when asked for so, even without a list\n"
          "  --wait            (test, clean) wait while another clean-up or test run of this\n"
-         "                    user is in progress, instead of refusing to start\n\n"
+         "                    user is in progress, instead of refusing to start\n"
+         "  --ignoresubst     (and describe) treat no drive as a substitute of another and\n"
+         "                    list every fixed drive, as tidro /ignoresubst does\n\n"
+         "Exit status:\n"
+         "  0  done\n"
+         "  1  some file could not be removed (the failures are listed on standard error)\n"
+         "  2  bad usage, or an unusable file named on the command line\n"
+         "  3  the list is damaged or cannot be read\n"
+         "  4  stopped by the user\n"
+         "  5  nothing was run: the Recycle Bin question was answered No and no type was\n"
+         "     left, no type is checked, the Recycle Bin settings cannot be read, the log\n"
+         "     cannot be opened, or another run holds the lock\n\n"
          "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
          "names the folder of the registry files.\n\n"
          "Names: in the logs and in what tidro-cli prints, each control character and each\n"
@@ -69,40 +84,22 @@ int PrintVersion() {
 }  // namespace
 }  // namespace tidro
 
-int main(int argc, char** argv) {
-  using namespace tidro;
-  std::setlocale(LC_ALL, "");
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string listFile;
-  bool yes = false;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      PrintHelp(std::cout);
-      return ceOk;
-    } else if (a == "--version") {
-      return PrintVersion();
-    } else if (a == "--list") {
-      if (i + 1 >= args.size()) {
-        std::cerr << "tidro-cli: --list needs a file name\n";
-        return ceUsage;
-      }
-      listFile = args[++i];
-    } else if (a == "--yes") {
-      yes = true;
-    } else if (a.rfind("--", 0) == 0 && a != "--") {
-      // Options of a command come after its name.
-      break;
-    } else {
-      break;
-    }
+namespace tidro {
+namespace {
+
+int RunCli(int argc, char** argv) {
+  TCliArgs args;
+  if (!ParseProgramOptions(argc, argv, args, std::cerr)) return ceUsage;
+  if (args.Help) {
+    PrintHelp(std::cout);
+    return ceOk;
   }
-  if (i >= args.size()) {
+  if (args.Version) return PrintVersion();
+  if (args.Rest.empty()) {
     PrintHelp(std::cerr);
     return ceUsage;
   }
-  const std::string name = args[i];
+  const std::string name = args.Rest[0];
   const auto& commands = CliCommands();
   auto it = std::find_if(commands.begin(), commands.end(),
                          [&](const TCliCommand& c) { return c.Name == name; });
@@ -110,14 +107,38 @@ int main(int argc, char** argv) {
     std::cerr << "tidro-cli: unknown command '" << EscapeName(name) << "' (see tidro-cli --help)\n";
     return ceUsage;
   }
+  std::vector<std::string> commandArgs(args.Rest.begin() + 1, args.Rest.end());
+  std::set<std::string> flags;
+  if (!ParseCommandFlags(*it, commandArgs, flags, std::cerr)) return ceUsage;
+  if (flags.count("help")) {
+    PrintCommandHelp(*it, std::cout);
+    return ceOk;
+  }
   try {
     auto platform = CreatePosixPlatform();
-    TCliContext ctx{*platform, std::vector<std::string>(args.begin() + i + 1, args.end()),
-                    listFile,  yes,
-                    std::cout, std::cerr};
+    TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes, flags, std::cout, std::cerr};
     return it->Run(ctx);
   } catch (const std::exception& e) {
-    std::cerr << "tidro-cli: " << EscapeControls(e.what()) << "\n";
+    std::cerr << "tidro-cli: " << e.what() << "\n";
     return ceUsage;
   }
+}
+
+// What could not be written to standard output (a full disk, /dev/full) is an error too.
+int CheckStandardOutput(int result) {
+  errno = 0;
+  std::cout.flush();
+  int error = errno;
+  if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (!std::ferror(stdout) && std::cout.good()) return result;
+  std::cerr << "tidro-cli: standard output: " << SysErrorText(error != 0 ? error : EIO) << "\n";
+  return result == ceOk ? ceUsage : result;
+}
+
+}  // namespace
+}  // namespace tidro
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  return tidro::CheckStandardOutput(tidro::RunCli(argc, argv));
 }

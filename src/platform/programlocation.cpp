@@ -28,6 +28,12 @@ bool HostFolderWritable(const std::string& folder) {
   return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+std::optional<uint64_t> HostFileSize(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return uint64_t(st.st_size);
+}
+
 int CreateHostFolder(const std::string& folder) {
   if (folder.empty()) return ENOENT;
   for (size_t pos = 1; pos <= folder.size(); ++pos) {
@@ -46,8 +52,13 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
                              : slash == 0               ? "/"
                                                         : programPath.substr(0, slash);
   const std::string userFolder = UserDataFolder(EnvText("XDG_DATA_HOME"), EnvText("HOME"));
+  // An installed program keeps its files in the per-user folder also when this user could
+  // write beside it: `sudo tidro` must not write into /usr/bin.
+  struct stat st {};
+  const bool owned = stat(folder.c_str(), &st) == 0 && st.st_uid == geteuid();
+  const bool portable = HostFolderWritable(folder) && !InstalledProgramFolder(folder, owned);
   TProgramFiles files = TProgramFiles::Locate(
-      programPath, HostFolderWritable(folder), userFolder,
+      programPath, portable, userFolder,
       [&platform](const std::string& path) { return platform.HostFileExists(path); },
       platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
   // A folder that cannot be made shows itself later, when a file in it is written.

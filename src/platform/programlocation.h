@@ -2,6 +2,8 @@
 // write there, else in the user's own data folder.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "util/programfiles.h"
@@ -15,6 +17,9 @@ class IPlatform;
 // read-only mount does not). The permission bits are honoured even for the superuser, so
 // that a folder made read-only stays unwritten.
 bool HostFolderWritable(const std::string& folder);
+
+// The size of a host file (a link followed); nullopt when it cannot be had.
+std::optional<uint64_t> HostFileSize(const std::string& path);
 
 // Creates `folder` (a host path) and its missing parents, new ones for this user only.
 // Returns errno (0 when the folder exists at the end).

@@ -166,7 +166,7 @@ void TRunController::StartLockedRun() {
   LastOutcome.LogFileName = logName;
   IPlatform& platform = Env_.Platform;
   try {
-    auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode));
+    auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode), FileFailed);
     try {
       log->WriteLines(RunHeaderLines(TestMode, platform.Now(), platform.Locale().LongDateFormat));
     } catch (...) {

@@ -69,6 +69,9 @@ class TRunController {
   // Asked while another clean-up or test run holds the run lock: true to keep waiting (after
   // a pause of its own), false to give up. Without it a run refuses at once.
   std::function<bool()> RunLockWait;
+  // Told of each file the run could not remove, with the reason, as the log records it; on
+  // the search worker's thread.
+  TFailureObserver FileFailed;
 
   // ---- Commands -----------------------------------------------------------------------
   // Clean up: starts a clean-up or test run of the checked rows, or stops the active one.

@@ -4,7 +4,8 @@
 
 namespace tidro {
 
-TRunLog::TRunLog(std::unique_ptr<IOutFile> File) : File_(std::move(File)) {}
+TRunLog::TRunLog(std::unique_ptr<IOutFile> File, TFailureObserver OnFailure)
+    : File_(std::move(File)), OnFailure_(std::move(OnFailure)) {}
 
 void TRunLog::WriteLine(const std::string& Line) {
   WriteLines({Line});
@@ -15,7 +16,12 @@ void TRunLog::WriteLines(const std::vector<std::string>& Lines) {
   for (const auto& line : Lines)
     bytes += line + "\r\n";
   std::lock_guard<std::mutex> lock(Mutex_);
-  if (File_) File_->Write(bytes);
+  if (!File_) return;
+  File_->Write(bytes);
+  if (!OnFailure_) return;
+  for (size_t i = 0; i + 1 < Lines.size(); ++i)
+    if (Lines[i].rfind("ERR\t", 0) == 0 && Lines[i + 1].rfind("\t* ", 0) == 0)
+      OnFailure_(Lines[i].substr(4), Lines[i + 1].substr(3));
 }
 
 void TRunLog::Flush() {

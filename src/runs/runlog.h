@@ -2,6 +2,7 @@
 // under one lock so that the main thread's lines never split the worker's.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,9 +12,13 @@ namespace tidro {
 
 class IOutFile;
 
+// Told of each failure entry the log takes (the line "ERR\t" and the path, then "\t* " and
+// the reason), on the writing thread, once the entry is in the file.
+using TFailureObserver = std::function<void(const std::string& Path, const std::string& Reason)>;
+
 class TRunLog {
  public:
-  explicit TRunLog(std::unique_ptr<IOutFile> File);
+  explicit TRunLog(std::unique_ptr<IOutFile> File, TFailureObserver OnFailure = nullptr);
   TRunLog(const TRunLog&) = delete;
   TRunLog& operator=(const TRunLog&) = delete;
 
@@ -28,6 +33,7 @@ class TRunLog {
  private:
   std::mutex Mutex_;
   std::unique_ptr<IOutFile> File_;
+  TFailureObserver OnFailure_;
 };
 
 }  // namespace tidro

@@ -53,6 +53,17 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
   return f;
 }
 
+bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser) {
+  if (!OwnedByUser) return true;
+  for (const char* prefix : {"/usr", "/bin", "/sbin", "/lib", "/opt", "/snap"}) {
+    const std::string p = prefix;
+    if (Folder.compare(0, p.size(), p) == 0 &&
+        (Folder.size() == p.size() || Folder[p.size()] == '/'))
+      return true;
+  }
+  return false;
+}
+
 std::string RunLockFileName(const TProgramFiles& Files) {
   const size_t slash = Files.ProgramPath.find_last_of('/');
   const std::string name =

@@ -41,6 +41,12 @@ struct TProgramFiles {
                               bool ListBesideProgram = false);
 };
 
+// True when a program in `Folder` (a host path) is an installed one, whose files go to the
+// per-user folder even where the running user could write beside it (root, say): the folder
+// lies under a system prefix (/usr, /bin, /sbin, /lib, /opt, /snap), or it is not the
+// running user's own (`OwnedByUser`).
+bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser);
+
 // The lock that allows one clean-up or test run at a time for this user: in the per-user
 // folder, or in the data folder when no per-user folder is known.
 std::string RunLockFileName(const TProgramFiles& Files);

@@ -64,13 +64,6 @@ TEST_F(CliList, ListOptionReadsAnotherFile) {
   }
 }
 
-TEST_F(CliList, MissingListNamedWithOptionIsEmpty) {
-  const auto r = Cli.Run({"--list", "none.dat", "list"});
-  EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err, "");
-}
-
 TEST_F(CliList, WithoutAProgramListTheDefaultsStandIn) {
   for (bool emptyFile : {false, true}) {
     if (emptyFile) Box.WriteFile("bin/tidro.DAT", "");
@@ -132,8 +125,8 @@ TEST_F(CliList, DamagedListPrintsTheRowsReadAndTheErrorAndExits3) {
     std::string err;
   } cases[] = {
       {"cut in the third record", three.substr(0, three.size() - 30), kThreeTypesListing,
-       "Stream read error\n"},
-      {"integer where the first name should be", "\x02" + three, "", "Invalid property value\n"},
+       "Stream read error"},
+      {"integer where the first name should be", "\x02" + three, "", "Invalid property value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,12 +134,12 @@ TEST_F(CliList, DamagedListPrintsTheRowsReadAndTheErrorAndExits3) {
     auto r = Cli.Run({"list"});
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_EQ(r.Out, c.out);
-    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(r.Err, "tidro-cli: " + Cli.ProgramFile(".DAT") + ": " + c.err + "\n");
 
     // A damaged list is not exported.
     r = Cli.Run({"export", "out.dat"});
     EXPECT_EQ(r.ExitCode, 3);
-    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(r.Err, "tidro-cli: " + Cli.ProgramFile(".DAT") + ": " + c.err + "\n");
     EXPECT_FALSE(Box.Exists("out.dat"));
   }
 }

@@ -96,17 +96,22 @@ TStartedProgram::TStartedProgram(const std::string& program, const std::vector<s
   const TTempFile& err = *Err_;
   in.WriteAll(options.Input);
 
+  const int outFd = options.OutPath.empty()
+                        ? out.Fd()
+                        : open(options.OutPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (outFd < 0) throw std::runtime_error("cannot open " + options.OutPath);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
     // Child: only async-signal-safe calls from here on.
-    if (lseek(in.Fd(), 0, SEEK_SET) < 0 || dup2(in.Fd(), 0) < 0 || dup2(out.Fd(), 1) < 0 ||
+    if (lseek(in.Fd(), 0, SEEK_SET) < 0 || dup2(in.Fd(), 0) < 0 || dup2(outFd, 1) < 0 ||
         dup2(err.Fd(), 2) < 0)
       _exit(126);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(126);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  if (outFd != out.Fd()) close(outFd);
   Pid_ = pid;
 }
 

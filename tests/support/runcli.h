@@ -21,6 +21,8 @@ struct TRunOptions {
   // Variables set (or replaced) on top of the test's own environment.
   std::vector<std::pair<std::string, std::string>> Env;
   std::string Input;  // standard input
+  // Standard output goes to this file instead of being captured ("/dev/full", say).
+  std::string OutPath;
 };
 
 class TTempFile;

@@ -60,6 +60,27 @@ TEST(ProgramFiles, AListBesideAReadOnlyProgramIsTheList) {
   EXPECT_EQ(f.UserFolder, "/home/u/.local/share/tidro");
 }
 
+TEST(ProgramFiles, InstalledProgramFolders) {
+  const struct {
+    const char* folder;
+    bool owned;
+    bool installed;
+  } cases[] = {
+      {"/usr/bin", true, true},
+      {"/usr/local/bin", true, true},
+      {"/opt/tidro/bin", true, true},
+      {"/bin", true, true},
+      {"/snap/tidro/1/usr/bin", true, true},
+      {"/home/u/tidro", false, true},
+      {"/home/u/tidro", true, false},
+      {"/usrx/bin", true, false},
+      {"/media/stick/optics", true, false},
+      {"/tmp/t/opt", true, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InstalledProgramFolder(c.folder, c.owned), c.installed) << c.folder << " " << c.owned;
+}
+
 TEST(ProgramFiles, HelpFileIsTakenWhereItWasInstalled) {
   struct Case {
     std::set<std::string> existing;

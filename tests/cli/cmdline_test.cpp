@@ -1,0 +1,198 @@
+// tidro-cli's command line as GNU programs have it: options, errors that name the file and
+// the reason, exit codes with one meaning each, failures on standard error, write errors on
+// standard output, and where an installed program keeps its files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "junktypes/listfile.h"
+#include "support/runcli.h"
+#include "support/sandbox.h"
+
+namespace tidro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TCliUnderTest;
+using test::TSandbox;
+
+std::string OneTypeList(const std::string& folders = "C:\\t", int32_t method = 2) {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, method, folders, "*.zzz", "", 0));
+  return WriteJunkList(rows);
+}
+
+class CliCommandLine : public ::testing::Test {
+ protected:
+  TSandbox Box;
+  TCliUnderTest Cli{Box};
+};
+
+TEST_F(CliCommandLine, OptionsFollowTheGnuConventions) {
+  Box.WriteFile("other.dat", OneTypeList());
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--list=other.dat", "list"}, "1\tx\t2\tTemp\n"},
+      {{"--list", "other.dat", "list"}, "1\tx\t2\tTemp\n"},
+      {{"--list=other.dat", "--", "list"}, "1\tx\t2\tTemp\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = Cli.Run(c.args);
+    EXPECT_EQ(r.ExitCode, 0) << c.args[0] << r.Err;
+    EXPECT_EQ(r.Out, c.out) << c.args[0];
+  }
+  // "--" lets an argument that looks like an option through.
+  auto r = Cli.Run({"--list=other.dat", "export", "--", "-x.dat"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Box.ReadFile("-x.dat"), OneTypeList());
+  r = Cli.Run({"export", "-x.dat"});
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "tidro-cli: export: unknown option '-x' (see tidro-cli export --help)\n");
+
+  // -h and -V are --help and --version; COMMAND --help is the command's own help.
+  EXPECT_EQ(Cli.Run({"-h"}).Out, Cli.Run({"--help"}).Out);
+  EXPECT_EQ(Cli.Run({"-V"}).Out, Cli.Run({"--version"}).Out);
+  r = Cli.Run({"clean", "--help"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out.rfind("Usage: tidro-cli [--list=FILE] [--yes] clean [--defaults] [--wait] "
+                        "[--ignoresubst]\n\nClean up the files of the enabled types",
+                        0),
+            0u)
+      << r.Out;
+  EXPECT_NE(r.Out.find("  --wait"), std::string::npos);
+  EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--frobnicate", "list"}, {"list", "--frobnicate"}, {"--list"}}) {
+    r = Cli.Run(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[0];
+    EXPECT_NE(r.Err.find("tidro-cli: "), std::string::npos);
+  }
+}
+
+TEST_F(CliCommandLine, AListNamedOnTheCommandLineMustBeAUsableFile) {
+  Box.MakeDir("folder.dat");
+  ASSERT_EQ(mkfifo(Box.Path("pipe.dat").c_str(), 0600), 0);
+  // A sparse file larger than any list: refused before it is read.
+  {
+    std::filesystem::path big = Box.Path("big.dat");
+    Box.WriteFile("big.dat");
+    fs::resize_file(big, 65 * 1024 * 1024);
+  }
+  const struct {
+    std::string file, reason;
+  } files[] = {
+      {"none.dat", "No such file or directory"},
+      {"folder.dat", "Is a directory"},
+      {"pipe.dat", "Not a regular file"},
+      {"big.dat", "File too large (a list is never larger than 64 MB)"},
+  };
+  const std::vector<std::string> commands[] = {{"list"}, {"describe", "1"}, {"count", "1"},
+                                               {"test"}, {"clean"},         {"export", "out.dat"}};
+  for (const auto& f : files) {
+    for (const auto& command : commands) {
+      std::vector<std::string> args{"--list=" + f.file};
+      args.insert(args.end(), command.begin(), command.end());
+      const auto r = Cli.Run(args);
+      EXPECT_EQ(r.ExitCode, 2) << f.file << " " << command[0];
+      EXPECT_EQ(r.Err, "tidro-cli: " + f.file + ": " + f.reason + "\n") << command[0];
+      EXPECT_EQ(r.Out, "");
+    }
+  }
+  EXPECT_FALSE(Box.Exists("out.dat"));
+  EXPECT_FALSE(Box.Exists("bin/tidro.TEST.TXT"));
+}
+
+TEST_F(CliCommandLine, ExitCodesSayWhatHappened) {
+  Box.WriteFile("c/t/a.zzz", "1");
+  TJunkList unchecked;
+  unchecked.push_back(TJunkFileObj::CreateFromTexts("Off", false, 2, "C:\\t", "*.zzz", "", 0));
+  Box.WriteFile("unchecked.dat", WriteJunkList(unchecked));
+  Box.WriteFile("one.dat", OneTypeList());
+  Box.MakeDir("bin/tidro.TEST.TXT");  // the test log cannot be opened
+  const struct {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"--list=unchecked.dat", "clean"}, 5},  // no type is checked
+      {{"--list=one.dat", "test"}, 5},         // the log cannot be opened
+      {{"--list=one.dat", "count", "2"}, 2},   // no such type
+      {{"--list=one.dat", "count", "1"}, 0},
+  };
+  for (const auto& c : cases) {
+    const auto r = Cli.Run(c.args);
+    EXPECT_EQ(r.ExitCode, c.code) << c.args[0] << " " << c.args[1] << "\n" << r.Err;
+  }
+  EXPECT_TRUE(Box.Exists("c/t/a.zzz"));
+}
+
+TEST_F(CliCommandLine, FailedFilesAreListedOnStandardError) {
+  Box.WriteFile("bin/tidro.DAT", OneTypeList("C:\\ro"));
+  std::set<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".zzz";
+    ASSERT_EQ(chmod(Box.WriteFile("c/ro/" + name, "1").c_str(), 0444), 0);
+    expected.insert("tidro-cli: C:\\ro\\" + name + ": Permission denied");
+  }
+  const auto r = Cli.Run({"clean"});
+  EXPECT_EQ(r.ExitCode, 1);
+  std::vector<std::string> lines;
+  for (size_t pos = 0, end; (end = r.Err.find('\n', pos)) != std::string::npos; pos = end + 1)
+    lines.push_back(r.Err.substr(pos, end - pos));
+  ASSERT_EQ(lines.size(), 12u) << r.Err;
+  EXPECT_EQ(lines.front(), "tidro-cli: 12 files could not be removed:");
+  for (size_t i = 1; i <= 10; ++i)
+    EXPECT_EQ(expected.count(lines[i]), 1u) << lines[i];
+  EXPECT_EQ(lines.back(),
+            "tidro-cli: and 2 more, listed in the log " + Cli.ProgramFile(".LOG.TXT"));
+}
+
+// What --ignoresubst changes (substitute drives are bind mounts) cannot be made on sandbox
+// drives; the drive list's own tests show it. Here: every run command and describe take it.
+TEST_F(CliCommandLine, IgnoreSubstIsAnOptionOfTheRunCommandsAndDescribe) {
+  Box.WriteFile("bin/tidro.DAT", OneTypeList());
+  Box.WriteFile("c/t/a.zzz", "1");
+  const std::vector<std::string> commands[] = {
+      {"describe", "1"}, {"count", "1"}, {"test"}, {"clean"}};
+  for (const auto& command : commands) {
+    std::vector<std::string> args = command;
+    args.insert(args.begin() + 1, "--ignoresubst");
+    const auto r = Cli.Run(args);
+    EXPECT_EQ(r.ExitCode, 0) << command[0] << r.Err;
+  }
+  EXPECT_FALSE(Box.Exists("c/t/a.zzz"));
+  EXPECT_EQ(Cli.Run({"list", "--ignoresubst"}).ExitCode, 2);
+}
+
+TEST_F(CliCommandLine, WriteErrorsOnStandardOutputAreErrors) {
+  Cli.Options.OutPath = "/dev/full";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--version"}, {"defaults"}}) {
+    const auto r = Cli.Run(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[0];
+    EXPECT_EQ(r.Err, "tidro-cli: standard output: No space left on device\n") << args[0];
+  }
+}
+
+TEST_F(CliCommandLine, AProgramFolderOfAnotherUserIsAnInstalledOne) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give the program's folder to another user";
+  }
+  // The superuser could write there, but the folder is not its own: an installed program.
+  Box.WriteFile("home/.local/share/tidro/tidro.DAT", OneTypeList());
+  Box.WriteFile("c/t/a.zzz", "1");
+  ASSERT_EQ(chown(Box.Path("bin").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Box.Path("bin").c_str(), 0777), 0);
+  const auto r = Cli.Run({"test"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(Box.Exists("home/.local/share/tidro/tidro.TEST.TXT"));
+  EXPECT_EQ(fs::directory_iterator(Box.Path("bin"))->path().filename(), "tidro-cli");
+  EXPECT_EQ(std::distance(fs::directory_iterator(Box.Path("bin")), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace tidro
