@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Installs what building and testing Tidro needs on Debian 12. Does nothing when all is there.
+# Installs what Tidro needs on Debian 12; does nothing when all is there.
+#   setup-deps.sh run    what building and running the programs needs
+#   setup-deps.sh test   that, and the test tools (Clang, GoogleTest, Google Benchmark, Xvfb)
 set -euo pipefail
-packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
-          fonts-dejavu-core dpkg-dev file)
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+test_packages=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev googletest
+               libbenchmark-dev xvfb xauth dpkg-dev file)
+case "${1:-}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup-deps.sh"
+"$top/scripts/setup-deps.sh" test
 "$top/scripts/check-format.sh"
 jobs=$(nproc)
 
