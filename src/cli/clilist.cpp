@@ -25,13 +25,21 @@ std::string CliListFileName(TCliContext& ctx) {
   return CliProgramFiles(ctx).ListFileName;
 }
 
-int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
-  rows.clear();
-  auto defaults = [&] {
+int AddCliDefaults(TCliContext& ctx, TJunkList& rows) {
+  // Which method the built-in types get depends on the Recycle Bin settings.
+  try {
     TRecycleBinCheck binCheck(ctx.Platform);
     AddDefaultTypes(ctx.Platform, rows, binCheck.CheckRecycleBin());
-    return ceOk;
-  };
+  } catch (const std::exception& e) {
+    ctx.Err << "tidro-cli: " << e.what() << "\n";
+    return ceNothingRun;
+  }
+  return ceOk;
+}
+
+int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
+  rows.clear();
+  auto defaults = [&] { return AddCliDefaults(ctx, rows); };
   if (use == TDefaultsUse::Instead) return defaults();
   const std::string path = CliListFileName(ctx);
   const bool named = !ctx.ListFile.empty();

@@ -40,6 +40,10 @@ enum class TDefaultsUse {
 // error on standard error, and returns ceDamagedList.
 int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use = TDefaultsUse::StandIn);
 
+// Appends the built-in types, whose methods depend on the Recycle Bin settings; returns ceOk,
+// or ceNothingRun after printing why the settings cannot be read.
+int AddCliDefaults(TCliContext& ctx, TJunkList& rows);
+
 // One line per type: 1-based index, tab, x or - for Enabled, tab, method, tab, name.
 void PrintJunkRows(std::ostream& out, const TJunkList& rows);
 

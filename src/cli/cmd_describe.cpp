@@ -51,10 +51,8 @@ int RunDefaults(TCliContext& ctx) {
     ctx.Err << "tidro-cli: defaults takes no arguments\n";
     return ceUsage;
   }
-  TRecycleBinCheck check(ctx.Platform);
-  const bool binUnusable = check.CheckRecycleBin();
   TJunkList rows;
-  AddDefaultTypes(ctx.Platform, rows, binUnusable);
+  if (int rc = AddCliDefaults(ctx, rows)) return rc;
   PrintJunkRows(ctx.Out, rows);
   return ceOk;
 }

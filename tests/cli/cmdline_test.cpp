@@ -127,6 +127,18 @@ TEST_F(CliCommandLine, ExitCodesSayWhatHappened) {
     const auto r = Cli.Run(c.args);
     EXPECT_EQ(r.ExitCode, c.code) << c.args[0] << " " << c.args[1] << "\n" << r.Err;
   }
+  // The Recycle Bin settings cannot be read: neither the list's types nor the built-in ones
+  // (whose methods depend on them) run.
+  Box.WriteFile("registry/HKEY_LOCAL_MACHINE.reg",
+                "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                "explorer\\BitBucket]\n\"PurgeInfo\"=\"text\"\n");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--list=one.dat", "clean"},
+                                               {"clean", "--defaults"},
+                                               {"defaults"}}) {
+    const auto r = Cli.Run(args);
+    EXPECT_EQ(r.ExitCode, 5) << args.back();
+    EXPECT_EQ(r.Err, "tidro-cli: Invalid data type for 'PurgeInfo'\n");
+  }
   EXPECT_TRUE(Box.Exists("c/t/a.zzz"));
 }
 
