@@ -39,7 +39,7 @@ void PrintHelp(std::ostream& out) {
         << "\n";
   }
   out << "\nOptions:\n"
-         "  --list=FILE       read (export: write from) FILE instead of the program's list\n"
+         "  --list=FILE       read the list from FILE instead of the program's list\n"
          "  --yes             answer Yes to the program's questions\n"
          "  -h, --help        show this help (COMMAND --help: the command's own)\n"
          "  -V, --version     show the program's version\n\n"
