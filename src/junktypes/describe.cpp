@@ -45,7 +45,10 @@ std::string DescribeDate(TDateTime Date, const std::string& Separator) {
   if (!std::isfinite(Date) || Date < kFirstDate || Date >= kPastLastDate) Date = 0;
   int year = 0, month = 0, day = 0;
   DecodeDate(Date, year, month, day);
-  return std::to_string(month) + Separator + std::to_string(day) + Separator + std::to_string(year);
+  // The year always has four digits: 3/4/0999, never 3/4/999.
+  std::string yyyy = std::to_string(year);
+  yyyy.insert(0, yyyy.size() < 4 ? 4 - yyyy.size() : 0, '0');
+  return std::to_string(month) + Separator + std::to_string(day) + Separator + yyyy;
 }
 
 void Describe(const TJunkFileObj& Type, IRichTextSink& Sink, const std::string& LocalDrivesText,

@@ -186,6 +186,24 @@ TEST(Describe, ValuesOutsideTheTablesReadAsTheFirstWord) {
   EXPECT_EQ(DescribeDate(EncodeDate(9999, 12, 31), "-"), "12-31-9999");
 }
 
+TEST(Describe, YearsAlwaysHaveFourDigits) {
+  struct {
+    int Y, M, D;
+    const char* Separator;
+    const char* Expected;
+  } cases[] = {
+      {999, 3, 4, "/", "3/4/0999"},    {1, 1, 1, ".", "1.1.0001"},
+      {45, 12, 31, "/", "12/31/0045"}, {100, 2, 28, "-", "2-28-0100"},
+      {1000, 5, 6, "/", "5/6/1000"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DescribeDate(EncodeDate(c.Y, c.M, c.D), c.Separator), c.Expected) << c.Y;
+  // The written description uses the same form.
+  auto t = TJunkFileObj::CreateFull("Old", true, 0, {}, {"*.x"}, {}, true, 0, EncodeDate(999, 3, 4),
+                                    0, false, 0, 0, 0, false, 0, 0, 0, 0);
+  EXPECT_NE(PlainText(*t).find(" 3/4/0999\n"), std::string::npos) << PlainText(*t);
+}
+
 TEST(Describe, ReplacesEarlierContent) {
   TPlainTextSink sink;
   Describe(*Type("", "*.a"), sink, "L", "/");
