@@ -1,5 +1,6 @@
 #include "platform/localeclock.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -26,6 +27,42 @@ std::optional<TCivilTime> Fields(time_t seconds, int millisecond) {
   t.Millisecond = millisecond;
   t.DayOfWeek = tm.tm_wday;
   return t;
+}
+
+// Text of the locale's character set in UTF-8; nullopt when it cannot be converted.
+std::optional<std::string> ToUtf8(const char* text, const std::string& codeset) {
+  std::string in = text ? text : "";
+  if (codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968") return in;
+  iconv_t cd = iconv_open("UTF-8", codeset.c_str());
+  if (cd == iconv_t(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = in.data();
+  size_t srcLeft = in.size();
+  char* dst = out.data();
+  size_t dstLeft = out.size();
+  const size_t done = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (done == size_t(-1)) return std::nullopt;
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+// The day and month names of the locale; false (names untouched) when one cannot be read.
+bool ReadDateNames(locale_t loc, TDateNames& names) {
+  const std::string codeset = nl_langinfo_l(CODESET, loc);
+  TDateNames read;
+  auto take = [&](nl_item item, std::string& into) {
+    const std::optional<std::string> text = ToUtf8(nl_langinfo_l(item, loc), codeset);
+    if (!text || text->empty()) return false;
+    into = *text;
+    return true;
+  };
+  for (int i = 0; i < 7; ++i)
+    if (!take(DAY_1 + i, read.Days[i]) || !take(ABDAY_1 + i, read.ShortDays[i])) return false;
+  for (int i = 0; i < 12; ++i)
+    if (!take(MON_1 + i, read.Months[i]) || !take(ABMON_1 + i, read.ShortMonths[i])) return false;
+  names = read;
+  return true;
 }
 
 }  // namespace
@@ -96,6 +133,9 @@ TLocaleInfo UserLocaleInfo() {
   std::string dec = nl_langinfo_l(RADIXCHAR, loc);
   if (!dec.empty()) info.DecimalSeparator = dec;
   DateFormsFromDFmt(nl_langinfo_l(D_FMT, loc), info.DateSeparator, info.LongDateFormat);
+  // Names and order in one language: when the names cannot be read, the whole long date
+  // is English.
+  if (!ReadDateNames(loc, info.DateNames)) info.LongDateFormat = TLocaleInfo().LongDateFormat;
   freelocale(loc);
   return info;
 }

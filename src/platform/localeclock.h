@@ -14,7 +14,8 @@ namespace tidro {
 std::optional<TCivilTime> FileTimeToLocalFields(uint64_t fileTime);
 // The current local time.
 TCivilTime LocalNow();
-// The separators and the long date form of the user's locale (LANG, LC_ALL ...).
+// The separators, the long date form and the day and month names of the user's locale
+// (LANG, LC_ALL ...).
 TLocaleInfo UserLocaleInfo();
 // The date separator and long date form derived from a C library date format (D_FMT):
 // "%m/%d/%y" -> "/" and "dddd, MMMM d, yyyy"; "%d.%m.%Y" -> "." and "dddd, d. MMMM yyyy".

@@ -14,6 +14,7 @@
 // unless it says otherwise.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,19 @@ struct TCivilTime {
   int DayOfWeek = 0;  // 0 = Sunday
 };
 
+// Day and month names in the user's language, as its dates write them (Sunday and January
+// first).
+struct TDateNames {
+  std::array<std::string, 7> Days = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                     "Thursday", "Friday", "Saturday"};
+  std::array<std::string, 7> ShortDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::array<std::string, 12> Months = {"January",   "February", "March",    "April",
+                                        "May",       "June",     "July",     "August",
+                                        "September", "October",  "November", "December"};
+  std::array<std::string, 12> ShortMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+};
+
 // The user's locale settings used by size texts, dates and the logs.
 struct TLocaleInfo {
   std::string ThousandSeparator;  // "" when the locale has none
@@ -77,6 +91,8 @@ struct TLocaleInfo {
   std::string DateSeparator = "/";
   // Long date form in the Windows picture language (dddd, d MMMM yyyy ...).
   std::string LongDateFormat = "dddd, MMMM d, yyyy";
+  // The names the long date form writes, in the same language as its order.
+  TDateNames DateNames;
 };
 
 // One read of a directory. The names come in the order the file system returns them;

@@ -168,7 +168,7 @@ void TRunController::StartLockedRun() {
   try {
     auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode), FileFailed);
     try {
-      log->WriteLines(RunHeaderLines(TestMode, platform.Now(), platform.Locale().LongDateFormat));
+      log->WriteLines(RunHeaderLines(TestMode, platform.Now(), platform.Locale()));
     } catch (...) {
       log->Close();
       throw;

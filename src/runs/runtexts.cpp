@@ -23,12 +23,6 @@ std::string Fmt(const char* Format, ...) {
   return out;
 }
 
-const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                  "Thursday", "Friday", "Saturday"};
-const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
-                                     "May",       "June",     "July",     "August",
-                                     "September", "October",  "November", "December"};
-
 std::string TwoDigits(int Value) {
   return Fmt("%02d", Value);
 }
@@ -51,7 +45,8 @@ std::string LogRule(char C) {
   return std::string(60, C);
 }
 
-std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture) {
+std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture,
+                           const TDateNames& Names) {
   std::string out;
   size_t i = 0;
   while (i < Picture.size()) {
@@ -89,9 +84,9 @@ std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture) {
       else if (run == 2)
         out += TwoDigits(Time.Day);
       else if (run == 3)
-        out += std::string(kDayNames[dow], 3);
+        out += Names.ShortDays[dow];
       else
-        out += kDayNames[dow];
+        out += Names.Days[dow];
     } else if (c == 'M') {
       const int m = Time.Month >= 1 && Time.Month <= 12 ? Time.Month - 1 : 0;
       if (run == 1)
@@ -99,9 +94,9 @@ std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture) {
       else if (run == 2)
         out += TwoDigits(Time.Month);
       else if (run == 3)
-        out += std::string(kMonthNames[m], 3);
+        out += Names.ShortMonths[m];
       else
-        out += kMonthNames[m];
+        out += Names.Months[m];
     } else {
       if (run == 1)
         out += std::to_string(Time.Year % 100);
@@ -121,15 +116,15 @@ std::string FormatClock12(const TCivilTime& Time) {
          (Time.Hour < 12 ? " am" : " pm");
 }
 
-std::string RunHeaderLine(bool TestMode, const TCivilTime& Start,
-                          const std::string& LongDateFormat) {
+std::string RunHeaderLine(bool TestMode, const TCivilTime& Start, const TLocaleInfo& Locale) {
   return std::string(TestMode ? "Tidro TEST Log - " : "Tidro Log - ") +
-         FormatLongDate(Start, LongDateFormat) + "  " + FormatClock12(Start);
+         FormatLongDate(Start, Locale.LongDateFormat, Locale.DateNames) + "  " +
+         FormatClock12(Start);
 }
 
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,
-                                        const std::string& LongDateFormat) {
-  return {LogRule('*'), RunHeaderLine(TestMode, Start, LongDateFormat), LogRule('*')};
+                                        const TLocaleInfo& Locale) {
+  return {LogRule('*'), RunHeaderLine(TestMode, Start, Locale), LogRule('*')};
 }
 
 std::string TypeHeaderLine(const std::string& Caption, bool TestMode, int32_t Method) {

@@ -27,18 +27,19 @@ inline constexpr const char* kRunLockedText =
 // A rule of 60 copies of C.
 std::string LogRule(char C);
 // A date in the Windows picture language: d, dd, ddd, dddd, M, MM, MMM, MMMM, y, yy, yyyy
-// and text in single quotes ('' is a quote); any other character stands for itself.
-std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture);
+// and text in single quotes ('' is a quote); any other character stands for itself. Day
+// and month names come from Names.
+std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture,
+                           const TDateNames& Names = {});
 // "hh:mm:ss am/pm": the 12-hour clock in two digits and a lower-case "am" or "pm".
 std::string FormatClock12(const TCivilTime& Time);
 
 // Second line of the run header: "Tidro Log - " or "Tidro TEST Log - ", the long date, two
-// spaces and the 12-hour time.
-std::string RunHeaderLine(bool TestMode, const TCivilTime& Start,
-                          const std::string& LongDateFormat);
+// spaces and the 12-hour time; the date in the locale's long form and language.
+std::string RunHeaderLine(bool TestMode, const TCivilTime& Start, const TLocaleInfo& Locale);
 // The three header lines of a run.
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,
-                                        const std::string& LongDateFormat);
+                                        const TLocaleInfo& Locale);
 // First line of a type header: the caption (escaped as a name) in quotes and what happens to
 // its files.
 std::string TypeHeaderLine(const std::string& Caption, bool TestMode, int32_t Method);

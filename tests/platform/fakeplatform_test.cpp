@@ -84,7 +84,7 @@ TEST(FakePlatform, ClockLocaleAndSpecialFoldersAsSet) {
   EXPECT_EQ(Fake.Now().Day, 20);
 
   EXPECT_EQ(Fake.Locale().ThousandSeparator, ",");
-  TLocaleInfo German{".", ",", ".", "dddd, d. MMMM yyyy"};
+  TLocaleInfo German{".", ",", ".", "dddd, d. MMMM yyyy", {}};
   Fake.SetLocale(German);
   EXPECT_EQ(Fake.Locale().ThousandSeparator, ".");
   EXPECT_EQ(Fake.Locale().DecimalSeparator, ",");

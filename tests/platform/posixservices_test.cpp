@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -221,6 +222,43 @@ TEST(LocaleForms, DateFormsFollowTheLocalesDateFormat) {
   EXPECT_EQ(info.DecimalSeparator, ".");
   EXPECT_EQ(info.DateSeparator, "/");
   EXPECT_EQ(info.LongDateFormat, "dddd, MMMM d, yyyy");
+}
+
+// A German locale compiled into the sandbox: the long date's order and its names both
+// come from it (UTF-8 and Latin-1 alike, the names always in UTF-8).
+TEST_F(PosixServices, LongDateNamesComeFromTheLocale) {
+  if (system("command -v localedef >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "localedef is not installed (package locales)";
+  Box.MakeDir("locales");
+  struct {
+    const char* Charmap;
+    const char* Name;
+  } cases[] = {{"UTF-8", "de_DE.UTF-8"}, {"ISO-8859-1", "de_DE.ISO-8859-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string command = std::string("localedef -i de_DE -f ") + c.Charmap + " '" +
+                                Box.Path("locales") + "/" + c.Name + "' >/dev/null 2>&1";
+    if (system(command.c_str()) != 0 && !Box.Exists(std::string("locales/") + c.Name))
+      GTEST_SKIP() << "localedef cannot build " << c.Name << " (no locale sources)";
+    TEnvGuard env;
+    env.Set("LOCPATH", Box.Path("locales"));
+    env.Set("LC_ALL", c.Name);
+    const TLocaleInfo info = CreatePosixPlatform({})->Locale();
+    EXPECT_EQ(info.DateSeparator, ".");
+    EXPECT_EQ(info.LongDateFormat, "dddd, d. MMMM yyyy");
+    EXPECT_EQ(info.DateNames.Days[2], "Dienstag");
+    EXPECT_EQ(info.DateNames.ShortDays[0], "So");
+    EXPECT_EQ(info.DateNames.Months[11], "Dezember");
+    EXPECT_EQ(info.DateNames.Months[2], "M\xC3\xA4rz");
+    EXPECT_EQ(info.DateNames.ShortMonths[9], "Okt");
+  }
+  // The C locale writes English names.
+  TEnvGuard env;
+  env.Set("LC_ALL", "C");
+  const TLocaleInfo c = CreatePosixPlatform({})->Locale();
+  EXPECT_EQ(c.DateNames.Days[2], "Tuesday");
+  EXPECT_EQ(c.DateNames.Months[11], "December");
+  EXPECT_EQ(c.DateNames.ShortMonths[0], "Jan");
 }
 
 TEST_F(PosixServices, ShellOpenWithoutTheOpenerIsAnError) {

@@ -33,6 +33,37 @@ TEST(RunTextsTest, LongDatePictures) {
     EXPECT_EQ(FormatLongDate(c.Time, c.Picture), c.Expected) << c.Picture;
 }
 
+// A German locale: its order and its names, never English names in a German order.
+TLocaleInfo GermanLocale() {
+  TLocaleInfo l;
+  l.LongDateFormat = "dddd, d. MMMM yyyy";
+  l.DateNames.Days = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                      "Donnerstag", "Freitag", "Samstag"};
+  l.DateNames.ShortDays = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  l.DateNames.Months = {"Januar", "Februar", "M\xC3\xA4rz", "April",   "Mai",      "Juni",
+                        "Juli",   "August",  "September",   "Oktober", "November", "Dezember"};
+  l.DateNames.ShortMonths = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun",
+                             "Jul", "Aug", "Sep",        "Okt", "Nov", "Dez"};
+  return l;
+}
+
+TEST(RunTextsTest, LongDatesUseTheLocalesNames) {
+  const TLocaleInfo de = GermanLocale();
+  struct {
+    TCivilTime Time;
+    const char* Picture;
+    const char* Expected;
+  } cases[] = {
+      {At(2026, 12, 15, 2), "dddd, d. MMMM yyyy", "Dienstag, 15. Dezember 2026"},
+      {At(2025, 3, 2, 0), "ddd d. MMM yy", "So 2. M\xC3\xA4r 25"},
+      {At(2025, 3, 8, 6), "dddd, d. MMMM", "Samstag, 8. M\xC3\xA4rz"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatLongDate(c.Time, c.Picture, de.DateNames), c.Expected) << c.Picture;
+  EXPECT_EQ(RunHeaderLine(false, At(2026, 12, 15, 2, 9, 30, 0), de),
+            "Tidro Log - Dienstag, 15. Dezember 2026  09:30:00 am");
+}
+
 TEST(RunTextsTest, TwelveHourClockAndHeaders) {
   struct {
     int H, M, S;
@@ -46,10 +77,12 @@ TEST(RunTextsTest, TwelveHourClockAndHeaders) {
     EXPECT_EQ(FormatClock12(At(2024, 6, 20, 4, c.H, c.M, c.S)), c.Expected);
 
   const TCivilTime t = At(2024, 6, 20, 4, 14, 3, 9);
-  EXPECT_EQ(RunHeaderLine(false, t, "dddd, MMMM d, yyyy"),
-            "Tidro Log - Thursday, June 20, 2024  02:03:09 pm");
-  EXPECT_EQ(RunHeaderLine(true, t, "d/M/yyyy"), "Tidro TEST Log - 20/6/2024  02:03:09 pm");
-  const auto header = RunHeaderLines(false, t, "d");
+  TLocaleInfo english;
+  EXPECT_EQ(RunHeaderLine(false, t, english), "Tidro Log - Thursday, June 20, 2024  02:03:09 pm");
+  TLocaleInfo numeric;
+  numeric.LongDateFormat = "d/M/yyyy";
+  EXPECT_EQ(RunHeaderLine(true, t, numeric), "Tidro TEST Log - 20/6/2024  02:03:09 pm");
+  const auto header = RunHeaderLines(false, t, numeric);
   ASSERT_EQ(header.size(), 3u);
   EXPECT_EQ(header[0], std::string(60, '*'));
   EXPECT_EQ(header[2], std::string(60, '*'));
