@@ -30,9 +30,8 @@ QIcon ProgramIcon() {
 TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
     : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AboutForm"));
-  const QString title = QApplication::applicationDisplayName().isEmpty()
-                            ? QStringLiteral("Tidro")
-                            : QApplication::applicationDisplayName();
+  // The application title is the main window's caption.
+  const QString title = QStringLiteral("Tidro");
   setWindowTitle(QStringLiteral("About ") + title);
   setFont(FormFont());
 
@@ -42,11 +41,11 @@ TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
   grid->setVerticalSpacing(4);
   imgIcon = new QLabel(this);
   imgIcon->setObjectName(QStringLiteral("imgIcon"));
-  imgIcon->setFixedSize(48, 48);
+  imgIcon->setFixedSize(Px(48, 48));
   imgIcon->setAlignment(Qt::AlignCenter);
   const QIcon icon =
       QApplication::windowIcon().isNull() ? ProgramIcon() : QApplication::windowIcon();
-  imgIcon->setPixmap(icon.pixmap(32, 32));
+  imgIcon->setPixmap(icon.pixmap(Px(32, 32)));
   grid->addWidget(imgIcon, 0, 0, 4, 1, Qt::AlignTop);
 
   lblVersion = new QLabel(Q(AboutVersionLine(S(title), Info.VersionText, Info.IsBetaBuild)), this);
@@ -70,7 +69,7 @@ TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
       QStringLiteral("Try a clean-up in Test mode first: it lists the files and removes nothing."),
       this);
   line2->setWordWrap(true);
-  line2->setMinimumWidth(260);
+  line2->setMinimumWidth(Px(260));
   grid->addWidget(line2, 3, 1);
 
   btnAboutOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),

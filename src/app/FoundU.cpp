@@ -15,7 +15,7 @@ TFoundForm::TFoundForm(QWidget* Owner, const TAppContext& Context)
     : QDialog(Owner, Qt::Tool), Context_(Context) {
   setObjectName(QStringLiteral("FoundForm"));
   setFont(FormFont());
-  setMinimumSize(300, 200);
+  setMinimumSize(Px(300, 200));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   auto* strip = new QHBoxLayout;
@@ -32,7 +32,7 @@ TFoundForm::TFoundForm(QWidget* Owner, const TAppContext& Context)
   layout->addWidget(lbFiles);
   // Done is both the default and the cancel button: Enter and Esc close with OK.
   connect(btnDone, &QPushButton::clicked, this, &QDialog::accept);
-  resize(460, 320);
+  resize(Px(460, 320));
   LoadFormPlacement(this, Context_, "FoundForm", false);
 }
 

@@ -42,13 +42,13 @@ TDefaultForm::TDefaultForm(QWidget* Owner, const TAppContext& Context, TDrives& 
   lvDefs->setRootIsDecorated(false);
   lvDefs->setSelectionMode(QAbstractItemView::SingleSelection);
   lvDefs->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvDefs->setMinimumWidth(60);
+  lvDefs->setMinimumWidth(Px(60));
   lvDefs->viewport()->installEventFilter(this);
   reProps = new QTextEdit(Splitter1);
   reProps->setObjectName(QStringLiteral("reProps"));
   reProps->setReadOnly(true);
   reProps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  reProps->setMinimumSize(220, 240);
+  reProps->setMinimumSize(Px(220, 240));
   Splitter1->setStretchFactor(0, 0);
   Splitter1->setStretchFactor(1, 1);
   layout->addWidget(Splitter1, 1);
@@ -67,7 +67,7 @@ TDefaultForm::TDefaultForm(QWidget* Owner, const TAppContext& Context, TDrives& 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  resize(620, 400);
+  resize(Px(620, 400));
   LoadFormPlacement(this, Context_, "DefaultForm", true);
   ListWidth_ = TIniFile(Context_.Platform, Context_.Files.IniFileName)
                    .ReadInteger(kSection, "ListWidth", 200);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -18,11 +19,43 @@ QString MessageText(const std::string& Text) {
   return text;
 }
 
+namespace {
+
+constexpr int kDesignPixels = 13;
+QFont* DesktopFont = nullptr;  // set when the desktop's font is larger than the design's
+double Scale = 1.0;
+
+}  // namespace
+
+void SetDesktopFont(const QFont& Font) {
+  const int pixels = QFontInfo(Font).pixelSize();
+  delete DesktopFont;
+  DesktopFont = nullptr;
+  Scale = 1.0;
+  if (pixels > kDesignPixels) {
+    DesktopFont = new QFont(Font);
+    Scale = double(pixels) / kDesignPixels;
+  }
+}
+
+double FormScale() {
+  return Scale;
+}
+
+int Px(int DesignPixels) {
+  return qRound(DesignPixels * Scale);
+}
+
+QSize Px(int DesignWidth, int DesignHeight) {
+  return QSize(Px(DesignWidth), Px(DesignHeight));
+}
+
 QFont FormFont(int PixelSize) {
-  QFont font = QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
+  QFont font = DesktopFont ? *DesktopFont
+               : QFontDatabase::hasFamily(QStringLiteral("Tahoma"))
                    ? QFont(QStringLiteral("Tahoma"))
                    : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPixelSize(PixelSize);
+  font.setPixelSize(Px(PixelSize));
   return font;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFont>
+#include <QSize>
 #include <QString>
 #include <string>
 
@@ -32,7 +33,19 @@ inline std::string S(const QString& Text) {
 // A message text of the program ("\r\n" line breaks) as a widget shows it.
 QString MessageText(const std::string& Text);
 
-// Tahoma where the system has it, the system's sans-serif otherwise, at PixelSize pixels.
+// The windows are designed for 13-pixel text. A desktop whose default font is larger makes
+// everything larger in proportion (text, fixed widths, window sizes), so that a user who
+// needs large text gets it with whole layouts. The program calls this once at start with
+// the application's font before it sets its own; tests set other desktops.
+void SetDesktopFont(const QFont& Font);
+// The factor of the desktop's font over the design (1 when the desktop's is not larger).
+double FormScale();
+// Pixels of the design at the desktop's scale.
+int Px(int DesignPixels);
+QSize Px(int DesignWidth, int DesignHeight);
+
+// Tahoma where the system has it, the system's sans-serif otherwise, at PixelSize pixels of
+// the design; the desktop's font at the desktop's scale when that is larger.
 QFont FormFont(int PixelSize = 13);
 
 // Restores a window's placement from its section "<ObjectName> Settings" of the settings

@@ -32,7 +32,7 @@ THelpForm::THelpForm() : QWidget(nullptr, Qt::Window) {
   strip->addWidget(btnClose_);
   layout->addLayout(strip);
   connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
-  resize(560, 480);
+  resize(Px(560, 480));
 }
 
 void THelpForm::ShowTopic(const std::string& HelpFileName, int HelpContext) {

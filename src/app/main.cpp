@@ -33,9 +33,11 @@ int main(int argc, char** argv) {
     mainForm->activateWindow();
   });
 
+  // No display name: the window system would append it to every title ("Error — Tidro").
   QApplication::setApplicationName(QStringLiteral("tidro"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tidro"));
   QApplication::setWindowIcon(ProgramIcon());
+  // The desktop's font, read before the program sets its own.
+  SetDesktopFont(QApplication::font());
   QApplication::setFont(FormFont());
 
   std::unique_ptr<IPlatform> platform;

@@ -8,9 +8,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -56,7 +59,7 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
   layout->setSpacing(2);
   Panel0_ = new QLabel(this);
   Panel0_->setObjectName(QStringLiteral("Panel0"));
-  Panel0_->setFixedWidth(80);
+  Panel0_->setFixedWidth(Px(80));
   Panel0_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Panel1_ = new QLabel(this);
   Panel1_->setObjectName(QStringLiteral("Panel1"));
@@ -81,7 +84,7 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tidro"));
   setFont(FormFont());
-  setMinimumSize(460, 350);
+  setMinimumSize(Px(460, 350));
 
   Drives_ = std::make_unique<TDrives>(Context_.Platform, IgnoreSubst_);
   Dispatcher_ = new TQtDispatcher(this);
@@ -108,7 +111,7 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   // The hints of every control and menu entry come to the status bar.
   qApp->installEventFilter(this);
 
-  resize(540, 440);
+  resize(Px(540, 440));
   LoadFormPlacement(this, Context_, "MainForm", true);
   LoadJunkList();
 
@@ -219,7 +222,7 @@ void TMainForm::CreateControls() {
   QFont bold = font();
   bold.setBold(true);
   btnCleanup->setFont(bold);
-  btnCleanup->setMinimumWidth(96);
+  btnCleanup->setMinimumWidth(Px(96));
   LinkButton(btnCleanup, aCleanup);
   cbTestMode = new QCheckBox(QStringLiteral("&Test mode"), this);
   cbTestMode->setObjectName(QStringLiteral("cbTestMode"));
@@ -266,6 +269,8 @@ void TMainForm::CreatePopupMenu() {
     pmMain->addAction(Entry);
   };
   entry(AddnewItem1, "AddnewItem1", "&New item", aAdd, {QKeySequence(Qt::Key_Insert)});
+  // The Defaults command has no button or shortcut: this entry is its road.
+  entry(mnuDefaults, "mnuDefaults", "&Defaults", aDefaults);
   entry(mnuEdit, "mnuEdit", "&Edit item", aEdit);
   entry(mnuRem, "mnuRem", "&Remove item", aRem, {QKeySequence(Qt::CTRL | Qt::Key_X)});
   entry(mnuUndo, "mnuUndo", "&Undo removal", aUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
@@ -563,6 +568,24 @@ bool TMainForm::RecycleBinUnusable() {
   }
 }
 
+void TMainForm::lvJunkMouseDown(QMouseEvent* Event) {
+  // A press on a row's check box selects the row first; the list then toggles the mark, so
+  // that the row just touched is the one the commands act on.
+  QListWidgetItem* item = lvJunk->itemAt(Event->position().toPoint());
+  if (Event->button() != Qt::LeftButton || !item || item->isSelected() ||
+      !(item->flags() & Qt::ItemIsUserCheckable))
+    return;
+  QStyleOptionViewItem option;
+  option.initFrom(lvJunk->viewport());
+  option.rect = lvJunk->visualItemRect(item);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.checkState = item->checkState();
+  option.text = item->text();
+  const QRect box =
+      lvJunk->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, lvJunk);
+  if (box.contains(Event->position().toPoint())) SelectRow(lvJunk->row(item));
+}
+
 void TMainForm::lvJunkChange() {
   if (InLvJunkChange_) return;
   const int current = CurrentTypeIndex();
@@ -631,6 +654,8 @@ void TMainForm::aAddUpdate() {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lvJunk->viewport() && Event->type() == QEvent::MouseButtonPress)
+    lvJunkMouseDown(static_cast<QMouseEvent*>(Event));
   if (Event->type() == QEvent::StatusTip) {
     HintToStatusBar(qobject_cast<QWidget*>(Watched), static_cast<QStatusTipEvent*>(Event)->tip());
     return true;

@@ -20,6 +20,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 
 namespace tidro {
@@ -117,8 +118,8 @@ class TMainForm : public QWidget, public IRunHost {
   QAction *aCleanup, *aAbout, *aExit, *aAdd, *aRem, *aProps, *aEdit, *aDefaults, *aUndo, *aCount,
       *aUp, *aDn, *aCheckAll, *aClearAll;
   QMenu* pmMain;
-  QAction *AddnewItem1, *mnuEdit, *mnuRem, *mnuUndo, *mnuUp, *mnuDown, *mnuProps, *mnuCount,
-      *mnuCheckAll, *mnuClearAll;
+  QAction *AddnewItem1, *mnuDefaults, *mnuEdit, *mnuRem, *mnuUndo, *mnuUp, *mnuDown, *mnuProps,
+      *mnuCount, *mnuCheckAll, *mnuClearAll;
   QMenu* mnuMethodAll;
   QAction *mnuRecycleAll, *mnuBackupAll, *mnuDeleteAll;
 
@@ -141,6 +142,7 @@ class TMainForm : public QWidget, public IRunHost {
   void AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling);
   void lvJunkItemChanged(QListWidgetItem* Item);
   void lvJunkChange();
+  void lvJunkMouseDown(QMouseEvent* Event);
   void CheckMarkChanged(TJunkItem* Item);
   // The Recycle Bin check; an error of the check itself is shown and counts as usable.
   bool RecycleBinUnusable();

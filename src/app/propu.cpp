@@ -16,7 +16,7 @@ TPropForm::TPropForm(QWidget* Owner, const TAppContext& Context, TDrives& Drives
   setObjectName(QStringLiteral("PropForm"));
   setWindowTitle(QStringLiteral("Tidro - junk file type properties"));
   setFont(FormFont());
-  setMinimumSize(320, 240);
+  setMinimumSize(Px(320, 240));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   auto* strip = new QHBoxLayout;
@@ -32,7 +32,7 @@ TPropForm::TPropForm(QWidget* Owner, const TAppContext& Context, TDrives& Drives
   reProps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(reProps);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  resize(440, 400);
+  resize(Px(440, 400));
   LoadFormPlacement(this, Context_, "PropForm", true);
 }
 

@@ -23,7 +23,8 @@ void TTextEditSink::Append(const TTextRun& Run) {
   format.setFontWeight(Run.Bold ? QFont::Bold : QFont::Normal);
   format.setFontItalic(Run.Italic);
   format.setFontUnderline(Run.Underline);
-  format.setFontPointSize(Run.Size);
+  // Larger with a larger desktop font, like the rest of the window.
+  format.setFontPointSize(Run.Size * FormScale());
   cursor.insertText(Q(Run.Text), format);
   for (int i = 0; i < Run.LineBreaks; ++i) {
     cursor.insertBlock(QTextBlockFormat(), format);

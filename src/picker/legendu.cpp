@@ -1,14 +1,19 @@
 #include "picker/legendu.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
 
 #include "picker/pickimages.h"
 #include "picker/pickplacement.h"
+#include "util/dialogs.h"
+#include "util/inifile.h"
+#include "util/placement.h"
 
 namespace tidro {
 
@@ -32,11 +37,12 @@ constexpr TLegendItem kItems[] = {
 }  // namespace
 
 TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const TPickImages& Images,
-                         QWidget* Parent)
+                         IDialogs& Dialogs, QWidget* Parent)
     : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       Platform_(Platform),
-      IniPath_(IniPath) {
+      IniPath_(IniPath),
+      Dialogs_(Dialogs) {
   setObjectName("LegendForm");
   setWindowTitle("Tidro - Folder Icons Legend");
   setModal(false);
@@ -91,13 +97,30 @@ TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const 
   adjustSize();
 
   RestoreFormPlacement(*this, Platform_, IniPath_, false);
+  Placed_ = HasStoredPlacement(TIniFile(Platform_, IniPath_), objectName().toStdString());
+}
+
+void TLegendForm::PlaceFirstTimeBeside(const QWidget& Owner) {
+  if (Placed_) return;
+  Placed_ = true;
+  const QScreen* screen = Owner.screen() ? Owner.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect work = screen->availableGeometry();
+  const QRect owner = Owner.frameGeometry();
+  // Before its first showing the legend's frame is not known: the owner's frame stands in.
+  const QSize frame = size() + (owner.size() - Owner.geometry().size());
+  const TPoint at = BesidePosition(
+      {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()},
+      {owner.left(), owner.top(), owner.left() + owner.width(), owner.top() + owner.height()},
+      frame.width(), frame.height());
+  move(at.X, at.Y);
 }
 
 TLegendForm::~TLegendForm() {
   try {
     StoreFormPlacement(*this, Platform_, IniPath_, false);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written costs only the remembered position.
+  } catch (const std::exception& e) {
+    Dialogs_.ShowException(e.what());
   }
 }
 

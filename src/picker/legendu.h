@@ -10,6 +10,7 @@ class QTreeWidget;
 
 namespace tidro {
 
+class IDialogs;
 class IPlatform;
 class TPickImages;
 
@@ -19,9 +20,13 @@ class TLegendForm : public QDialog {
  public:
   // Restores the window's position (not its size) from the settings file at IniPath.
   TLegendForm(IPlatform& Platform, const std::string& IniPath, const TPickImages& Images,
-              QWidget* Parent);
-  // Stores the window's position.
+              IDialogs& Dialogs, QWidget* Parent);
+  // Stores the window's position; Dialogs shows an error of the settings file.
   ~TLegendForm() override;
+
+  // The first time the legend is shown (no position stored yet) it goes beside Owner, to
+  // its right where the screen allows; later it opens where the user left it.
+  void PlaceFirstTimeBeside(const QWidget& Owner);
 
   QTreeWidget* tvLegend = nullptr;
   QPushButton* btnOK = nullptr;
@@ -37,6 +42,8 @@ class TLegendForm : public QDialog {
  private:
   IPlatform& Platform_;
   std::string IniPath_;
+  IDialogs& Dialogs_;
+  bool Placed_ = false;  // a position was stored or the legend has been placed
 };
 
 }  // namespace tidro

@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "app/formutil.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
 #include "picker/pickplacement.h"
+#include "util/dialogs.h"
 
 namespace tidro {
 
@@ -93,19 +95,23 @@ QString Text(const std::string& Utf8) {
 }  // namespace
 
 TNewPickForm::TNewPickForm(IPlatform& Platform, TDrives& Drives, const std::string& IniPath,
-                           QWidget* Parent)
-    : QDialog(Parent), Platform_(Platform), IniPath_(IniPath), Tree_(Platform, Drives) {
+                           IDialogs& Dialogs, QWidget* Parent)
+    : QDialog(Parent),
+      Platform_(Platform),
+      IniPath_(IniPath),
+      Dialogs_(Dialogs),
+      Tree_(Platform, Drives) {
   setObjectName("NewPickForm");
   setWindowTitle("Tidro - Choose folders to search");
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setSizeGripEnabled(true);
-  setMinimumSize(320, 240);
+  setMinimumSize(Px(320, 240));
   CreateActions();
   CreateControls();
-  resize(400, 400);
+  resize(Px(400, 400));
   RestoreFormPlacement(*this, Platform_, IniPath_, true);
 
-  Legend_ = new TLegendForm(Platform_, IniPath_, Images_, this);
+  Legend_ = new TLegendForm(Platform_, IniPath_, Images_, Dialogs_, this);
   connect(Legend_, &TLegendForm::VisibilityChanged, this, &TNewPickForm::UpdateActions);
 
   SyncTree();
@@ -125,8 +131,8 @@ TNewPickForm::~TNewPickForm() {
   Legend_ = nullptr;
   try {
     StoreFormPlacement(*this, Platform_, IniPath_, true);
-  } catch (const std::exception&) {
-    // A settings file that cannot be written costs only the remembered placement.
+  } catch (const std::exception& e) {
+    Dialogs_.ShowException(e.what());
   }
 }
 
@@ -367,7 +373,8 @@ void TNewPickForm::DoFolder(TFolderNode& Node) {
 
 void TNewPickForm::LegendExecute() {
   if (Legend_->isHidden()) {
-    // Shown where it was, over the other windows.
+    // Shown where it was, over the other windows; the first time beside this window.
+    Legend_->PlaceFirstTimeBeside(*this);
     Legend_->show();
     Legend_->raise();
   } else {

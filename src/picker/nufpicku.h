@@ -3,7 +3,7 @@
 //
 // Use (one picker per Change command):
 //
-//   TNewPickForm Picker(Platform, Drives, Files.IniFileName, this);
+//   TNewPickForm Picker(Platform, Drives, Files.IniFileName, Dialogs, this);
 //   Picker.SetFolders(Type.Folders);            // before the window is shown
 //   if (Picker.exec() == QDialog::Accepted)
 //     Picker.GetFolders(Type.Folders);          // the set the tree expresses
@@ -36,6 +36,7 @@ class QTreeWidgetItem;
 
 namespace tidro {
 
+class IDialogs;
 class IPlatform;
 class TDrives;
 class TLegendForm;
@@ -46,9 +47,11 @@ class TNewPickForm : public QDialog {
  public:
   // IniPath: the host path of the program's settings file. Lists the fixed drives of Drives
   // and tests each for subfolders; nothing else is read until the user opens a folder.
-  TNewPickForm(IPlatform& Platform, TDrives& Drives, const std::string& IniPath,
+  // Dialogs shows the errors of the settings file.
+  TNewPickForm(IPlatform& Platform, TDrives& Drives, const std::string& IniPath, IDialogs& Dialogs,
                QWidget* Parent = nullptr);
-  // Stores the window's placement; the legend goes with the picker.
+  // Stores the window's placement (an error shows in the standard error box); the legend
+  // goes with the picker.
   ~TNewPickForm() override;
 
   // Loads a folder set into the tree (call after creation, before the window is shown).
@@ -109,6 +112,7 @@ class TNewPickForm : public QDialog {
 
   IPlatform& Platform_;
   std::string IniPath_;
+  IDialogs& Dialogs_;
   TPickImages Images_;
   TFolderTree Tree_;
   TLegendForm* Legend_ = nullptr;

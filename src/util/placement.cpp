@@ -16,6 +16,29 @@ std::string IniFileOf(const std::string& programFileName) {
 
 }  // namespace
 
+bool HasStoredPlacement(const TIniFile& ini, const std::string& objectName) {
+  int left = 0;
+  return ParseIniInteger(ini.ReadString(SectionOf(objectName), "Left", ""), left);
+}
+
+TPoint BesidePosition(const TRect& workArea, const TRect& owner, int windowWidth,
+                      int windowHeight) {
+  TPoint p;
+  const int roomRight = workArea.Right - owner.Right;
+  const int roomLeft = owner.Left - workArea.Left;
+  if (roomRight >= windowWidth)
+    p.X = owner.Right;
+  else if (roomLeft >= windowWidth)
+    p.X = owner.Left - windowWidth;
+  else
+    p.X = roomRight >= roomLeft ? workArea.Right - windowWidth : workArea.Left;
+  if (p.X < workArea.Left) p.X = workArea.Left;
+  p.Y = owner.Top;
+  if (p.Y + windowHeight > workArea.Bottom) p.Y = workArea.Bottom - windowHeight;
+  if (p.Y < workArea.Top) p.Y = workArea.Top;
+  return p;
+}
+
 TPoint CentredPosition(const TRect& workArea, int windowWidth, int windowHeight) {
   // C++ integer division truncates toward zero, as the placement rules want.
   return {workArea.Left + (workArea.Width() - windowWidth) / 2,

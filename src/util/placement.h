@@ -39,6 +39,16 @@ struct TWindowPlacement {
 // division truncating toward zero). The window is moved there before its placement is read.
 TPoint CentredPosition(const TRect& workArea, int windowWidth, int windowHeight);
 
+// True when the settings file holds a placement for the window (its section
+// "<objectName> Settings" has a position).
+bool HasStoredPlacement(const TIniFile& ini, const std::string& objectName);
+
+// Top-left corner for a window of the given size opened beside its owner for the first
+// time: right of the owner where the work area has room, else left of it, else on the side
+// with more room pulled inside the work area; level with the owner's top, moved up when it
+// would reach below the work area.
+TPoint BesidePosition(const TRect& workArea, const TRect& owner, int windowWidth, int windowHeight);
+
 // The placement to apply to a window from its section "<objectName> Settings".
 // `currentPlacement` is the window's placement record; its restored rectangle is taken as
 // moved to the centre of `workArea` (so it may be read before or after that move). A fixed

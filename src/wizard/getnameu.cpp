@@ -98,7 +98,7 @@ TNameForm::TNameForm(QWidget* Owner, const TAppContext& Context)
   if (InitialDir_.isEmpty()) InitialDir_ = Q(Context_.Files.ProgramFolder);
   InitialDir_ = WithFinalSlash(InitialDir_);
 
-  resize(360, sizeHint().height());
+  resize(Px(360), sizeHint().height());
   LoadFormPlacement(this, Context_, "NameForm", false);
 }
 

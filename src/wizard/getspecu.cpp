@@ -43,7 +43,7 @@ TSpecForm::TSpecForm(QWidget* Owner, const TAppContext& Context)
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ebSpec, &QLineEdit::textChanged, this, &TSpecForm::ebSpecChange);
   ebSpec->installEventFilter(this);
-  resize(300, sizeHint().height());
+  resize(Px(300), sizeHint().height());
   LoadFormPlacement(this, Context_, "SpecForm", false);
 }
 

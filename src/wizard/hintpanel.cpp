@@ -29,16 +29,44 @@ QString THintPanel::HintAt(const QPoint& Pos, bool* OverEnabled) const {
   return hint;
 }
 
+bool THintPanel::event(QEvent* Event) {
+  // A child is polished before it is first shown, with the controls it is made of.
+  if (Event->type() == QEvent::ChildPolished) {
+    if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
+      QList<QWidget*> parts = child->findChildren<QWidget*>();
+      parts.prepend(child);
+      for (QWidget* part : parts) {
+        part->setMouseTracking(true);
+        part->removeEventFilter(this);
+        part->installEventFilter(this);
+      }
+    }
+  }
+  return QWidget::event(Event);
+}
+
+bool THintPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::MouseMove) {
+    auto* part = static_cast<QWidget*>(Watched);
+    PointerAt(part->mapTo(this, static_cast<QMouseEvent*>(Event)->position().toPoint()));
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
 void THintPanel::mouseMoveEvent(QMouseEvent* Event) {
+  PointerAt(Event->position().toPoint());
+  QWidget::mouseMoveEvent(Event);
+}
+
+void THintPanel::PointerAt(const QPoint& Pos) {
   bool overEnabled = false;
-  const QString hint = HintAt(Event->position().toPoint(), &overEnabled);
+  const QString hint = HintAt(Pos, &overEnabled);
   // Over an enabled child its own hint is shown; elsewhere the panel's hint replaces the
   // current one (empty over the bare panel).
   if (!overEnabled) {
     QStatusTipEvent tip(hint);
     QCoreApplication::sendEvent(this, &tip);
   }
-  QWidget::mouseMoveEvent(Event);
 }
 
 }  // namespace tidro

@@ -1,6 +1,7 @@
 // A panel that shows the hint of a disabled control under the pointer, followed by
-// " (disabled)". A disabled control takes no mouse movement, so the movement reaches the
-// panel, which looks up the child under the pointer itself.
+// " (disabled)". A disabled control does not act on mouse movement (a disabled button even
+// keeps it from its parent), so the panel watches the movement over itself and over every
+// control in it, which it makes track the mouse, and looks up the child under the pointer.
 #pragma once
 
 #include <QWidget>
@@ -17,7 +18,13 @@ class THintPanel : public QWidget {
   QString HintAt(const QPoint& Pos, bool* OverEnabled) const;
 
  protected:
+  bool event(QEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
+
+ private:
+  // The pointer is at Pos (panel coordinates).
+  void PointerAt(const QPoint& Pos);
 };
 
 }  // namespace tidro

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/FoundU.h"
 #include "app/helpform.h"
@@ -44,7 +46,6 @@ namespace {
 
 constexpr const char* kObjectName = "TypeWiz";
 constexpr int kModeRole = Qt::UserRole;
-constexpr int kSelectionColumnWidth = 140;
 
 QAction* MakeAction(QObject* Owner, const char* Name, const char* Caption, const char* Hint) {
   auto* action = new QAction(QString::fromUtf8(Caption), Owner);
@@ -68,7 +69,7 @@ QLabel* CountLabel(QWidget* Parent, const char* Name, bool Bold) {
   label->setTextFormat(Qt::PlainText);
   if (Bold) {
     QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
+    font.setPointSizeF(10 * FormScale());
     font.setBold(true);
     label->setFont(font);
   }
@@ -103,7 +104,7 @@ TTypeWiz::TTypeWiz(QWidget* Owner, const TAppContext& Context, TSearchEnv& Env)
   setWindowTitle(QStringLiteral("Junk file type wizard"));
   setFont(FormFont());
   setSizeGripEnabled(false);
-  setMinimumSize(445, 330);
+  setMinimumSize(Px(445, 330));
 
   CreateActions();
   auto* layout = new QVBoxLayout(this);
@@ -131,7 +132,7 @@ TTypeWiz::TTypeWiz(QWidget* Owner, const TAppContext& Context, TSearchEnv& Env)
   rbDate->setChecked(true);
   rbDateClick(0);
   // 3. Placement, size included.
-  resize(520, 420);
+  resize(Px(520, 420));
   LoadFormPlacement(this, Context_, kObjectName, true);
   // 4. The all-drives row text.
   LocalDrivesText_ = LocalDrivesRowText(Env_.Drives.ListFixedDrives(":", ","));
@@ -249,7 +250,7 @@ QWidget* TTypeWiz::CreateDirsPage() {
   lvDirs->header()->setStretchLastSection(false);
   lvDirs->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   lvDirs->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-  lvDirs->header()->resizeSection(1, kSelectionColumnWidth);
+
   layout->addWidget(lvDirs, 1);
   pnlDirButtons = new THintPanel(page);
   pnlDirButtons->setObjectName(QStringLiteral("pnlDirButtons"));
@@ -282,8 +283,10 @@ QWidget* TTypeWiz::CreateDeletesPage() {
   column->addStretch();
   top->addWidget(pnlDelButtons);
   auto* right = new QVBoxLayout;
-  right->addWidget(
-      new QLabel(QStringLiteral(" Search and process these file specifications"), page));
+  auto* delsLabel =
+      new QLabel(QStringLiteral(" Search and process these file specifications"), page);
+  delsLabel->setWordWrap(true);  // a narrow window or a large font wraps it
+  right->addWidget(delsLabel);
   lbDels = new QListWidget(page);
   lbDels->setObjectName(QStringLiteral("lbDels"));
   right->addWidget(lbDels, 1);
@@ -376,7 +379,7 @@ QWidget* TTypeWiz::CreateRestrictionPanel(QWidget* Parent) {
     auto* box = new QLineEdit(p);
     box->setObjectName(QString::fromUtf8(Name));
     box->setStatusTip(QString::fromUtf8(Hint));
-    box->setFixedWidth(80);
+    box->setFixedWidth(Px(80));
     box->installEventFilter(this);
     connect(box, &QLineEdit::textChanged, this, [this, box] { ebSizeChange(box); });
     return box;
@@ -402,10 +405,10 @@ QWidget* TTypeWiz::CreateRestrictionPanel(QWidget* Parent) {
   layout->addLayout(row4);
 
   for (QWidget* w : {static_cast<QWidget*>(cbDateType), static_cast<QWidget*>(cbSizeType)})
-    w->setMinimumWidth(110);
+    w->setMinimumWidth(Px(110));
   for (QWidget* w : {static_cast<QWidget*>(dpDateDat1), static_cast<QWidget*>(dpDateDat2),
                      static_cast<QWidget*>(cbAgeDat1), static_cast<QWidget*>(cbAgeDat2)})
-    w->setFixedWidth(112);
+    w->setFixedWidth(Px(112));
 
   // Starting state: both blocks off, every other control disabled.
   for (QWidget* w : std::initializer_list<QWidget*>{
@@ -448,8 +451,10 @@ QWidget* TTypeWiz::CreateProtectsPage() {
   column->addStretch();
   layout->addWidget(pnlProtButtons);
   auto* right = new QVBoxLayout;
-  right->addWidget(new QLabel(
-      QStringLiteral(" Protect files matching these file specifications from deletion"), page));
+  auto* protsLabel = new QLabel(
+      QStringLiteral(" Protect files matching these file specifications from deletion"), page);
+  protsLabel->setWordWrap(true);  // a narrow window or a large font wraps it
+  right->addWidget(protsLabel);
   lbProts = new QListWidget(page);
   lbProts->setObjectName(QStringLiteral("lbProts"));
   right->addWidget(lbProts, 1);
@@ -482,9 +487,14 @@ QWidget* TTypeWiz::CreateCountsPage() {
   lblTypProts = CountLabel(page, "lblTypProts", false);
   lblTypActual = CountLabel(page, "lblTypActual", true);
   lblTypSize = CountLabel(page, "lblTypSize", true);
+  // The lines carry their own blank lines: no space between them, so that all of them fit
+  // the smallest window.
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(0);
   for (QLabel* l :
        {lblTypCount, lblTypDirs, lblTypDels, lblTypRes, lblTypProts, lblTypActual, lblTypSize})
-    layout->addWidget(l);
+    lines->addWidget(l);
+  layout->addLayout(lines);
   layout->addStretch();
   auto* buttons = new QHBoxLayout;
   btnStop = new QPushButton(QStringLiteral("&Stop"), page);
@@ -509,6 +519,9 @@ void TTypeWiz::CreateButtonBar() {
   pnlButtons = new THintPanel(this);
   pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
   auto* bar = new QHBoxLayout(pnlButtons);
+  // Five buttons side by side fit the smallest window.
+  bar->setContentsMargins(Px(6), Px(4), Px(6), Px(4));
+  bar->setSpacing(Px(4));
   btnHelp = ActionButton(pnlButtons, "btnHelp", aHelp);
   btnBack = ActionButton(pnlButtons, "btnBack", aBack);
   btnNext = ActionButton(pnlButtons, "btnNext", aNext);
@@ -730,12 +743,28 @@ bool TTypeWiz::event(QEvent* Event) {
 
 void TTypeWiz::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
+  // The Selection column shows its longest text whole in the font the list has now.
+  const QFontMetrics metrics = lvDirs->fontMetrics();
+  int selectionWidth = metrics.horizontalAdvance(QStringLiteral("Selection"));
+  for (int mode : {smFolderAndSubfolders, smFolderOnly, smSubfoldersOnly})
+    selectionWidth = std::max(selectionWidth, metrics.horizontalAdvance(Q(SelectionText(mode))));
+  lvDirs->header()->resizeSection(1, selectionWidth + Px(16));
   ebName->setFocus();
 }
 
 void TTypeWiz::resizeEvent(QResizeEvent* Event) {
   QDialog::resizeEvent(Event);
   if (Page() == wpSummary) reProps->viewport()->update();
+}
+
+void TTypeWiz::keyPressEvent(QKeyEvent* Event) {
+  // Esc does what Cancel would do now: nothing while Cancel is disabled (during a count),
+  // so that the user's edits are not lost.
+  if (Event->matches(QKeySequence::Cancel) && !btnCancel->isEnabled()) {
+    Event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 void TTypeWiz::reject() {
@@ -772,7 +801,8 @@ void TTypeWiz::adirClearExecute() {
 }
 
 void TTypeWiz::aDirChangeExecute() {
-  TNewPickForm picker(Env_.Platform, Env_.Drives, Context_.Files.IniFileName, this);
+  TNewPickForm picker(Env_.Platform, Env_.Drives, Context_.Files.IniFileName, Context_.Dialogs,
+                      this);
   TFolderList folders;
   for (int i = 0; i < lvDirs->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* row = lvDirs->topLevelItem(i);

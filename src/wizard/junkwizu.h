@@ -144,6 +144,7 @@ class TTypeWiz : public QDialog {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   void CreateActions();

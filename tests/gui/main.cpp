@@ -4,9 +4,13 @@
 
 #include <QApplication>
 
+#include "app/formutil.h"
+
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The program's own font, as its start sets it (at the design's scale).
+  QApplication::setFont(tidro::FormFont());
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

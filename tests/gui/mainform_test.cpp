@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include "guifixture.h"
 #include "runs/listcommands.h"
 #include "runs/runcontroller.h"
+#include "userinput.h"
 #include "util/inifile.h"
 
 namespace tidro::test {
@@ -377,6 +380,77 @@ TEST_F(TMainFormTest, HintsGoToTheStatusBarOnlyWhileNoCleanupRuns) {
   QApplication::sendEvent(form.mnuMethodAll, &menuTip);
   EXPECT_EQ(form.StatusBar1->Panel(1)->text(), "For all types, delete files permanently.");
   EXPECT_TRUE(form.btnExit->toolTip().isEmpty());
+}
+
+// Closes the first modal window that opens while it lives, and says which one it was.
+class TModalCloser {
+ public:
+  TModalCloser() {
+    QObject::connect(&Timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+        Opened = modal->objectName();
+        Timer_.stop();
+        modal->close();
+      }
+    });
+    Timer_.start(10);
+  }
+  QString Opened;
+
+ private:
+  QTimer Timer_;
+};
+
+// The Defaults command's road: the list's popup menu, opened with the right button, has
+// the entry right after New item, and its key D opens the defaults chooser.
+TEST_F(TMainFormTest, DefaultsOpensFromThePopupMenu) {
+  WriteList(Files.ListFileName, Types({"A", "B"}));
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  const auto entries = form.pmMain->actions();
+  ASSERT_GE(entries.size(), 2);
+  EXPECT_EQ(entries[0]->text(), "&New item");
+  EXPECT_EQ(entries[1]->text(), "&Defaults");
+  TModalCloser closer;
+  const QRect row = form.lvJunk->visualItemRect(form.lvJunk->item(1));
+  UserClick(form.lvJunk->viewport(), row.center(), Qt::RightButton);
+  ASSERT_TRUE(form.pmMain->isVisible());
+  UserKey(form.pmMain, Qt::Key_D);
+  if (form.pmMain->isVisible()) UserKey(form.pmMain, Qt::Key_Escape);
+  EXPECT_EQ(closer.Opened, "DefaultForm");
+  EXPECT_EQ(form.RowCount(), 2);  // closed without a choice
+}
+
+// The centre of a row's check box, where the style draws it.
+QPoint CheckBoxCentre(QListWidget* List, QListWidgetItem* Item) {
+  QStyleOptionViewItem option;
+  option.initFrom(List->viewport());
+  option.rect = List->visualItemRect(Item);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.checkState = Item->checkState();
+  option.text = Item->text();
+  option.font = List->font();
+  option.fontMetrics = QFontMetrics(List->font());
+  return List->style()
+      ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, List)
+      .center();
+}
+
+// A click on a row's check box selects that row and then toggles it, so that the next
+// Ctrl+X removes the row just touched.
+TEST_F(TMainFormTest, AClickOnACheckBoxSelectsItsRowThenTogglesIt) {
+  WriteList(Files.ListFileName, Types({"A", "B", "C"}));
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  WaitUntil([&] { return form.SelectedRow() == 0; });  // the activation selects the first row
+  UserClick(form.lvJunk->viewport(), CheckBoxCentre(form.lvJunk, form.lvJunk->item(2)));
+  EXPECT_EQ(form.SelectedRow(), 2);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, true, false}));
+  UserClick(form.lvJunk->viewport(), CheckBoxCentre(form.lvJunk, form.lvJunk->item(1)));
+  EXPECT_EQ(form.SelectedRow(), 1);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
+  UserKey(&form, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "C"}));
 }
 
 }  // namespace

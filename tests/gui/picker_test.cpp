@@ -2,19 +2,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
+#include <cstdio>
 #include <memory>
 
+#include "guifixture.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
 #include "picker/nufpicku.h"
 #include "platform/fakeplatform.h"
 #include "support/sandbox.h"
+#include "userinput.h"
 #include "util/inifile.h"
 
 namespace tidro {
@@ -33,7 +38,7 @@ class PickerTest : public ::testing::Test {
 
   TNewPickForm& Open() {
     Form.reset();
-    Form = std::make_unique<TNewPickForm>(Platform, Drives, Ini);
+    Form = std::make_unique<TNewPickForm>(Platform, Drives, Ini, Dialogs);
     Form->show();
     QApplication::processEvents();
     return *Form;
@@ -78,6 +83,7 @@ class PickerTest : public ::testing::Test {
   TFakePlatform Platform;
   TDrives Drives{Platform, false};
   std::string Ini;
+  test::TScriptDialogs Dialogs;
   std::unique_ptr<TNewPickForm> Form;
 };
 
@@ -328,6 +334,57 @@ TEST_F(PickerTest, PlacementsAreRemembered) {
   EXPECT_FALSE(Again.Legend()->isVisible());
   Again.aLegend->trigger();
   EXPECT_EQ(Again.Legend()->geometry().topLeft(), Legend.topLeft());
+}
+
+// The first showing of the legend puts it beside the picker: right of it where the screen
+// has room, else left of it. Pressed with the mouse on the picker's Legend button.
+TEST_F(PickerTest, LegendFirstOpensBesideThePicker) {
+  const QRect Work = QGuiApplication::primaryScreen()->availableGeometry();
+  struct {
+    const char* Name;
+    bool AtLeftEdge;
+  } Cases[] = {{"picker at the left edge: legend on its right", true},
+               {"picker at the right edge: legend on its left", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Form.reset();
+    std::remove(Ini.c_str());
+    TNewPickForm& F = Open();
+    F.move(C.AtLeftEdge ? Work.left() : Work.right() + 1 - F.frameGeometry().width(),
+           Work.top() + 20);
+    test::ShowActive(&F);
+    auto* Button = F.findChild<QPushButton*>("btnLegend");
+    test::UserClick(Button, Button->rect().center());
+    TLegendForm* L = F.Legend();
+    ASSERT_TRUE(L->isVisible());
+    const QRect Picker = F.frameGeometry();
+    const QRect Legend = L->frameGeometry();
+    if (C.AtLeftEdge)
+      EXPECT_GE(Legend.left(), Picker.right());
+    else
+      EXPECT_LE(Legend.right(), Picker.left());
+    EXPECT_EQ(Legend.top(), Picker.top());
+    EXPECT_TRUE(Work.contains(Legend)) << "inside the screen";
+  }
+  // Later showings keep the place the user gave it, across pickers.
+  Form->Legend()->move(Work.left() + 5, Work.top() + 7);
+  const QPoint Moved = Form->Legend()->pos();
+  Form.reset();
+  TNewPickForm& Again = Open();
+  Again.aLegend->trigger();
+  EXPECT_EQ(Again.Legend()->pos(), Moved);
+}
+
+// A settings file that cannot be written is reported by the picker and by the legend, in
+// the standard error box, as the other windows do.
+TEST_F(PickerTest, SettingsWriteErrorsAreShown) {
+  Ini = Box.Path("missing/tidro.INI");  // its folder does not exist
+  TNewPickForm& F = Open();
+  F.aLegend->trigger();
+  Form.reset();
+  ASSERT_EQ(Dialogs.Count("exception"), 2);
+  for (const auto& Shown : Dialogs.Shown)
+    EXPECT_NE(Shown.Text.find("missing/tidro.INI"), std::string::npos) << Shown.Text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -20,12 +22,17 @@
 #include <filesystem>
 #include <set>
 
+#include "app/AboutBox.h"
 #include "app/FoundU.h"
+#include "app/defaultu.h"
+#include "app/propu.h"
 #include "app/qtdispatcher.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
+#include "layoutcheck.h"
 #include "picker/nufpicku.h"
 #include "runs/hookplatform.h"
+#include "userinput.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"
 #include "wizard/getnameu.h"
@@ -366,35 +373,118 @@ TEST_F(TWizardTest, ListsNameAndMethods) {
   EXPECT_FALSE(w->adelClear->isEnabled());
 }
 
+// The pointer moves over the wizard as a hand moves it: over a disabled control the hint
+// shows with " (disabled)", over an enabled one its own hint, over a bare panel none.
 TEST_F(TWizardTest, HintsOfDisabledControls) {
   const auto blank = TJunkFileObj::Create();
   auto w = Open(*blank);
-  w->show();
-  ASSERT_FALSE(w->btnFinish->isEnabled());
-  const QPoint over = w->btnFinish->geometry().center();
-  QMouseEvent move(QEvent::MouseMove, QPointF(over), w->pnlButtons->mapToGlobal(QPointF(over)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w->pnlButtons, &move);
-  EXPECT_EQ(w->StatusBar1->currentMessage(),
-            "Quit the wizard and accept this file type (disabled)");
-  // Over an enabled button the panel leaves the button's own hint alone.
-  bool overEnabled = false;
-  EXPECT_EQ(w->pnlButtons->HintAt(w->btnCancel->geometry().center(), &overEnabled), "");
-  EXPECT_TRUE(overEnabled);
-  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-  QApplication::sendEvent(w->btnCancel, &enter);
-  EXPECT_EQ(w->StatusBar1->currentMessage(), "Quit without adding or editing this junk file type");
-  // Over the bare panel the hint is cancelled.
-  QMouseEvent bare(QEvent::MouseMove, QPointF(1, 1), w->pnlButtons->mapToGlobal(QPointF(1, 1)),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w->pnlButtons, &bare);
-  EXPECT_EQ(w->StatusBar1->currentMessage(), "");
-  // The restriction panel: a disabled comparison list, before its block is switched on.
-  w->nbWizard->setCurrentIndex(wpDeletes);
+  ShowActive(w.get());
+  struct {
+    int Page;
+    QWidget* Over;
+    const char* Hint;
+  } cases[] = {
+      {wpName, w->btnFinish, "Quit the wizard and accept this file type (disabled)"},
+      {wpName, w->btnCancel, "Quit without adding or editing this junk file type"},
+      {wpName, w->btnBack, "Go back to the previous step (disabled)"},
+      {wpDirectories, w->btnDirClear,
+       "Clear the folder list:search all local fixed disks (disabled)"},
+      {wpDeletes, w->btnDelEdit, "Edit the selected file specification (disabled)"},
+      {wpDeletes, w->cbDateType, "Choose comparison method for date/age restriction (disabled)"},
+      {wpDeletes, w->dpDateDat1, "Choose a date. Click down-arrow for calendar. (disabled)"},
+      {wpDeletes, w->ebSizeDat1, "Enter file size (disabled)"},
+      {wpDeletes, w->ckRstSize,
+       "If checked, only process files matching the size restrictions below"},
+      {wpProtects, w->btnProRem, "Remove the selected file specification (disabled)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Hint);
+    w->nbWizard->setCurrentIndex(c.Page);
+    QCoreApplication::processEvents();
+    UserMove(c.Over, c.Over->rect().center());
+    EXPECT_EQ(w->StatusBar1->currentMessage(), c.Hint);
+    // Over the bare button bar the hint is cancelled.
+    UserMove(w->pnlButtons, QPoint(w->pnlButtons->width() / 2, 1));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), "");
+  }
+  EXPECT_EQ(w->HelpContext(), 6);  // the Protects page
+}
+
+// In the window's designed size the Selection column shows its longest text unshortened.
+TEST_F(TWizardTest, SelectionColumnShowsItsLongestTextWhole) {
+  auto type = TJunkFileObj::Create();
+  type->Folders = {{"C:\\data\\", smFolderAndSubfolders}};
+  auto w = Open(*type);
+  ShowActive(w.get());
+  w->nbWizard->setCurrentIndex(wpDirectories);
   QCoreApplication::processEvents();
-  EXPECT_EQ(w->pnlRestrict->HintAt(w->cbDateType->geometry().center(), &overEnabled),
-            "Choose comparison method for date/age restriction (disabled)");
-  EXPECT_EQ(w->HelpContext(), 5);
+  EXPECT_EQ(w->size(), QSize(520, 420));
+  ASSERT_EQ(w->lvDirs->topLevelItem(0)->text(1), "Folder and subfolders");
+  QHeaderView* header = w->lvDirs->header();
+  const int margin =
+      w->lvDirs->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w->lvDirs) + 1;
+  EXPECT_GE(header->sectionSize(1) - 2 * margin,
+            w->lvDirs->fontMetrics().horizontalAdvance("Folder and subfolders"));
+  EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1),
+            w->lvDirs->viewport()->width());
+  SaveShot(w.get(), QStringLiteral("wizard-folders"));
+}
+
+// A desktop font 1.5 and 2 times the program's: every window takes it, and every layout
+// stays whole in the window's designed size and in its smallest size.
+TEST_F(TWizardTest, LargerDesktopFontsKeepEveryLayoutWhole) {
+  struct {
+    int Pixels;
+    const char* Name;
+  } scales[] = {{20, "1.5x"}, {26, "2x"}};
+  for (const auto& scale : scales) {
+    SCOPED_TRACE(scale.Name);
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPixelSize(scale.Pixels);
+    SetDesktopFont(desktop);
+    QApplication::setFont(FormFont());
+    const auto type =
+        TJunkFileObj::CreateFromTexts("Temp", true, 0, "C:\\data\\", "*.tmp", "keep.tmp", 0);
+    type->RestrictSize = true;
+    std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows;
+    windows.emplace_back(
+        "main", std::make_unique<TMainForm>(Context(), std::vector<std::string>{}, TAboutInfo{}));
+    windows.emplace_back("picker",
+                         std::make_unique<TNewPickForm>(Hook, Drives, Files.IniFileName, Dialogs));
+    windows.emplace_back("spec", std::make_unique<TSpecForm>(nullptr, Context()));
+    windows.emplace_back("name", std::make_unique<TNameForm>(nullptr, Context()));
+    windows.emplace_back("defaults",
+                         std::make_unique<TDefaultForm>(nullptr, Context(), Drives, false));
+    auto props = std::make_unique<TPropForm>(nullptr, Context(), Drives);
+    props->ShowType(*type);
+    windows.emplace_back("properties", std::move(props));
+    windows.emplace_back("found", std::make_unique<TFoundForm>(nullptr, Context()));
+    windows.emplace_back("about", std::make_unique<TAboutForm>(nullptr, TAboutInfo{}));
+    auto wizard = Open(*type);
+    for (int page = wpName; page <= wpCounts; ++page) {
+      wizard->nbWizard->setCurrentIndex(page);
+      windows.emplace_back(QStringLiteral("wizard-page%1").arg(page), nullptr);
+    }
+    for (auto& [name, window] : windows) {
+      QWidget* shown = window ? window.get() : wizard.get();
+      if (!window) wizard->nbWizard->setCurrentIndex(name.back().digitValue());
+      shown->show();
+      QCoreApplication::processEvents();
+      EXPECT_EQ(QFontInfo(shown->font()).pixelSize(), scale.Pixels) << name.toStdString();
+      for (const bool smallest : {false, true}) {
+        if (smallest) shown->resize(shown->minimumSize());
+        QCoreApplication::processEvents();
+        SaveShot(shown, name + QStringLiteral("-") + scale.Name + (smallest ? "-smallest" : ""));
+        EXPECT_EQ(Lines(LayoutFaults(shown)), "")
+            << name.toStdString() << (smallest ? " in its smallest size" : " in its size");
+      }
+      shown->hide();
+    }
+  }
+  QFont design;
+  design.setPixelSize(13);
+  SetDesktopFont(design);
+  QApplication::setFont(FormFont());
 }
 
 TEST_F(TWizardTest, SizeBoxTakesDigitsOnlyFromPaste) {
@@ -585,6 +675,48 @@ TEST_F(TWizardCountTest, StopAtOnce) {
   EXPECT_TRUE(w->btnFinish->isEnabled());
   EXPECT_TRUE(w->btnCancel->isEnabled());
   EXPECT_FALSE(w->btnView->isEnabled());
+}
+
+// Esc does what Cancel would do: nothing while a count runs (Cancel is disabled then), and
+// the wizard closes once the count has ended.
+TEST_F(TWizardCountTest, EscDuringACountKeepsTheWizardOpen) {
+  HoldFirstFolder();
+  auto w = Open(*Type);
+  ShowActive(w.get());
+  w->ebName->setText(QStringLiteral("Edited name"));
+  GoTo(*w, wpCounts);
+  WaitFor([&] { return Entered.load(); });
+  ASSERT_FALSE(w->btnCancel->isEnabled());
+  UserKey(w.get(), Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->Counting());
+  EXPECT_EQ(w->result(), 0);
+  Released = true;
+  WaitFor([&] { return !w->Counting(); });
+  ASSERT_TRUE(w->btnCancel->isEnabled());
+  EXPECT_EQ(w->ebName->text(), "Edited name");
+  UserKey(w.get(), Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->result(), QDialog::Rejected);
+}
+
+// Every page lays out whole in the smallest window, the counts page with all its results
+// (its lines used to cover each other there).
+TEST_F(TWizardCountTest, EveryPageLaysOutWholeInTheSmallestWindow) {
+  auto w = Open(*Type);
+  ShowActive(w.get());
+  GoTo(*w, wpCounts);
+  WaitFor([&] { return !w->Counting(); });
+  ASSERT_FALSE(w->lblTypProts->text().isEmpty());
+  EXPECT_EQ(w->minimumSize(), QSize(445, 330));
+  w->resize(w->minimumSize());
+  for (int page = wpName; page <= wpCounts; ++page) {
+    w->nbWizard->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->size(), QSize(445, 330));
+    SaveShot(w.get(), QStringLiteral("wizard-smallest-page%1").arg(page));
+    EXPECT_EQ(Lines(LayoutFaults(w.get())), "") << "page " << page;
+  }
 }
 
 TEST_F(TWizardCountTest, ClosingDuringCountStopsAndWaits) {

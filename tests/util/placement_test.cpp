@@ -127,6 +127,40 @@ TEST_F(PlacementTest, RestoredRectangles) {
   }
 }
 
+TEST(BesidePlacement, RightOfTheOwnerWhereTheWorkAreaAllows) {
+  const TRect work{0, 0, 1000, 700};
+  struct {
+    const char* Name;
+    TRect Owner;
+    int W, H;
+    TPoint Expected;
+  } cases[] = {
+      {"room on the right", {100, 50, 500, 450}, 300, 200, {500, 50}},
+      {"exactly enough room on the right", {100, 50, 700, 450}, 300, 200, {700, 50}},
+      {"only room on the left", {400, 50, 800, 450}, 300, 200, {100, 50}},
+      {"no room: the right side has more", {200, 0, 750, 300}, 300, 200, {700, 0}},
+      {"no room: the left side has more", {260, 0, 900, 300}, 300, 200, {0, 0}},
+      {"owner low on the screen", {100, 600, 500, 690}, 300, 200, {500, 500}},
+      {"owner above the work area", {100, -40, 500, 300}, 300, 200, {500, 0}},
+      {"window wider than the work area", {0, 0, 100, 100}, 1200, 200, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TPoint p = BesidePosition(work, c.Owner, c.W, c.H);
+    EXPECT_EQ(p.X, c.Expected.X) << c.Name;
+    EXPECT_EQ(p.Y, c.Expected.Y) << c.Name;
+  }
+}
+
+TEST_F(PlacementTest, StoredPlacementIsOneWithAPosition) {
+  EXPECT_FALSE(HasStoredPlacement(Ini, "LegendForm"));
+  Platform.Files[kIni] = "[LegendForm Settings]\nShowCmd=1\n[Other Settings]\nLeft=5\n";
+  EXPECT_FALSE(HasStoredPlacement(Ini, "LegendForm"));
+  Platform.Files[kIni] = "[LegendForm Settings]\nLeft=x\n";
+  EXPECT_FALSE(HasStoredPlacement(Ini, "LegendForm"));
+  Platform.Files[kIni] = "[LegendForm Settings]\nLeft=-20\nTop=7\n";
+  EXPECT_TRUE(HasStoredPlacement(Ini, "LegendForm"));
+}
+
 TEST_F(PlacementTest, OtherMembersFromKeysOrCurrentRecord) {
   TWindowPlacement p = LoadPlacement(Ini, "PropForm", {0, 0, 1000, 800}, 400, 300, Current(), true);
   EXPECT_EQ(p.MinPosition, (TPoint{-1, -2}));

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Starts the real desktop program under Xvfb with openbox and reads the titles the window
+# system shows (_NET_WM_NAME): exactly the program's texts, with nothing appended.
+# Usage: window_titles_test.sh PATH-TO-tidro. Exit 77 (skipped) when a tool is missing.
+set -uo pipefail
+program=${1:?path of the tidro program}
+for tool in Xvfb openbox xprop xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (scripts/setup-deps.sh installs it)"
+    exit 77
+  fi
+done
+
+box=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$box"
+}
+trap cleanup EXIT
+
+# A sandbox: the program, its drive C, its registry and the user's folders.
+mkdir -p "$box/prog" "$box/c" "$box/home" "$box/registry" "$box/run"
+chmod 700 "$box/run"
+cp "$program" "$box/prog/tidro"
+export HOME="$box/home" XDG_DATA_HOME="$box/home/.local/share" XDG_CONFIG_HOME="$box/home/.config"
+export XDG_RUNTIME_DIR="$box/run" TIDRO_REGISTRY="$box/registry" TIDRO_DRIVES="C=$box/c"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+exec 3>"$box/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$box/display" ] && break; sleep 0.1; done
+if [ ! -s "$box/display" ]; then
+  echo "SKIPPED: Xvfb did not start"
+  exit 77
+fi
+export DISPLAY=":$(head -n1 "$box/display")"
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+"$box/prog/tidro" >"$box/tidro.out" 2>&1 &
+pids+=($!)
+
+failures=0
+# The window whose title contains Pattern (waits up to 20 s); its id on stdout.
+window() {
+  timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | tail -n1
+}
+# Checks the title the window system shows for the window.
+expect_title() {
+  local id=$1 expected=$2 shown
+  shown=$(xprop -id "$id" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+  if [ "$shown" = "$expected" ]; then
+    echo "ok: \"$shown\""
+  else
+    echo "FAILED: the window system shows \"$shown\", expected \"$expected\""
+    failures=$((failures + 1))
+  fi
+}
+
+main=$(window '^Tidro')
+if [ -z "$main" ]; then
+  echo "FAILED: the main window did not appear"; cat "$box/tidro.out"; exit 1
+fi
+expect_title "$main" "Tidro"
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+sleep 0.3
+# New item (Insert) opens the wizard; a name and Next (Enter) reach the folders page, whose
+# Change (Alt+G) opens the folder picker.
+xdotool key --clearmodifiers Insert
+wizard=$(window 'Junk file type wizard')
+if [ -z "$wizard" ]; then
+  echo "FAILED: the wizard did not open"; exit 1
+fi
+expect_title "$wizard" "Junk file type wizard"
+xdotool type --delay 20 "Temp"
+xdotool key --clearmodifiers Return
+sleep 0.3
+xdotool key --clearmodifiers alt+g
+picker=$(window 'Choose folders to search')
+if [ -z "$picker" ]; then
+  echo "FAILED: the folder picker did not open"; exit 1
+fi
+expect_title "$picker" "Tidro - Choose folders to search"
+exit $((failures > 0))
