@@ -27,6 +27,7 @@ TFoundForm::TFoundForm(QWidget* Owner, const TAppContext& Context)
   layout->addLayout(strip);
   lbFiles = new QListWidget(this);
   lbFiles->setObjectName(QStringLiteral("lbFiles"));
+  lbFiles->setAccessibleName(QStringLiteral("Files found"));
   lbFiles->setUniformItemSizes(true);
   lbFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   layout->addWidget(lbFiles);

@@ -35,6 +35,7 @@ TDefaultForm::TDefaultForm(QWidget* Owner, const TAppContext& Context, TDrives& 
   Splitter1->setChildrenCollapsible(false);
   lvDefs = new QTreeWidget(Splitter1);
   lvDefs->setObjectName(QStringLiteral("lvDefs"));
+  lvDefs->setAccessibleName(QStringLiteral("Default junk file types"));
   lvDefs->setColumnCount(1);
   lvDefs->setHeaderLabels({QStringLiteral("Type")});
   lvDefs->header()->setSectionsClickable(false);
@@ -46,6 +47,7 @@ TDefaultForm::TDefaultForm(QWidget* Owner, const TAppContext& Context, TDrives& 
   lvDefs->viewport()->installEventFilter(this);
   reProps = new QTextEdit(Splitter1);
   reProps->setObjectName(QStringLiteral("reProps"));
+  reProps->setAccessibleName(QStringLiteral("Description"));
   reProps->setReadOnly(true);
   reProps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   reProps->setMinimumSize(Px(220, 240));

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@ THelpForm::THelpForm() : QWidget(nullptr, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   Browser_ = new QTextBrowser(this);
   Browser_->setObjectName(QStringLiteral("reHelp"));
+  Browser_->setAccessibleName(QStringLiteral("Help text"));
   Browser_->setOpenExternalLinks(false);
   layout->addWidget(Browser_);
   auto* strip = new QHBoxLayout;
@@ -32,6 +34,9 @@ THelpForm::THelpForm() : QWidget(nullptr, Qt::Window) {
   strip->addWidget(btnClose_);
   layout->addLayout(strip);
   connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
+  // Esc closes the help window, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(Px(560, 480));
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/AboutBox.h"
+#include "app/accessibility.h"
 #include "app/formutil.h"
 #include "app/helpform.h"
 #include "app/mainu.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   // No display name: the window system would append it to every title ("Error — Tidro").
   QApplication::setApplicationName(QStringLiteral("tidro"));
   QApplication::setWindowIcon(ProgramIcon());
+  InstallAccessibleFrames();
   // The desktop's font, read before the program sets its own.
   SetDesktopFont(QApplication::font());
   QApplication::setFont(FormFont());

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include "app/FoundU.h"
+#include "app/accessibility.h"
 #include "app/defaultu.h"
 #include "app/helpform.h"
 #include "app/propu.h"
@@ -47,6 +49,22 @@ void LinkMenuEntry(QAction* Entry, QAction* Command) {
   QObject::connect(Command, &QAction::changed, Entry, sync);
   QObject::connect(Entry, &QAction::triggered, Command, [Command] { Command->trigger(); });
 }
+
+}  // namespace
+
+namespace {
+
+// The in-place editor of a row's caption says what it edits.
+class TRenameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (editor) editor->setAccessibleName(QStringLiteral("Name of the junk file type"));
+    return editor;
+  }
+};
 
 }  // namespace
 
@@ -212,6 +230,9 @@ void TMainForm::CreateControls() {
   palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                    palette.color(QPalette::Active, QPalette::HighlightedText));
   lvJunk->setPalette(palette);
+  NameControl(lvJunk, lblTypes->text(), lblTypes);
+  lvJunk->setItemDelegate(new TRenameDelegate(lvJunk));
+  AddPopupMenuKeys(lvJunk);
   middle->addWidget(lvJunk);
   layout->addLayout(middle, 1);
 
@@ -702,7 +723,10 @@ void TMainForm::SetBusyCursor(bool Busy) {
 void TMainForm::SetCommand(TRunCommand Command, const std::string& Caption,
                            const std::string& Hint) {
   QAction* action = Command == TRunCommand::Cleanup ? aCleanup : aCount;
-  action->setText(Q(Caption));
+  // A running command is stopped with Esc (or Alt+S, which its button underlines).
+  const bool stop = Caption == kStopCaption;
+  action->setText(stop ? QStringLiteral("&Stop") : Q(Caption));
+  action->setShortcut(stop ? QKeySequence(Qt::Key_Escape) : QKeySequence());
   action->setStatusTip(Q(Hint));
   aAddUpdate();
 }

@@ -28,6 +28,7 @@ TPropForm::TPropForm(QWidget* Owner, const TAppContext& Context, TDrives& Drives
   layout->addLayout(strip);
   reProps = new QTextEdit(this);
   reProps->setObjectName(QStringLiteral("reProps"));
+  reProps->setAccessibleName(QStringLiteral("Description"));
   reProps->setReadOnly(true);
   reProps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(reProps);

@@ -49,6 +49,7 @@ TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const 
 
   tvLegend = new QTreeWidget(this);
   tvLegend->setObjectName("tvLegend");
+  tvLegend->setAccessibleName(QStringLiteral("Folder icons"));
   tvLegend->setHeaderHidden(true);
   tvLegend->setColumnCount(1);
   tvLegend->setRootIsDecorated(false);

@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "app/formutil.h"
+#include "app/accessibility.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
 #include "picker/pickplacement.h"
@@ -74,7 +75,7 @@ class TStateDelegate : public QStyledItemDelegate {
 QPushButton* ButtonFor(QAction* Action, const char* Name, QWidget* Parent) {
   auto* Button = new QPushButton(Parent);
   Button->setObjectName(Name);
-  Button->setAutoDefault(false);
+  Button->setAutoDefault(true);  // a focused button takes Return
   auto Sync = [Button, Action] {
     Button->setText(Action->text());
     Button->setIcon(Action->icon());
@@ -178,6 +179,7 @@ void TNewPickForm::CreateControls() {
 
   tvDirSel = new QTreeWidget(this);
   tvDirSel->setObjectName("tvDirSel");
+  tvDirSel->setAccessibleName(QStringLiteral("Folders"));
   tvDirSel->setHeaderHidden(true);
   tvDirSel->setColumnCount(1);
   tvDirSel->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -206,6 +208,7 @@ void TNewPickForm::CreateControls() {
   pmDirSel->addAction(aExistSubs);
   pmDirSel->addSeparator();
   pmDirSel->addAction(aLegend);
+  AddPopupMenuKeys(tvDirSel);
   connect(tvDirSel, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& Pos) { pmDirSel->popup(tvDirSel->viewport()->mapToGlobal(Pos)); });
 

@@ -49,10 +49,12 @@ TNameForm::TNameForm(QWidget* Owner, const TAppContext& Context)
   rbSpec->setChecked(true);
   ebSpec = new QLineEdit(this);
   ebSpec->setObjectName(QStringLiteral("ebSpec"));
+  ebSpec->setAccessibleName(QStringLiteral("File specification"));
   rbName = new QRadioButton(QStringLiteral("File &name (full path)"), this);
   rbName->setObjectName(QStringLiteral("rbName"));
   ebName = new QLineEdit(this);
   ebName->setObjectName(QStringLiteral("ebName"));
+  ebName->setAccessibleName(QStringLiteral("File name (full path)"));
   btnBrowse = new QPushButton(QStringLiteral("&Browse..."), this);
   btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
   grid->addWidget(rbSpec, 0, 0, 1, 2);

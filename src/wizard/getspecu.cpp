@@ -20,6 +20,7 @@ TSpecForm::TSpecForm(QWidget* Owner, const TAppContext& Context)
   auto* layout = new QVBoxLayout(this);
   ebSpec = new QLineEdit(this);
   ebSpec->setObjectName(QStringLiteral("ebSpec"));
+  ebSpec->setAccessibleName(QStringLiteral("File specification"));
   layout->addWidget(ebSpec);
   lblStat = new QLabel(this);
   lblStat->setObjectName(QStringLiteral("lblStat"));

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "app/FoundU.h"
+#include "app/accessibility.h"
 #include "app/helpform.h"
 #include "app/richtextsink.h"
 #include "junktypes/describe.h"
@@ -57,7 +58,8 @@ QAction* MakeAction(QObject* Owner, const char* Name, const char* Caption, const
 QPushButton* ActionButton(QWidget* Parent, const char* Name, QAction* Action) {
   auto* button = new QPushButton(Parent);
   button->setObjectName(QString::fromUtf8(Name));
-  button->setAutoDefault(false);
+  // A focused button takes Return; elsewhere Return goes to the default button.
+  button->setAutoDefault(true);
   LinkButton(button, Action);
   return button;
 }
@@ -196,8 +198,10 @@ QWidget* TTypeWiz::CreateNamePage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tsName"));
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel(QStringLiteral("Name for this junk file type:"), page));
+  auto* nameLabel = new QLabel(QStringLiteral("Name for this junk file type:"), page);
+  layout->addWidget(nameLabel);
   ebName = new QLineEdit(page);
+  NameControl(ebName, nameLabel->text(), nameLabel);
   ebName->setObjectName(QStringLiteral("ebName"));
   ebName->setMaxLength(kWizNameMaxLength);
   ebName->setStatusTip(QStringLiteral("Enter a descriptive name"));
@@ -238,8 +242,10 @@ QWidget* TTypeWiz::CreateDirsPage() {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("tsDirs"));
   auto* layout = new QVBoxLayout(page);
-  layout->addWidget(new QLabel(QStringLiteral("Choose folders to search"), page));
+  auto* dirsLabel = new QLabel(QStringLiteral("Choose folders to search"), page);
+  layout->addWidget(dirsLabel);
   lvDirs = new QTreeWidget(page);
+  NameControl(lvDirs, QStringLiteral("Folders to search"), dirsLabel);
   lvDirs->setObjectName(QStringLiteral("lvDirs"));
   lvDirs->setColumnCount(2);
   lvDirs->setHeaderLabels({QStringLiteral("Folder"), QStringLiteral("Selection")});
@@ -289,6 +295,7 @@ QWidget* TTypeWiz::CreateDeletesPage() {
   right->addWidget(delsLabel);
   lbDels = new QListWidget(page);
   lbDels->setObjectName(QStringLiteral("lbDels"));
+  NameControl(lbDels, QStringLiteral("File specifications to process"), delsLabel);
   right->addWidget(lbDels, 1);
   top->addLayout(right, 1);
   layout->addLayout(top, 1);
@@ -410,6 +417,17 @@ QWidget* TTypeWiz::CreateRestrictionPanel(QWidget* Parent) {
                      static_cast<QWidget*>(cbAgeDat1), static_cast<QWidget*>(cbAgeDat2)})
     w->setFixedWidth(Px(112));
 
+  // A list's name says what it compares or holds (its current value is not its name).
+  NameControl(cbDateType, QStringLiteral("Date or age comparison"));
+  NameControl(dpDateDat1, QStringLiteral("Date"));
+  NameControl(dpDateDat2, QStringLiteral("Second date"));
+  NameControl(cbAgeDat1, QStringLiteral("Age"));
+  NameControl(cbAgeDat2, QStringLiteral("Second age"));
+  NameControl(cbSizeType, QStringLiteral("Size comparison"));
+  NameControl(ebSizeDat1, QStringLiteral("Size"));
+  NameControl(ebSizeDat2, QStringLiteral("Second size"));
+  NameControl(cbSizeUnits, QStringLiteral("Size units"));
+
   // Starting state: both blocks off, every other control disabled.
   for (QWidget* w : std::initializer_list<QWidget*>{
            rbDate, rbAge, cbDateType, dpDateDat1, dpDateDat2, cbAgeDat1, cbAgeDat2, lblDateAnd,
@@ -457,6 +475,7 @@ QWidget* TTypeWiz::CreateProtectsPage() {
   right->addWidget(protsLabel);
   lbProts = new QListWidget(page);
   lbProts->setObjectName(QStringLiteral("lbProts"));
+  NameControl(lbProts, QStringLiteral("File specifications to protect"), protsLabel);
   right->addWidget(lbProts, 1);
   layout->addLayout(right, 1);
   connect(lbProts, &QListWidget::itemSelectionChanged, this, &TTypeWiz::UpdateListActions);
@@ -470,6 +489,7 @@ QWidget* TTypeWiz::CreateSummaryPage() {
   auto* layout = new QVBoxLayout(page);
   reProps = new QTextEdit(page);
   reProps->setObjectName(QStringLiteral("reProps"));
+  NameControl(reProps, QStringLiteral("Summary of the junk file type"));
   reProps->setReadOnly(true);
   reProps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   layout->addWidget(reProps);
@@ -499,11 +519,11 @@ QWidget* TTypeWiz::CreateCountsPage() {
   auto* buttons = new QHBoxLayout;
   btnStop = new QPushButton(QStringLiteral("&Stop"), page);
   btnStop->setObjectName(QStringLiteral("btnStop"));
-  btnStop->setAutoDefault(false);
+  btnStop->setAutoDefault(true);
   btnStop->setStatusTip(QStringLiteral("Stop counting the files matching this junk file type"));
   btnView = new QPushButton(QStringLiteral("&View file list"), page);
   btnView->setObjectName(QStringLiteral("btnView"));
-  btnView->setAutoDefault(false);
+  btnView->setAutoDefault(true);
   btnView->setStatusTip(QStringLiteral("Display list of found files"));
   btnView->setEnabled(false);
   buttons->addWidget(btnStop);
@@ -528,12 +548,12 @@ void TTypeWiz::CreateButtonBar() {
   btnNext->setDefault(true);
   btnFinish = new QPushButton(QStringLiteral("&Finish"), pnlButtons);
   btnFinish->setObjectName(QStringLiteral("btnFinish"));
-  btnFinish->setAutoDefault(false);
+  btnFinish->setAutoDefault(true);
   btnFinish->setStatusTip(QStringLiteral("Quit the wizard and accept this file type"));
   btnFinish->setEnabled(false);
   btnCancel = new QPushButton(QStringLiteral("&Cancel"), pnlButtons);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  btnCancel->setAutoDefault(false);
+  btnCancel->setAutoDefault(true);
   btnCancel->setStatusTip(QStringLiteral("Quit without adding or editing this junk file type"));
   bar->addWidget(btnHelp);
   bar->addStretch();

@@ -5,12 +5,14 @@
 #include <QApplication>
 
 #include "app/formutil.h"
+#include "app/accessibility.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   // The program's own font, as its start sets it (at the design's scale).
   QApplication::setFont(tidro::FormFont());
+  tidro::InstallAccessibleFrames();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -47,7 +47,7 @@ TEST_F(TRunsInWindow, CountShowsTheSummaryAndHoldsTheSelection) {
   };
   form.aCount->trigger();
   WaitUntil([&] { return Idle(); });
-  EXPECT_EQ(caption, "Stop");
+  EXPECT_EQ(caption, "&Stop");
   EXPECT_EQ(hint, "Stop counting files");
   EXPECT_EQ(entryCaption, "Coun&t matching files");
   EXPECT_EQ(selectedDuringRun, 0);
@@ -89,8 +89,8 @@ TEST_F(TRunsInWindow, CleanupRunProcessesTheCheckedTypesInOrder) {
   std::vector<std::string> panels;
   Dialogs.Answers = {false};
   form.aCleanup->trigger();
-  EXPECT_EQ(form.aCleanup->text(), "Stop");
-  EXPECT_EQ(form.btnCleanup->text(), "Stop");
+  EXPECT_EQ(form.aCleanup->text(), "&Stop");
+  EXPECT_EQ(form.btnCleanup->text(), "&Stop");
   EXPECT_TRUE(form.btnCleanup->isEnabled());
   form.aAddUpdate();
   EXPECT_FALSE(form.cbTestMode->isEnabled());

@@ -1,0 +1,25 @@
+// What the windows share for screen readers and the keyboard: frames for the program's
+// main windows, the popup-menu keys of lists and trees, and accessible names.
+#pragma once
+
+#include <QString>
+
+class QAbstractItemView;
+class QLabel;
+class QWidget;
+
+namespace tidro {
+
+// Reports the main window and the help window as frames (Qt reports a plain top-level
+// widget as a filler). Call once after the application exists.
+void InstallAccessibleFrames();
+
+// Shift+F10 and the Menu key open the view's popup menu (its custom context menu) at its
+// current item, as a right click there would.
+void AddPopupMenuKeys(QAbstractItemView* View);
+
+// Names a control for assistive technology; with a label, the label becomes its buddy (the
+// label's text is then its name).
+void NameControl(QWidget* Control, const QString& Name, QLabel* Label = nullptr);
+
+}  // namespace tidro

@@ -1,0 +1,272 @@
+// Every window as a screen reader and a keyboard-only user meet it: the accessible tree of
+// each window and wizard page (names, roles), and the keys that open menus, press focused
+// buttons, close the help window and stop a run.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <map>
+
+#include "app/AboutBox.h"
+#include "app/FoundU.h"
+#include "app/defaultu.h"
+#include "app/helpform.h"
+#include "app/propu.h"
+#include "app/qtdispatcher.h"
+#include "guifixture.h"
+#include "junktypes/drives.h"
+#include "picker/legendu.h"
+#include "picker/nufpicku.h"
+#include "runs/runcontroller.h"
+#include "userinput.h"
+#include "wizard/getnameu.h"
+#include "wizard/getspecu.h"
+#include "wizard/junkwizu.h"
+
+namespace tidro::test {
+namespace {
+
+class TAccessibilityTest : public TMainFormTest {
+ protected:
+  TAccessibilityTest() : Drives(Platform, false), Env{Platform, Drives, Dispatcher} {}
+
+  TQtDispatcher Dispatcher;
+  TDrives Drives;
+  TSearchEnv Env;
+};
+
+bool Interactive(QAccessible::Role Role) {
+  switch (Role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::ButtonMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string RoleName(QAccessible::Role Role) {
+  static const std::map<QAccessible::Role, const char*> names = {
+      {QAccessible::PushButton, "button"},
+      {QAccessible::CheckBox, "check box"},
+      {QAccessible::RadioButton, "radio button"},
+      {QAccessible::ComboBox, "combo box"},
+      {QAccessible::EditableText, "text"},
+      {QAccessible::SpinBox, "spin box"},
+      {QAccessible::List, "list"},
+      {QAccessible::Tree, "tree"},
+      {QAccessible::Table, "table"},
+      {QAccessible::ButtonMenu, "menu button"}};
+  const auto it = names.find(Role);
+  return it == names.end() ? std::to_string(int(Role)) : it->second;
+}
+
+// Every shown interactive control below Window: "role: name", in tree order.
+void Controls(QAccessibleInterface* Node, std::vector<std::string>& Out) {
+  for (int i = 0; i < Node->childCount(); ++i) {
+    QAccessibleInterface* child = Node->child(i);
+    if (!child || child->state().invisible) continue;
+    const QAccessible::Role role = child->role();
+    if (Interactive(role)) {
+      Out.push_back(RoleName(role) + ": " + child->text(QAccessible::Name).toStdString());
+      // A list's rows and a tree's items are named by their texts; their own parts are
+      // not walked.
+      if (role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::Table ||
+          role == QAccessible::ComboBox || role == QAccessible::SpinBox)
+        continue;
+    }
+    Controls(child, Out);
+  }
+}
+
+std::vector<std::string> ControlsOf(QWidget* Window) {
+  std::vector<std::string> out;
+  Controls(QAccessible::queryAccessibleInterface(Window), out);
+  return out;
+}
+
+// The controls without a name ("role: " and nothing after it).
+std::string Unnamed(const std::vector<std::string>& Controls) {
+  std::string out;
+  for (const auto& c : Controls)
+    if (c.back() == ' ') out += c + "\n";
+  return out;
+}
+
+void Dump(const std::string& Window, const std::vector<std::string>& Controls) {
+  if (!qEnvironmentVariableIsSet("TIDRO_A11Y_DUMP")) return;
+  for (const auto& c : Controls)
+    std::printf("%s | %s\n", Window.c_str(), c.c_str());
+}
+
+// Every interactive control of every window and wizard page has a name; the main window
+// and the help window are frames.
+TEST_F(TAccessibilityTest, EveryControlOfEveryWindowHasAName) {
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&main)->role(), QAccessible::Window);
+  struct TExpected {
+    QWidget* Window;
+    const char* Control;
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> windows;
+  windows.emplace_back("main", ControlsOf(&main));
+
+  const auto type = TJunkFileObj::CreateFromTexts("Temp", true, 0, "C:\\data\\", "*.tmp", "k", 0);
+  TTypeWiz wizard(nullptr, Context(), Env);
+  wizard.LoadJunkType(*type, false);
+  wizard.ckRstDate->setChecked(true);
+  wizard.ckRstSize->setChecked(true);
+  wizard.show();
+  for (int page = wpName; page < wpCounts; ++page) {
+    wizard.nbWizard->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+    windows.emplace_back("wizard page " + std::to_string(page), ControlsOf(&wizard));
+  }
+  wizard.hide();
+
+  TNewPickForm picker(Platform, Drives, Files.IniFileName, Dialogs);
+  picker.show();
+  picker.aLegend->trigger();
+  windows.emplace_back("picker", ControlsOf(&picker));
+  windows.emplace_back("legend", ControlsOf(picker.Legend()));
+  picker.hide();
+
+  std::vector<std::pair<std::string, std::unique_ptr<QWidget>>> dialogs;
+  dialogs.emplace_back("spec", std::make_unique<TSpecForm>(nullptr, Context()));
+  dialogs.emplace_back("name", std::make_unique<TNameForm>(nullptr, Context()));
+  dialogs.emplace_back("defaults",
+                       std::make_unique<TDefaultForm>(nullptr, Context(), Drives, false));
+  auto props = std::make_unique<TPropForm>(nullptr, Context(), Drives);
+  props->ShowType(*type);
+  dialogs.emplace_back("properties", std::move(props));
+  dialogs.emplace_back("found", std::make_unique<TFoundForm>(nullptr, Context()));
+  dialogs.emplace_back("about", std::make_unique<TAboutForm>(nullptr, TAboutInfo{}));
+  for (auto& [name, dialog] : dialogs) {
+    dialog->show();
+    QCoreApplication::processEvents();
+    windows.emplace_back(name, ControlsOf(dialog.get()));
+    dialog->hide();
+  }
+  THelpForm help;
+  help.show();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&help)->role(), QAccessible::Window);
+  windows.emplace_back("help", ControlsOf(&help));
+
+  for (const auto& [name, controls] : windows) {
+    Dump(name, controls);
+    EXPECT_FALSE(controls.empty()) << name;
+    EXPECT_EQ(Unnamed(controls), "") << name;
+  }
+  // Names say what a control is, not what it holds.
+  const std::vector<std::string>& restrictions = windows[3].second;  // the Deletes page
+  for (const char* expected :
+       {"combo box: Date or age comparison", "combo box: Size comparison", "combo box: Size units",
+        "text: Size", "list: File specifications to process"})
+    EXPECT_NE(std::find(restrictions.begin(), restrictions.end(), expected), restrictions.end())
+        << expected;
+  EXPECT_NE(std::find(windows[0].second.begin(), windows[0].second.end(), "list: Junk file types:"),
+            windows[0].second.end());
+}
+
+// Shift+F10 and the Menu key open the popup menu of the list and of the folder tree.
+TEST_F(TAccessibilityTest, PopupMenuKeys) {
+  WriteList(Files.ListFileName, {});
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  main.lvJunk->setFocus();
+  TNewPickForm picker(Platform, Drives, Files.IniFileName, Dialogs);
+  struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } keys[] = {{Qt::Key_F10, Qt::ShiftModifier}, {Qt::Key_Menu, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    ShowActive(&main);
+    main.lvJunk->setFocus();
+    UserKey(&main, k.Key, k.Modifiers);
+    EXPECT_TRUE(main.pmMain->isVisible()) << k.Key;
+    UserKey(main.pmMain, Qt::Key_Escape);
+    EXPECT_FALSE(main.pmMain->isVisible());
+
+    ShowActive(&picker);
+    picker.tvDirSel->setFocus();
+    UserKey(&picker, k.Key, k.Modifiers);
+    EXPECT_TRUE(picker.pmDirSel->isVisible()) << k.Key;
+    UserKey(picker.pmDirSel, Qt::Key_Escape);
+    picker.hide();
+  }
+}
+
+// A focused button takes Return (Add on the Deletes page opens its entry dialog, where
+// Return used to move to the next page); Esc closes the help window.
+TEST_F(TAccessibilityTest, ReturnPressesTheFocusedButtonAndEscClosesHelp) {
+  const auto type = TJunkFileObj::CreateFromTexts("Temp", true, 0, "", "*.tmp", "", 0);
+  TTypeWiz wizard(nullptr, Context(), Env);
+  wizard.LoadJunkType(*type, false);
+  QString opened;
+  wizard.ExecDialog = [&opened](QDialog* Dialog) {
+    opened = Dialog->objectName();
+    return int(QDialog::Rejected);
+  };
+  ShowActive(&wizard);
+  wizard.nbWizard->setCurrentIndex(wpDeletes);
+  wizard.btnDelAdd->setFocus();
+  UserKey(&wizard, Qt::Key_Return);
+  EXPECT_EQ(opened, "SpecForm");
+  EXPECT_EQ(wizard.Page(), wpDeletes);
+  // Return in the list still goes to the default button (Next).
+  wizard.lbDels->setFocus();
+  UserKey(&wizard, Qt::Key_Return);
+  EXPECT_EQ(wizard.Page(), wpProtects);
+  wizard.hide();
+
+  THelpForm help;
+  ShowActive(&help);
+  UserKey(&help, Qt::Key_Escape);
+  EXPECT_FALSE(help.isVisible());
+}
+
+// A running clean-up stops with Esc.
+TEST_F(TAccessibilityTest, AKeyStopsARunningCleanup) {
+  struct {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } keys[] = {{Qt::Key_Escape, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    for (const char* name : {"one/a.tmp", "two/c.tmp"})
+      Box.WriteFile(std::string("c/data/") + name, "12345");
+    std::vector<std::unique_ptr<TJunkFileObj>> types;
+    types.push_back(MakeType("First", true, cmDelete, "C:\\data\\one"));
+    types.push_back(MakeType("Second", true, cmDelete, "C:\\data\\two"));
+    WriteList(Files.ListFileName, std::move(types));
+    Platform.DeleteHostFile(Files.RecoveryFileName);
+    Platform.DeleteHostFile(Files.ListFileName + ".TEST.TXT");
+    TMainForm& form = StartForm();
+    ShowActive(&form);
+    form.cbTestMode->setChecked(true);
+    Dialogs.Answers = {false};
+    form.btnCleanup->click();  // Clean up
+    EXPECT_EQ(form.btnCleanup->text(), "&Stop");
+    UserKey(&form, k.Key, k.Modifiers);
+    WaitUntil([&] { return form.RunState() == rsIdle; });
+    EXPECT_NE(Box.ReadFile("prog/tidro.TEST.TXT").find("**** PROCESSING HALTED BY USER ****"),
+              std::string::npos)
+        << k.Key;
+    EXPECT_EQ(form.btnCleanup->text(), "&Clean up");
+    Box.WriteFile("prog/tidro.TEST.TXT", "");
+  }
+}
+
+}  // namespace
+}  // namespace tidro::test
