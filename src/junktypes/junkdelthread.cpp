@@ -1,5 +1,6 @@
 #include "junktypes/junkdelthread.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -27,19 +28,18 @@ std::mutex gLiveMutex;
 std::condition_variable gLiveCond;
 int gLiveWorkers = 0;
 
-struct TTextLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return CompareText(a, b) < 0;
-  }
-};
-
 bool IsRecycledName(const std::string& name) {
   return SameText(name, "RECYCLED") || SameText(name, "RECYCLER");
 }
 
-// The trash folders of a Linux volume, which the platform reports hidden and system.
+// The trash folders of a Linux volume, which the platform reports hidden and system at the
+// top folder of every file system.
 bool IsTrashName(const std::string& name) {
   return name.rfind(".Trash", 0) == 0;
+}
+
+bool IsDriveRoot(const std::string& folder) {
+  return folder.size() == 2;
 }
 
 }  // namespace
@@ -115,6 +115,14 @@ void TJunkDelThread::Execute() {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
     HomeTrash_ = Env_.Platform.HomeTrashFolder();
+    Excluded_.clear();
+    if (auto id = Env_.Platform.HomeTrashIdentity()) Excluded_.push_back(*id);
+    for (const std::string* folder : {&OwnFolder_, &Env_.DataFolder}) {
+      // A drive root is never excluded: the program may lie at the root of a drive.
+      if (folder->empty() || IsDriveRoot(*folder)) continue;
+      if (auto host = Env_.Platform.ToHostPath(*folder))
+        if (auto id = Env_.Platform.HostIdentity(*host)) Excluded_.push_back(*id);
+    }
     const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
     for (const auto& entry : folders) {
       if (PollStop()) break;
@@ -130,18 +138,28 @@ void TJunkDelThread::Execute() {
   }
 }
 
+bool TJunkDelThread::IsExcluded(const std::string& Path, const IFolderListing* Listing) const {
+  if (IsDriveRoot(Path)) return false;
+  if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return true;
+  if (!Env_.DataFolder.empty() && SameText(Path, Env_.DataFolder)) return true;
+  if (!Listing) return false;
+  const TFileIdentity id = Listing->FolderIdentity();
+  return id.Known() && std::any_of(Excluded_.begin(), Excluded_.end(),
+                                   [&](const TFileIdentity& e) { return e.SameEntry(id); });
+}
+
 void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
-  if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return;
-  if (!Env_.DataFolder.empty() && SameText(Path, Env_.DataFolder)) return;
+  if (IsExcluded(Path, nullptr)) return;
   // One read of the folder serves its file specifications and its subfolders.
   auto listing = Env_.Platform.ListFolder(Path);
+  if (IsExcluded(Path, listing.get())) return;
   if (Mode != smSubfoldersOnly) {
     if (listing) ScanFolder(Path, *listing);
     ++FoldersSearched;
     if (Env_.FolderProgress) Env_.FolderProgress->fetch_add(1, std::memory_order_relaxed);
   }
   if (Mode == smFolderOnly || !listing || Stopped) return;
-  const bool atRoot = Path.size() == 2;
+  const bool atRoot = IsDriveRoot(Path);
   TFindData entry;
   for (size_t i = 0; i < listing->Count(); ++i) {
     if (PollStop()) return;
@@ -152,10 +170,11 @@ void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
     // Links and other file systems mounted inside are never entered: the walk stays in the
     // folder it was asked to search, and a link loop cannot make it run forever.
     if (entry.Attributes & faReparsePoint) continue;
+    const bool hiddenSystem = (entry.Attributes & (faHidden | faSystem)) == (faHidden | faSystem);
+    if (hiddenSystem && IsTrashName(name)) continue;
     if (atRoot) {
       if (SameText(name, kHoldingFolderName)) continue;
-      const bool hiddenSystem = (entry.Attributes & (faHidden | faSystem)) == (faHidden | faSystem);
-      if (hiddenSystem && (IsRecycledName(name) || IsTrashName(name))) continue;
+      if (hiddenSystem && IsRecycledName(name)) continue;
     }
     WalkFolder(Path + "\\" + name, smFolderAndSubfolders);
     if (Stopped) return;
@@ -163,7 +182,9 @@ void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
 }
 
 void TJunkDelThread::ScanFolder(const std::string& Path, IFolderListing& Listing) {
-  std::set<std::string, TTextLess> seen;
+  // A name matched by several file specifications is processed once. One read of a folder
+  // reports each entry once, so names are compared exactly: A.tmp and a.tmp are two files.
+  std::set<std::string> seen;
   TFindData entry;
   for (const std::string& spec : JunkType_.DeleteSpecs) {
     const bool specHasNoExtension = HasNoExtension(spec);
@@ -187,7 +208,7 @@ void TJunkDelThread::ScanFolder(const std::string& Path, IFolderListing& Listing
       BytesMatched += CurrentSize;
       if (FileProc_) {
         CurrentPath = Path + "\\" + name;
-        FileProc_(CurrentPath, CurrentSize);
+        FileProc_(CurrentPath, CurrentSize, entry.Identity);
       }
     }
   }

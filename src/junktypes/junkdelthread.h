@@ -7,12 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "junktypes/junkfileobj.h"
+#include "platform/platform.h"
 
 namespace tidro {
 
-class IPlatform;
 class IDispatcher;
 class IFolderListing;
 class TProtectionMatcher;
@@ -21,8 +22,10 @@ class TDrives;
 class TStopEvent;
 class TJunkDelThread;
 
-// Called on the worker thread for every file that passes all tests.
-using TFileProc = std::function<void(const std::string& Path, int64_t Size)>;
+// Called on the worker thread for every file that passes all tests, with the identity the
+// search found it with: a removal acts only on the entry that still has it.
+using TFileProc =
+    std::function<void(const std::string& Path, int64_t Size, const TFileIdentity& Identity)>;
 // Called on the main thread (the worker waiting) at the end of a search that was not stopped.
 using TDoneProc =
     std::function<void(int32_t FoldersSearched, int32_t FilesMatched, int64_t BytesMatched,
@@ -81,6 +84,8 @@ class TJunkDelThread {
                  TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
                  std::string OwnFolder);
   void Execute();
+  // True for a folder that is never searched; `Listing` (when read) gives its identity.
+  bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
   void WalkFolder(const std::string& Path, int32_t Mode);
   void ScanFolder(const std::string& Path, IFolderListing& Listing);
   bool PollStop();
@@ -95,6 +100,9 @@ class TJunkDelThread {
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
   std::optional<std::string> HomeTrash_;
+  // Folders never searched, by identity: the home trash, the program's folder and the
+  // per-user folder, whatever road leads to them.
+  std::vector<TFileIdentity> Excluded_;
 };
 
 // TJunkFileObj.StartSearch in the record's own words.

@@ -62,6 +62,8 @@ class TShortNameListing : public IFolderListing {
     }
     return true;
   }
+  TFileIdentity FolderIdentity() const override { return Inner_->FolderIdentity(); }
+  bool IsFileSystemTop() const override { return Inner_->IsFileSystemTop(); }
 
  private:
   std::unique_ptr<IFolderListing> Inner_;
@@ -294,12 +296,13 @@ std::optional<TFindData> TFakePlatform::FindFile(const std::string& path) {
   return Data;
 }
 
-int TFakePlatform::DeleteFile(const std::string& path) {
-  return InnerPtr()->DeleteFile(path);
+int TFakePlatform::DeleteFile(const std::string& path, const TFileIdentity& expect) {
+  return InnerPtr()->DeleteFile(path, expect);
 }
 
-int TFakePlatform::MoveFile(const std::string& from, const std::string& to) {
-  return InnerPtr()->MoveFile(from, to);
+int TFakePlatform::MoveFile(const std::string& from, const std::string& to,
+                            const TFileIdentity& expect, bool replaceFile) {
+  return InnerPtr()->MoveFile(from, to, expect, replaceFile);
 }
 
 int TFakePlatform::SetFileAttributes(const std::string& path, uint32_t attributes) {
@@ -345,8 +348,8 @@ std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& pa
   return Joined;
 }
 
-int TFakePlatform::TrashFiles(const std::vector<std::string>& paths) {
-  return InnerPtr()->TrashFiles(paths);
+std::vector<int> TFakePlatform::TrashFiles(const std::vector<TTrashItem>& items) {
+  return InnerPtr()->TrashFiles(items);
 }
 
 std::string TFakePlatform::SysErrorMessage(int code) {
@@ -365,6 +368,22 @@ std::optional<std::string> TFakePlatform::TempPath() {
 
 std::optional<std::string> TFakePlatform::HomeTrashFolder() {
   return InnerPtr()->HomeTrashFolder();
+}
+
+std::optional<TFileIdentity> TFakePlatform::HostIdentity(const std::string& hostPath) {
+  return InnerPtr()->HostIdentity(hostPath);
+}
+
+std::optional<TFileIdentity> TFakePlatform::HomeTrashIdentity() {
+  return InnerPtr()->HomeTrashIdentity();
+}
+
+void TFakePlatform::BeginRemovals() {
+  InnerPtr()->BeginRemovals();
+}
+
+void TFakePlatform::EndRemovals() {
+  InnerPtr()->EndRemovals();
 }
 
 std::optional<std::string> TFakePlatform::InternetCachePath() {

@@ -80,8 +80,9 @@ class TFakePlatform : public IPlatform {
   std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override;
   std::optional<TFindData> FindFile(const std::string& path) override;
 
-  int DeleteFile(const std::string& path) override;
-  int MoveFile(const std::string& from, const std::string& to) override;
+  int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) override;
+  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect = {},
+               bool replaceFile = false) override;
   int SetFileAttributes(const std::string& path, uint32_t attributes) override;
   int ForceDirectories(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
@@ -89,12 +90,16 @@ class TFakePlatform : public IPlatform {
   bool SameEntry(const std::string& a, const std::string& b) override {
     return Inner().SameEntry(a, b);
   }
-  int TrashFiles(const std::vector<std::string>& paths) override;
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override;
   std::string SysErrorMessage(int code) override;
 
   std::optional<std::string> TempPath() override;
   std::optional<std::string> InternetCachePath() override;
   std::optional<std::string> HomeTrashFolder() override;
+  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override;
+  std::optional<TFileIdentity> HomeTrashIdentity() override;
+  void BeginRemovals() override;
+  void EndRemovals() override;
   std::optional<std::string> WindowsPath() override;
 
   std::string ExePath() override;

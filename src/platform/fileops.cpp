@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
 #include "platform/beneath.h"
+#include "platform/folderlisting.h"
 #include "platform/platform.h"
 
 namespace tidro {
@@ -74,75 +76,149 @@ int CopyLinkExclusive(int fromDir, const std::string& from, int toDir, const std
   return 0;
 }
 
-// The folder of a host path, opened by its path, and the last component.
-int OpenHostParent(const std::string& path, TEntryRef& out) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  out.Name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (out.Name.empty()) return EINVAL;
-  const int fd = OpenHostFolder(folder);
-  if (fd < 0) return -fd;
-  out.Folder = TFd(fd);
+// A name of this process's own beside the entries of a folder; nobody else makes it.
+std::string PrivateName() {
+  static std::atomic<uint64_t> counter{0};
+  return ".tidro-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".claim";
+}
+
+// The entry's own record (never a link's target), with its birth time where there is one.
+int StatEntry(int dir, const std::string& name, struct statx& sx) {
+  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+            STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return errno;
+  return 0;
+}
+
+int CheckEntry(const struct statx& sx, const TActGuard& guard) {
+  const TFileIdentity id = IdentityOf(sx);
+  if (guard.Expect.Known() && !guard.Expect.Matches(id)) return kErrFileChanged;
+  if (S_ISDIR(sx.stx_mode)) return EISDIR;
+  if (guard.InUse && guard.InUse->Holds(dev_t(id.Device), ino_t(id.Inode))) return kErrFileInUse;
+  return 0;
+}
+
+bool RenameNoReplaceUnsupported(int err) {
+  return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+}  // namespace
+
+int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed) {
+  struct statx sx;
+  if (int err = StatEntry(dir, name, sx)) return err;
+  if (int err = CheckEntry(sx, guard)) return err;
+  claimed = PrivateName();
+  if (renameat2(dir, name.c_str(), dir, claimed.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (!RenameNoReplaceUnsupported(err)) return err;
+    // The file system cannot rename without replacing: act on the name, checked just now.
+    claimed = name;
+    return 0;
+  }
+  // Another entry may have taken the name between the check and the rename.
+  int err = StatEntry(dir, claimed, sx);
+  if (err == 0) err = CheckEntry(sx, guard);
+  if (err) ReleaseEntryAt(dir, claimed, name);
+  return err;
+}
+
+void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name) {
+  if (claimed != name) renameat2(dir, claimed.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+}
+
+int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
+  struct statx sx;
+  if (int err = StatEntry(dir, name, sx)) return err;
+  if (int err = CheckEntry(sx, guard)) return err;
+  if (!S_ISLNK(sx.stx_mode) && !(sx.stx_mode & S_IWUSR)) return EACCES;
+  std::string claimed;
+  if (int err = ClaimEntryAt(dir, name, guard, claimed)) return err;
+  // Whatever holds the claimed name is removed itself: a link is removed, never its target;
+  // a folder is refused by unlinkat.
+  if (unlinkat(dir, claimed.c_str(), 0) != 0) {
+    const int err = errno;
+    ReleaseEntryAt(dir, claimed, name);
+    return err;
+  }
+  return 0;
+}
+
+namespace {
+
+// Puts the claimed entry at the target: without replacing, or over a file in one step.
+int PlaceClaimed(int fromDir, const std::string& claimed, int toDir, const std::string& to,
+                 bool replaceFile, bool isFolder) {
+  if (replaceFile) {
+    struct stat tst;
+    if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(tst.st_mode))
+      return EEXIST;  // a folder never gives way
+    if (renameat(fromDir, claimed.c_str(), toDir, to.c_str()) != 0) return errno;
+    return 0;
+  }
+  if (renameat2(fromDir, claimed.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int err = errno;
+  if (!RenameNoReplaceUnsupported(err)) return err;
+  if (!isFolder) {
+    // A hard link never replaces.
+    if (linkat(fromDir, claimed.c_str(), toDir, to.c_str(), 0) != 0) return errno;
+    if (unlinkat(fromDir, claimed.c_str(), 0) != 0) {
+      const int e = errno;
+      unlinkat(toDir, to.c_str(), 0);
+      return e;
+    }
+    return 0;
+  }
+  struct stat tst;
+  if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(fromDir, claimed.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Another file system: a copy under a private name beside the target, put in place, and
+// then the original goes.
+int MoveAcross(int fromDir, const std::string& claimed, int toDir, const std::string& to,
+               const struct stat& st, bool replaceFile) {
+  // A target that is taken is known before anything is read (reading sets access times).
+  struct stat tst;
+  if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (!replaceFile || S_ISDIR(tst.st_mode)))
+    return EEXIST;
+  const std::string temp = PrivateName();
+  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st)
+            : S_ISLNK(st.st_mode) ? CopyLinkExclusive(fromDir, claimed, toDir, temp, st)
+                                  : EXDEV;
+  if (err) return err;
+  err = PlaceClaimed(toDir, temp, toDir, to, replaceFile, false);
+  if (err) {
+    unlinkat(toDir, temp.c_str(), 0);
+    return err;
+  }
+  if (unlinkat(fromDir, claimed.c_str(), 0) != 0) {
+    err = errno;
+    // Keep the original; the copy goes unless it replaced an older one.
+    if (!replaceFile) unlinkat(toDir, to.c_str(), 0);
+    return err;
+  }
   return 0;
 }
 
 }  // namespace
 
-int DeleteEntryAt(int dir, const std::string& name) {
-  struct stat st;
-  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) return EACCES;
-  // Whatever holds the name now is removed itself: a link that took the file's place is
-  // removed, never its target; a folder is refused by unlinkat.
-  if (unlinkat(dir, name.c_str(), 0) != 0) return errno;
-  return 0;
-}
-
-int MoveEntryAt(int fromDir, const std::string& from, int toDir, const std::string& to) {
+int MoveEntryAt(int fromDir, const std::string& from, int toDir, const std::string& to,
+                const TActGuard& guard, bool replaceFile) {
   struct stat st;
   if (fstatat(fromDir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  int err = errno;
-  if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
-    // The file system cannot rename without replacing: a hard link never replaces.
-    if (!S_ISDIR(st.st_mode)) {
-      if (linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) {
-        err = errno;
-        if (err != EXDEV) return err;
-      } else {
-        if (unlinkat(fromDir, from.c_str(), 0) != 0) {
-          err = errno;
-          unlinkat(toDir, to.c_str(), 0);
-          return err;
-        }
-        return 0;
-      }
-    } else {
-      struct stat tst;
-      if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-      if (renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) return 0;
-      err = errno;
-    }
-  }
-  if (err != EXDEV) return err;
-  // Another file system: copy, then delete the original.
-  if (S_ISREG(st.st_mode)) {
-    err = CopyFileExclusive(fromDir, from, toDir, to, st);
-  } else if (S_ISLNK(st.st_mode)) {
-    err = CopyLinkExclusive(fromDir, from, toDir, to, st);
-  } else {
-    return EXDEV;
-  }
-  if (err) return err;
-  if (unlinkat(fromDir, from.c_str(), 0) != 0) {
-    err = errno;
-    unlinkat(toDir, to.c_str(), 0);  // keep one file, the original
-    return err;
-  }
-  return 0;
+  // Folders may be moved by callers that name no identity; a found file never is a folder.
+  if (S_ISDIR(st.st_mode) && !guard.Expect.Known() && !replaceFile)
+    return PlaceClaimed(fromDir, from, toDir, to, false, true);
+  std::string claimed;
+  if (int err = ClaimEntryAt(fromDir, from, guard, claimed)) return err;
+  struct stat cst;
+  if (fstatat(fromDir, claimed.c_str(), &cst, AT_SYMLINK_NOFOLLOW) != 0) cst = st;
+  int err = PlaceClaimed(fromDir, claimed, toDir, to, replaceFile, false);
+  if (err == EXDEV) err = MoveAcross(fromDir, claimed, toDir, to, cst, replaceFile);
+  if (err) ReleaseEntryAt(fromDir, claimed, from);
+  return err;
 }
 
 int SetAttributesAt(int dir, const std::string& name, uint32_t attributes) {
@@ -170,24 +246,6 @@ bool EntryExistsAt(int dir, const std::string& name) {
   return fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int DeleteHostEntry(const std::string& path) {
-  TEntryRef ref;
-  if (int err = OpenHostParent(path, ref)) return err;
-  return DeleteEntryAt(ref.Folder.Get(), ref.Name);
-}
-
-int MoveHostEntry(const std::string& from, const std::string& to) {
-  TEntryRef src, dst;
-  if (int err = OpenHostParent(from, src)) return err;
-  if (int err = OpenHostParent(to, dst)) return err;
-  return MoveEntryAt(src.Folder.Get(), src.Name, dst.Folder.Get(), dst.Name);
-}
-
-int SetHostAttributes(const std::string& path, uint32_t attributes) {
-  TEntryRef ref;
-  if (int err = OpenHostParent(path, ref)) return err;
-  return SetAttributesAt(ref.Folder.Get(), ref.Name, attributes);
-}
 int ForceHostDirectories(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : EEXIST;
@@ -199,11 +257,6 @@ int ForceHostDirectories(const std::string& path) {
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
   if (stat(path.c_str(), &st) != 0) return errno;
   return S_ISDIR(st.st_mode) ? 0 : EEXIST;
-}
-
-bool HostEntryIsFile(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool HostEntryExists(const std::string& path) {

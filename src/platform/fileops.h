@@ -6,31 +6,46 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/openfiles.h"
+#include "platform/platform.h"
+
 namespace tidro {
 
-// Removes a file or link. A folder: EISDIR. A file without the owner write bit: EACCES
-// (a read-only file is not deleted, as on Windows).
-int DeleteHostEntry(const std::string& path);
-// Renames without ever replacing an existing target (EEXIST). Across file systems a file
-// or link is copied (times and mode kept) and then deleted; a folder cannot be moved there
-// (EXDEV).
-int MoveHostEntry(const std::string& from, const std::string& to);
-// faReadOnly: removes every write bit; otherwise adds the owner write bit. A link keeps
-// its (meaningless) mode; its target is never touched.
-int SetHostAttributes(const std::string& path, uint32_t attributes);
-// Creates the folder and every missing parent.
+// A folder path to create with every missing parent.
 int ForceHostDirectories(const std::string& path);
-// Something other than a folder exists at the path (a link counts, even a dangling one).
-bool HostEntryIsFile(const std::string& path);
 // Anything exists at the path.
 bool HostEntryExists(const std::string& path);
 
-// The same operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH
-// will do): nothing is ever reached through a link, the entry itself included.
-int DeleteEntryAt(int dir, const std::string& name);
-int MoveEntryAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName);
+// What an operation on a found file checks before it acts: the entry must still be the file
+// the search found (when its identity is known), no folder, and not held open by a running
+// program (when `InUse` is set).
+struct TActGuard {
+  TFileIdentity Expect;
+  const TOpenFiles* InUse = nullptr;
+};
+
+// The operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH will
+// do): nothing is ever reached through a link, the entry itself included. The entry is
+// first renamed to a private name beside it and checked there, so that the entry checked
+// is the entry acted on; whatever fails puts it back under its own name.
+//
+// Removes a file or link. A folder: EISDIR. A file without the owner write bit: EACCES
+// (a read-only file is not deleted, as on Windows).
+int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard = {});
+// Renames without replacing an existing target (EEXIST), or with `replaceFile` over a file
+// (never a folder) in one atomic step. Across file systems a file or link is copied (times
+// and mode kept) and then deleted; a folder cannot be moved there (EXDEV).
+int MoveEntryAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
+                const TActGuard& guard = {}, bool replaceFile = false);
+// faReadOnly: removes every write bit; otherwise adds the owner write bit. A link keeps
+// its (meaningless) mode; its target is never touched.
 int SetAttributesAt(int dir, const std::string& name, uint32_t attributes);
 bool EntryIsFileAt(int dir, const std::string& name);
 bool EntryExistsAt(int dir, const std::string& name);
+
+// The claim behind the operations above, for the trash: `claimed` receives the private name
+// the entry now has; ReleaseEntryAt gives it its own name back.
+int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed);
+void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name);
 
 }  // namespace tidro

@@ -21,8 +21,22 @@ uint64_t TicksOf(const struct statx_timestamp& t) {
 
 // Fills the record from statx data; `parentDev` is the device of the folder that holds the
 // entry (a directory on another device, or a mount root, is a mount point).
+}  // namespace
+
+TFileIdentity IdentityOf(const struct statx& sx) {
+  TFileIdentity id;
+  id.Device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  id.Inode = sx.stx_ino;
+  id.Kind = sx.stx_mode & S_IFMT;
+  if (sx.stx_mask & STATX_BTIME)
+    id.Created = uint64_t(sx.stx_btime.tv_sec) * 1000000000u + sx.stx_btime.tv_nsec;
+  return id;
+}
+
+namespace {
+
 void FillFindData(const struct statx& sx, dev_t parentDev, const std::string& name,
-                  bool atDriveRoot, TFindData& out) {
+                  bool atFileSystemTop, TFindData& out) {
   const mode_t mode = sx.stx_mode;
   uint32_t attr = 0;
   if (S_ISLNK(mode)) {
@@ -33,7 +47,7 @@ void FillFindData(const struct statx& sx, dev_t parentDev, const std::string& na
                            (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (mountRoot || makedev(sx.stx_dev_major, sx.stx_dev_minor) != parentDev)
       attr |= faReparsePoint;
-    if (atDriveRoot && IsTrashFolderName(name)) attr |= faHidden | faSystem;
+    if (atFileSystemTop && IsTrashFolderName(name)) attr |= faHidden | faSystem;
   } else if (S_ISREG(mode)) {
     attr |= faArchive;
   } else {
@@ -49,6 +63,18 @@ void FillFindData(const struct statx& sx, dev_t parentDev, const std::string& na
   out.FileSizeLow = uint32_t(sx.stx_size);
   out.FileName = name;
   out.AlternateName = name;
+  out.Identity = IdentityOf(sx);
+}
+
+// The top folder of a file system (a mount root; also a bind mount's), where the trash
+// folders of that file system lie.
+bool IsMountRootFd(int fd, dev_t dev) {
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+    return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct stat parent;
+  return fstatat(fd, "..", &parent, 0) != 0 || parent.st_dev != dev;
 }
 
 int StatxNoFollow(int dirfd, const char* path, struct statx& sx) {
@@ -58,8 +84,11 @@ int StatxNoFollow(int dirfd, const char* path, struct statx& sx) {
 
 class TPosixFolderListing : public IFolderListing {
  public:
-  TPosixFolderListing(DIR* dir, dev_t dev, bool atDriveRoot)
-      : Dir_(dir), Dev_(dev), AtDriveRoot_(atDriveRoot) {}
+  TPosixFolderListing(DIR* dir, const struct stat& st, bool atDriveRoot)
+      : Dir_(dir),
+        Dev_(st.st_dev),
+        Identity_{uint64_t(st.st_dev), uint64_t(st.st_ino)},
+        AtDriveRoot_(atDriveRoot) {}
   ~TPosixFolderListing() override { closedir(Dir_); }
 
   bool Read() {
@@ -86,14 +115,24 @@ class TPosixFolderListing : public IFolderListing {
     if (index >= Names_.size()) return false;
     struct statx sx;
     if (StatxNoFollow(dirfd(Dir_), Names_[index].c_str(), sx) != 0) return false;
-    FillFindData(sx, Dev_, Names_[index], AtDriveRoot_, out);
+    const bool top = IsTrashFolderName(Names_[index]) && IsFileSystemTop();
+    FillFindData(sx, Dev_, Names_[index], top, out);
     return true;
+  }
+  TFileIdentity FolderIdentity() const override { return Identity_; }
+  // A drive root counts as a top folder even where it is only a folder of a larger file
+  // system: its trash folders are never searched either. Asked only when needed.
+  bool IsFileSystemTop() const override {
+    if (Top_ < 0) Top_ = AtDriveRoot_ || IsMountRootFd(dirfd(Dir_), Dev_);
+    return Top_ > 0;
   }
 
  private:
   DIR* Dir_;
   dev_t Dev_;
+  TFileIdentity Identity_;
   bool AtDriveRoot_;
+  mutable int Top_ = -1;
   std::vector<std::string> Names_;
   std::vector<unsigned char> Types_;
 };
@@ -131,7 +170,7 @@ std::unique_ptr<IFolderListing> ListOpenFolder(int fd, bool atDriveRoot) {
     close(fd);
     return nullptr;
   }
-  auto listing = std::make_unique<TPosixFolderListing>(dir, st.st_dev, atDriveRoot);
+  auto listing = std::make_unique<TPosixFolderListing>(dir, st, atDriveRoot);
   if (!listing->Read()) return nullptr;
   return listing;
 }

@@ -2,6 +2,8 @@
 // from the file system's own data (the link itself, never its target).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +13,9 @@
 namespace tidro {
 
 // One read of the host folder; nullptr when it does not exist, is no folder or cannot be
-// read. `atDriveRoot` marks the folder as a drive root (its trash folders are then reported
-// hidden and system). Names holding a backslash, "." and ".." are left out.
+// read. `atDriveRoot` marks the folder as a drive root; the trash folders of a drive root or
+// of a file system's top folder are reported hidden and system. Names holding a backslash, "." and
+// ".." are left out.
 std::unique_ptr<IFolderListing> ListHostFolder(const std::string& hostFolder, bool atDriveRoot);
 // The same over a folder already open for reading; takes the descriptor over (closed on
 // failure too).
@@ -25,6 +28,9 @@ std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::s
 
 // The find record of the entry `name` of the open folder `dir` (a link is reported itself).
 std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool parentIsDriveRoot);
+
+// The identity of an entry from its statx data (asked with STATX_BTIME where it matters).
+TFileIdentity IdentityOf(const struct statx& sx);
 
 // 100-ns ticks since 1 January 1601 UTC of a time since 1970; 0 before 1601.
 uint64_t UnixToFileTime(int64_t seconds, uint32_t nanoseconds);

@@ -12,6 +12,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/beneath.h"
+#include "platform/fileops.h"
 
 namespace tidro {
 
@@ -35,6 +36,13 @@ int EnsurePrivateDir(const std::string& path) {
   if (lstat(path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   return 0;
+}
+
+// A real folder (no link) of the user's own that nobody else may enter.
+bool IsPrivateDir(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 int EnsurePrivateDirs(const std::string& path) {
@@ -91,8 +99,11 @@ int TrashFor(const std::string& parent, dev_t dev, std::string& trash) {
   struct stat st;
   const std::string shared = base + "/.Trash";
   if (lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    // The user's folder in the shared trash counts only when it is the user's own, with no
+    // access for anybody else: one made by another user would hold the files where their
+    // owner cannot protect them.
     trash = shared + "/" + uid;
-    if (EnsurePrivateDir(trash) == 0) return 0;
+    if (EnsurePrivateDir(trash) == 0 && IsPrivateDir(trash)) return 0;
   }
   trash = base + "/.Trash-" + uid;
   if (int err = EnsurePrivateDir(trash)) return err;
@@ -118,8 +129,8 @@ std::string LocalTimestamp() {
   return buf;
 }
 
-int TrashOne(int dir, const std::string& entry, const std::string& path,
-             const std::string& topHint) {
+int TrashOne(int dir, const std::string& entry, const std::string& path, const std::string& topHint,
+             const TActGuard& guard) {
   struct stat st;
   if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   // A folder path too long to be looked up by name is searched for its top folder from the
@@ -140,6 +151,9 @@ int TrashOne(int dir, const std::string& entry, const std::string& path,
       --cut;
     name.resize(cut);
   }
+  // The entry that goes is the entry checked: it is claimed under a private name first.
+  std::string claimed;
+  if (int err = ClaimEntryAt(dir, entry, guard, claimed)) return err;
   const std::string content =
       "[Trash Info]\nPath=" + TrashPathEncode(path) + "\nDeletionDate=" + LocalTimestamp() + "\n";
   for (int n = 1; n < 100000; ++n) {
@@ -150,31 +164,38 @@ int TrashOne(int dir, const std::string& entry, const std::string& path,
     int fd = open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return errno;
+      const int err = errno;
+      ReleaseEntryAt(dir, claimed, entry);
+      return err;
     }
     int err = WriteAllBytes(fd, content.data(), content.size());
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
     if (err) {
       unlink(info.c_str());
+      ReleaseEntryAt(dir, claimed, entry);
       return err;
     }
     // Renamed out of the open folder: whatever holds the name is moved itself, never
     // anything a link points to.
-    if (renameat2(dir, entry.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
+    if (renameat2(dir, claimed.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) != 0) {
       err = errno;
       if (err == EINVAL || err == ENOSYS) {
         struct stat dst;
-        err = lstat(dest.c_str(), &dst) == 0                              ? EEXIST
-              : renameat(dir, entry.c_str(), AT_FDCWD, dest.c_str()) == 0 ? 0
-                                                                          : errno;
+        err = lstat(dest.c_str(), &dst) == 0                                ? EEXIST
+              : renameat(dir, claimed.c_str(), AT_FDCWD, dest.c_str()) == 0 ? 0
+                                                                            : errno;
       }
     }
     if (err == 0) return 0;
     unlink(info.c_str());
-    if (err != EEXIST) return err;  // EXDEV included: a trash never receives a copy
+    if (err != EEXIST) {
+      ReleaseEntryAt(dir, claimed, entry);
+      return err;  // EXDEV included: a trash never receives a copy
+    }
     // A file without an info file took this name: try the next one.
   }
+  ReleaseEntryAt(dir, claimed, entry);
   return EEXIST;
 }
 
@@ -223,21 +244,9 @@ std::string TrashPathDecode(const std::string& encoded) {
   return out;
 }
 
-int TrashHostFiles(const std::vector<std::string>& hostPaths) {
-  for (const auto& p : hostPaths) {
-    const size_t slash = p.rfind('/');
-    if (slash == std::string::npos || slash + 1 >= p.size()) return EINVAL;
-    const int fd = OpenHostFolder(slash == 0 ? "/" : p.substr(0, slash));
-    if (fd < 0) return -fd;
-    const TFd folder(fd);
-    if (int err = TrashEntryAt(folder.Get(), p.substr(slash + 1), p, "")) return err;
-  }
-  return 0;
-}
-
 int TrashEntryAt(int dir, const std::string& name, const std::string& hostPath,
-                 const std::string& driveRoot) {
-  return TrashOne(dir, name, hostPath, driveRoot);
+                 const std::string& driveRoot, const TActGuard& guard) {
+  return TrashOne(dir, name, hostPath, driveRoot, guard);
 }
 
 }  // namespace tidro

@@ -2,7 +2,8 @@
 // Bin puts files: a file on the home's file system goes to the home trash
 // ($XDG_DATA_HOME/Trash, by default ~/.local/share/Trash); a file elsewhere to the trash at
 // the top folder of its own file system ($topdir/.Trash/$uid when .Trash is a real folder
-// with the sticky bit, else $topdir/.Trash-$uid, made with mode 0700). Each file gets
+// with the sticky bit and $uid in it is a private folder of the user, else $topdir/.Trash-$uid,
+// made with mode 0700). Each file gets
 // info/NAME.trashinfo, created exclusively before the file is moved to files/NAME:
 //
 //   [Trash Info]
@@ -15,17 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileops.h"
+
 namespace tidro {
 
-// Moves each host path into its trash, in order; stops at the first failure and returns
-// its errno (0 when all went). A failed move leaves no info file behind.
-int TrashHostFiles(const std::vector<std::string>& hostPaths);
 // Moves the entry `name` of the open folder `dir` (whose host path is `hostPath`) into its
 // trash; the entry itself goes, a link included, never what it points to. `driveRoot` is
 // where the search for the file system's top folder starts when the path is too long to be
-// looked up by name ("" = nowhere). Returns errno.
+// looked up by name ("" = nowhere). The entry must pass `guard`'s checks. A failed move
+// leaves no info file behind and the entry where it was. Returns errno.
 int TrashEntryAt(int dir, const std::string& name, const std::string& hostPath,
-                 const std::string& driveRoot);
+                 const std::string& driveRoot, const TActGuard& guard);
 
 // Percent-encoding of a path for the Path key ('/' and unreserved characters stay).
 // Host path of the home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.

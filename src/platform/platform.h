@@ -48,6 +48,34 @@ constexpr uint32_t faDevice = 0x0040;
 constexpr uint32_t faNormal = 0x0080;
 constexpr uint32_t faReparsePoint = 0x0400;
 
+// Which entry of a file system a record stands for: device and inode on Linux (volume serial
+// and file index on Windows). Two roads to one file give one identity. An inode number freed
+// by a deleted file may be given to the next new one at once, so the kind of entry and its
+// birth time (where the file system keeps one) tell such a newcomer apart. Zero: not known.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  uint32_t Kind = 0;     // file type bits of the mode
+  uint64_t Created = 0;  // birth time in ns since 1970
+
+  bool Known() const { return Device != 0 || Inode != 0; }
+  // The same entry of the same file system, by whatever road (folders are compared so).
+  bool SameEntry(const TFileIdentity& other) const {
+    return Device == other.Device && Inode == other.Inode;
+  }
+  // Still the very file that was found: what is known on both sides agrees.
+  bool Matches(const TFileIdentity& other) const {
+    return SameEntry(other) && (Kind == 0 || other.Kind == 0 || Kind == other.Kind) &&
+           (Created == 0 || other.Created == 0 || Created == other.Created);
+  }
+};
+
+// Results of the file operations besides errno values: the Windows sharing violation (a
+// running program holds the file open), and an entry that is no longer the one the search
+// found (replaced by another file or a folder since).
+constexpr int kErrFileInUse = 0x10020;
+constexpr int kErrFileChanged = 0x10021;
+
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
 struct TFindData {
@@ -59,6 +87,7 @@ struct TFindData {
   uint32_t FileSizeLow = 0;
   std::string FileName;       // long name
   std::string AlternateName;  // short (8.3) name; equals FileName on Linux
+  TFileIdentity Identity;
 
   uint64_t Size() const { return (uint64_t(FileSizeHigh) << 32) | FileSizeLow; }
   bool IsDirectory() const { return (Attributes & faDirectory) != 0; }
@@ -107,6 +136,17 @@ class IFolderListing {
   virtual bool MayBeDirectory(size_t index) const = 0;
   // Full record of entry `index`; false when the entry has vanished or cannot be read.
   virtual bool Stat(size_t index, TFindData& out) = 0;
+  // The identity of the folder that was read.
+  virtual TFileIdentity FolderIdentity() const { return {}; }
+  // True when the folder is the top folder of a file system (where its trash folders lie).
+  virtual bool IsFileSystemTop() const { return false; }
+};
+
+// A file to be moved to the Recycle Bin, with the identity the search found it with
+// (unknown: any file that holds the name).
+struct TTrashItem {
+  std::string Path;
+  TFileIdentity Identity;
 };
 
 // An output text file of the program (a run log). Write throws std::runtime_error with an
@@ -174,16 +214,24 @@ class IPlatform {
   virtual std::optional<TFindData> FindFile(const std::string& path) = 0;
 
   // ---- File operations (drive paths); results are errno values, 0 = success ----------
-  virtual int DeleteFile(const std::string& path) = 0;  // read-only file: EACCES
-  virtual int MoveFile(const std::string& from, const std::string& to) = 0;  // never replaces
+  // Deleting, moving and trashing act only on a file (never a folder) that still has the
+  // `expect`ed identity when that is known (else kErrFileChanged), and never on a file that
+  // a running program holds open (kErrFileInUse).
+  virtual int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) = 0;
+  // Never replaces an existing target unless `replaceFile`: then a file (never a folder) at
+  // the target gives way in one atomic step, and only once the source is known to be the
+  // expected file; a source that is gone leaves the target as it was.
+  virtual int MoveFile(const std::string& from, const std::string& to,
+                       const TFileIdentity& expect = {}, bool replaceFile = false) = 0;
   virtual int SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual int ForceDirectories(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
-  // Moves the files into the trash of their own file system in order; stops at the first
-  // failure and returns its error code (0 when all went).
-  virtual int TrashFiles(const std::vector<std::string>& paths) = 0;
+  // Moves the files into the trash of their own file system, in order. Every item is tried;
+  // the result holds one code per item: 0 moved by this call, ENOENT gone before it could be
+  // moved, else why it stayed.
+  virtual std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) = 0;
   // True when both paths reach one and the same directory entry (one folder mounted on
   // another makes two roads to it); false when either is missing or they differ. A backend
   // without such roads keeps the default.
@@ -202,6 +250,23 @@ class IPlatform {
   // The user's home trash folder in drive form (no final backslash); nullopt when no drive
   // holds it. Searches never enter it, so files already in the trash are left alone.
   virtual std::optional<std::string> HomeTrashFolder() = 0;
+  // Identity of a host folder or file (links followed); nullopt when it cannot be read.
+  // Searches recognise the home trash and the program's folders by it, whatever road leads
+  // to them.
+  virtual std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) {
+    (void)hostPath;
+    return std::nullopt;
+  }
+  // Identity of the home trash folder; nullopt when it does not exist.
+  virtual std::optional<TFileIdentity> HomeTrashIdentity() { return std::nullopt; }
+
+  // ---- Runs ---------------------------------------------------------------------------
+  // Called before each junk file type of a clean-up run is searched: the drive roots are
+  // held open until EndRemovals, so that every operation resolves beneath the folder that
+  // was the root when the run began, and the files that running programs hold open are
+  // read afresh.
+  virtual void BeginRemovals() {}
+  virtual void EndRemovals() {}
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
 #include "platform/localeclock.h"
+#include "platform/openfiles.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/syserror.h"
@@ -143,7 +146,7 @@ class TPosixPlatform : public IPlatform {
   std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override {
     TDriveRef ref;
     if (!Resolve(folder, ref)) return nullptr;
-    const TFd root(OpenHostFolder(ref.Root));
+    const TFd root = OpenRoot(ref);
     if (!root) return nullptr;
     return ListOpenFolder(OpenFolderBeneath(root.Get(), ref.Rel, true), ref.Rel.empty());
   }
@@ -155,16 +158,20 @@ class TPosixPlatform : public IPlatform {
   }
 
   // ---- File operations
-  int DeleteFile(const std::string& path) override {
+  int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
     TEntryRef entry;
     if (int err = OpenEntry(path, entry)) return err;
-    return DeleteEntryAt(entry.Folder.Get(), entry.Name);
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return DeleteEntryAt(entry.Folder.Get(), entry.Name, Guard(expect));
   }
-  int MoveFile(const std::string& from, const std::string& to) override {
+  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
+               bool replaceFile) override {
     TEntryRef source, target;
     if (int err = OpenEntry(from, source)) return err;
     if (int err = OpenEntry(to, target)) return err;
-    return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name);
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name,
+                       Guard(expect), replaceFile);
   }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
     TEntryRef entry;
@@ -174,7 +181,7 @@ class TPosixPlatform : public IPlatform {
   int ForceDirectories(const std::string& folder) override {
     TDriveRef ref;
     if (!Resolve(folder, ref)) return ENOENT;
-    const TFd root(OpenHostFolder(ref.Root));
+    const TFd root = OpenRoot(ref);
     if (!root) return ENOENT;
     return ForceFoldersBeneath(root.Get(), ref.Rel);
   }
@@ -200,16 +207,21 @@ class TPosixPlatform : public IPlatform {
            fstatat(eb.Folder.Get(), eb.Name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
-  int TrashFiles(const std::vector<std::string>& paths) override {
-    // In order; the files before a failure still go, as they would one by one.
-    for (const auto& p : paths) {
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
+    std::vector<int> results;
+    results.reserve(items.size());
+    for (const auto& item : items) {
       TDriveRef ref;
       TEntryRef entry;
-      if (!Resolve(p, ref)) return ENOENT;
-      if (int err = OpenEntry(p, entry)) return err;
-      if (int err = TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root)) return err;
+      int err = Resolve(item.Path, ref) ? OpenEntry(item.Path, entry) : ENOENT;
+      if (err == 0) {
+        std::lock_guard<std::mutex> lock(RunMutex_);
+        err =
+            TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root, Guard(item.Identity));
+      }
+      results.push_back(err);
     }
-    return 0;
+    return results;
   }
   std::string SysErrorMessage(int code) override { return SysErrorText(code); }
 
@@ -226,6 +238,28 @@ class TPosixPlatform : public IPlatform {
     return drive;
   }
   std::optional<std::string> HomeTrashFolder() override { return Table_.ToDrivePath(HomeTrash()); }
+  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override {
+    struct stat st;
+    if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    return TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  }
+  std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
+
+  // ---- Runs
+  void BeginRemovals() override {
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    if (HeldRoots_.empty()) {
+      for (const auto& d : Table_.Drives())
+        HeldRoots_.emplace(d.Root, TFd(OpenHostFolder(d.Root)));
+    }
+    OpenFiles_.Read();
+    Removing_ = true;
+  }
+  void EndRemovals() override {
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    HeldRoots_.clear();
+    Removing_ = false;
+  }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
 
@@ -357,14 +391,34 @@ class TPosixPlatform : public IPlatform {
     TDriveRef ref;
     if (!Resolve(path, ref)) return ENOENT;
     if (ref.Rel.empty()) return EINVAL;
-    const TFd root(OpenHostFolder(ref.Root));
+    const TFd root = OpenRoot(ref);
     if (!root) return ENOENT;
     if (parentIsRoot) *parentIsRoot = ref.Rel.find('/') == std::string::npos;
     return OpenParentBeneath(root.Get(), ref.Rel, out);
   }
 
+  // The drive root: the folder held for the run, else opened by its path now.
+  TFd OpenRoot(const TDriveRef& ref) {
+    {
+      std::lock_guard<std::mutex> lock(RunMutex_);
+      auto it = HeldRoots_.find(ref.Root);
+      if (it != HeldRoots_.end())
+        return TFd(it->second ? fcntl(it->second.Get(), F_DUPFD_CLOEXEC, 0) : -1);
+    }
+    return TFd(OpenHostFolder(ref.Root));
+  }
+  // Called with RunMutex_ held.
+  TActGuard Guard(const TFileIdentity& expect) const {
+    return TActGuard{expect, Removing_ ? &OpenFiles_ : nullptr};
+  }
+
   TDriveTable Table_;
   TRegStore Registry_{TRegStore::DefaultFolder()};
+  // A clean-up run's state: the drive roots it holds and the files programs hold open.
+  std::mutex RunMutex_;
+  std::map<std::string, TFd> HeldRoots_;
+  TOpenFiles OpenFiles_;
+  bool Removing_ = false;
 };
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace tidro {
 
 std::string SysErrorText(int code) {
+  // The two results that Linux has no errno value for, in the words Windows uses.
+  if (code == kErrFileInUse)
+    return "The process cannot access the file because it is being used by another process";
+  if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);

@@ -8,6 +8,14 @@
 
 namespace tidro {
 
+bool TSeenPathLess::operator()(const std::string& A, const std::string& B) const {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  const char a = A.empty() ? 0 : upper(A[0]);
+  const char b = B.empty() ? 0 : upper(B[0]);
+  if (a != b) return a < b;
+  return A.compare(A.empty() ? 0 : 1, std::string::npos, B, B.empty() ? 0 : 1) < 0;
+}
+
 std::string HoldingFolderTarget(const std::string& Path) {
   if (Path.size() < 2) return Path;
   return Path.substr(0, 2) + "\\" + kHoldingFolderName + Path.substr(2);
@@ -24,12 +32,14 @@ void TRemoval::BeginRun() {
   BytesRemoved = 0;
   RecycleBuffer.assign(kRecycleBufferSize, 0);
   RecycleBufferPos = 0;
+  Buffered_.clear();
 }
 
 void TRemoval::ReleaseRecycleBuffer() {
   RecycleBuffer.clear();
   RecycleBuffer.shrink_to_fit();
   RecycleBufferPos = 0;
+  Buffered_.clear();
 }
 
 void TRemoval::WriteLines(const std::vector<std::string>& Lines) {
@@ -50,23 +60,23 @@ void TRemoval::Failed(const std::string& Path, int ErrorCode) {
   ++FilesFailed;
 }
 
-void TRemoval::CleanFileProc(const std::string& Path, int64_t Size) {
+void TRemoval::CleanFileProc(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   switch (CurrentMethod) {
     case 0:
-      RecycleFile(Path, Size);
+      RecycleFile(Path, Size, Id);
       break;
     case 1:
-      if (!Path.empty()) MoveToHoldingFolder(Path, Size);
+      if (!Path.empty()) MoveToHoldingFolder(Path, Size, Id);
       break;
     case 2:
-      if (!Path.empty()) DeletePermanently(Path, Size);
+      if (!Path.empty()) DeletePermanently(Path, Size, Id);
       break;
     default:
       break;
   }
 }
 
-void TRemoval::TestFileProc(const std::string& Path, int64_t Size) {
+void TRemoval::TestFileProc(const std::string& Path, int64_t Size, const TFileIdentity&) {
   if (Path.empty()) return;
   if (SeenFiles.count(Path)) {
     WriteLines({"\t(" + EscapeName(Path) + ") dupe"});
@@ -87,7 +97,7 @@ void TRemoval::TestFileProc(const std::string& Path, int64_t Size) {
   }
 }
 
-void TRemoval::RecycleFile(const std::string& Path, int64_t Size) {
+void TRemoval::RecycleFile(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   if (RecycleBuffer.size() < kRecycleBufferSize) RecycleBuffer.assign(kRecycleBufferSize, 0);
   if (Path.empty() || RecycleBufferPos + Path.size() > kRecycleBufferLimit) FlushRecycleBuffer();
   if (Path.empty() || !Platform_.FileExists(Path)) return;
@@ -99,6 +109,7 @@ void TRemoval::RecycleFile(const std::string& Path, int64_t Size) {
   std::memcpy(RecycleBuffer.data() + RecycleBufferPos, Path.data(), Path.size());
   RecycleBuffer[RecycleBufferPos + Path.size()] = 0;
   RecycleBufferPos += Path.size() + 1;
+  Buffered_.push_back({Id, Size});
   ++FilesRemoved;
   ++FilesRecoverable;
   ++TypeFileCount;
@@ -120,26 +131,37 @@ std::vector<std::string> TRemoval::BufferedPaths() const {
 
 void TRemoval::FlushRecycleBuffer() {
   const std::vector<std::string> paths = BufferedPaths();
+  std::vector<TBufferedFile> found = std::move(Buffered_);
+  found.resize(paths.size());
   // Emptied first, so that a log that fails half-way never hands a path over twice.
   std::fill(RecycleBuffer.begin(), RecycleBuffer.end(), 0);
   RecycleBufferPos = 0;
-  size_t start = 0;
-  while (start < paths.size()) {
-    const std::vector<std::string> batch(paths.begin() + start, paths.end());
-    const int result = Platform_.TrashFiles(batch);
-    size_t i = start;
-    while (i < paths.size() && !Platform_.FileExists(paths[i]))
-      WriteLines({"\t" + EscapeName(paths[i++])});
-    if (i >= paths.size()) break;
-    // This file is still there: take it back out of the counts; hand the rest over again.
-    WriteLines({"ERR\t" + EscapeName(paths[i]), "\t* " + Platform_.SysErrorMessage(result)});
+  Buffered_.clear();
+  if (paths.empty()) return;
+  std::vector<TTrashItem> items;
+  items.reserve(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i)
+    items.push_back({paths[i], found[i].Identity});
+  std::vector<int> results = Platform_.TrashFiles(items);
+  results.resize(paths.size(), EIO);
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (results[i] == 0) {
+      lines.push_back("\t" + EscapeName(paths[i]));
+      continue;
+    }
+    // Counted when it was buffered: taken back out.
     --FilesRemoved;
     --FilesRecoverable;
     --TypeFileCount;
+    BytesRemoved -= found[i].Size;
+    if (results[i] == ENOENT) continue;  // gone before its turn: nothing was done to it
+    lines.push_back("ERR\t" + EscapeName(paths[i]));
+    lines.push_back("\t* " + Platform_.SysErrorMessage(results[i]));
     ++FilesFailed;
-    BytesRemoved -= FileSizeOf(paths[i]);
-    start = i + 1;
   }
+  if (ShowTypeFileCount_) ShowTypeFileCount_(TypeFileCount);
+  WriteLines(lines);
 }
 
 int TRemoval::CheckHoldingPath(const std::string& Target) {
@@ -160,7 +182,7 @@ bool InHoldingFolder(const std::string& Path) {
   return Path.size() > folder.size() && SameText(Path.substr(0, folder.size()), folder);
 }
 
-void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size) {
+void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   // A file that is held already stays where it is.
   if (InHoldingFolder(Path)) {
     Failed(Path, EEXIST);
@@ -170,28 +192,20 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size) {
   const size_t slash = target.rfind('\\');
   Platform_.ForceDirectories(target.substr(0, slash));  // a failure shows as a failed move
   int error = CheckHoldingPath(target);
-  if (error == 0) {
-    // An older copy from an earlier run gives way to the newer file. A link there is removed
-    // itself; its target is never touched.
-    const auto existing = Platform_.FindFile(target);
-    if (existing && Platform_.SameEntry(Path, target)) {
-      // The target is the file itself, reached by another road: deleting the "older copy"
-      // would delete the file.
-      error = EEXIST;
-    } else if (existing && !existing->IsDirectory()) {
-      if (!(existing->Attributes & faReparsePoint)) Platform_.SetFileAttributes(target, faNormal);
-      Platform_.DeleteFile(target);
-    }
-    if (error == 0) error = Platform_.MoveFile(Path, target);
-  }
+  // The target may be the file itself, reached by another road: it is never replaced.
+  if (error == 0 && Platform_.SameEntry(Path, target)) error = EEXIST;
+  // An older copy from an earlier run gives way to the newer file in one atomic rename, and
+  // only once the file is known to be there: a file that is gone leaves the older copy alone.
+  // A link there is replaced itself; its target is never touched.
+  if (error == 0) error = Platform_.MoveFile(Path, target, Id, true);
   if (error == 0)
     Removed(Path, Size, true);
   else
     Failed(Path, error);
 }
 
-void TRemoval::DeletePermanently(const std::string& Path, int64_t Size) {
-  const int error = Platform_.DeleteFile(Path);
+void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
+  const int error = Platform_.DeleteFile(Path, Id);
   if (error == 0)
     Removed(Path, Size, false);
   else

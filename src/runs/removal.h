@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "runs/recyclebin.h"
 #include "util/textutil.h"
 
 namespace tidro {
 
-class IPlatform;
 class TRunLog;
 
 // The Recycle Bin batch: paths each followed by a zero byte, the list ending with one more
@@ -31,12 +31,12 @@ std::string HoldingFolderTarget(const std::string& Path);
 // True when Path lies inside the holding folder of its drive.
 bool InHoldingFolder(const std::string& Path);
 
-struct TTextLess {
-  bool operator()(const std::string& A, const std::string& B) const {
-    return CompareText(A, B) < 0;
-  }
+// The files a test run has listed. Names are compared exactly, as the file system does (A.tmp
+// and a.tmp are two files); only the drive letter has no case.
+struct TSeenPathLess {
+  bool operator()(const std::string& A, const std::string& B) const;
 };
-using TSeenFiles = std::set<std::string, TTextLess>;
+using TSeenFiles = std::set<std::string, TSeenPathLess>;
 
 class TRemoval {
  public:
@@ -61,15 +61,19 @@ class TRemoval {
   void BeginRun();
   void ReleaseRecycleBuffer();
 
-  // The FileProc of a clean-up run; an empty path flushes the Recycle Bin buffer.
-  void CleanFileProc(const std::string& Path, int64_t Size);
+  // The FileProc of a clean-up run; an empty path flushes the Recycle Bin buffer. Each
+  // method acts only on the entry that still has the identity the search found (when known).
+  void CleanFileProc(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
   // The FileProc of a test run; an empty path does nothing.
-  void TestFileProc(const std::string& Path, int64_t Size);
+  void TestFileProc(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
 
-  void RecycleFile(const std::string& Path, int64_t Size);
+  void RecycleFile(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
+  // Hands the buffered files to the Recycle Bin. A log line and a count stand only for a file
+  // this run moved: a file that is gone by now is dropped without a word, one that stayed is
+  // logged as failed, and the rest of the batch goes all the same.
   void FlushRecycleBuffer();
-  void MoveToHoldingFolder(const std::string& Path, int64_t Size);
-  void DeletePermanently(const std::string& Path, int64_t Size);
+  void MoveToHoldingFolder(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
+  void DeletePermanently(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
   // The size a file search reports for Path; 0 when nothing is found.
   int64_t FileSizeOf(const std::string& Path);
 
@@ -82,6 +86,13 @@ class TRemoval {
   void WriteLines(const std::vector<std::string>& Lines);
   // 0 when no folder of Target's path below the drive root is a link or mount point.
   int CheckHoldingPath(const std::string& Target);
+
+  // Besides each buffered path, in the same order: what the search found it as.
+  struct TBufferedFile {
+    TFileIdentity Identity;
+    int64_t Size = 0;
+  };
+  std::vector<TBufferedFile> Buffered_;
 
   IPlatform& Platform_;
   std::function<void(int32_t)> ShowTypeFileCount_;

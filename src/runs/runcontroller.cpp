@@ -215,10 +215,18 @@ void TRunController::BeginTypeLog(int Row, bool Test) {
 
 void TRunController::StartRunWorker(int Row) {
   TFileProc fileProc;
-  if (TestMode)
-    fileProc = [this](const std::string& Path, int64_t Size) { Removal.TestFileProc(Path, Size); };
-  else
-    fileProc = [this](const std::string& Path, int64_t Size) { Removal.CleanFileProc(Path, Size); };
+  if (TestMode) {
+    fileProc = [this](const std::string& Path, int64_t Size, const TFileIdentity& Id) {
+      Removal.TestFileProc(Path, Size, Id);
+    };
+  } else {
+    // The drive roots are held from the first type on; which files programs hold open is
+    // read afresh for every type.
+    Env_.Platform.BeginRemovals();
+    fileProc = [this](const std::string& Path, int64_t Size, const TFileIdentity& Id) {
+      Removal.CleanFileProc(Path, Size, Id);
+    };
+  }
   TTerminateProc done;
   if (TestMode)
     done = [this](TJunkDelThread& Sender) { TestDone(Sender); };
@@ -276,6 +284,7 @@ void TRunController::EndRun(bool Stopped, std::string Error) {
   const TLocaleInfo locale = platform.Locale();
   RetireStopEvent();
   Removal.ReleaseRecycleBuffer();
+  platform.EndRemovals();
 
   const TRunTotals totals{TypesProcessed, Removal.FilesRemoved, Removal.FilesRecoverable,
                           Removal.FilesFailed, Removal.BytesRemoved};

@@ -997,7 +997,9 @@ void TTypeWiz::StartCount() {
   try {
     TJunkDelThread::StartSearch(
         Env_, *Held_, *StopEvent_, ownFolder,
-        [this](const std::string& Path, int64_t Size) { CountFile(Path, Size); },
+        [this](const std::string& Path, int64_t Size, const TFileIdentity&) {
+          CountFile(Path, Size);
+        },
         [this](int32_t Folders, int32_t Matched, int64_t Bytes, int32_t Restricted,
                int32_t Protected) { CountDone(Folders, Matched, Bytes, Restricted, Protected); },
         [this](TJunkDelThread& Sender) { CountTerminated(Sender); });

@@ -45,7 +45,7 @@ class JunkDelThreadTest : public ::testing::Test {
     bool terminated = false;
     TJunkDelThread::StartSearch(
         Env, type, Stop, ownFolder,
-        [&](const std::string& path, int64_t) {
+        [&](const std::string& path, int64_t, const TFileIdentity&) {
           r.Files.push_back(path);
           if (onFile) onFile(path);
         },
@@ -230,8 +230,8 @@ TEST_F(JunkDelThreadTest, NothingStartsWithoutTerminationHandler) {
   auto type = Type("C:\\t", "*.tmp");
   bool called = false;
   TJunkDelThread::StartSearch(
-      Env, *type, Stop, "C:\\P", [&](const std::string&, int64_t) { called = true; }, nullptr,
-      nullptr);
+      Env, *type, Stop, "C:\\P",
+      [&](const std::string&, int64_t, const TFileIdentity&) { called = true; }, nullptr, nullptr);
   EXPECT_EQ(TJunkDelThread::RunningWorkers(), 0);
   Dispatcher.ProcessPending();
   EXPECT_FALSE(called);
@@ -244,7 +244,7 @@ TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
   auto second = Type("C:\\b", "*.tmp");
   std::vector<std::string> files;
   int terminated = 0;
-  auto fileProc = [&](const std::string& p, int64_t) { files.push_back(p); };
+  auto fileProc = [&](const std::string& p, int64_t, const TFileIdentity&) { files.push_back(p); };
   TJunkDelThread::StartSearch(Env, *first, Stop, "C:\\P", fileProc, nullptr, [&](TJunkDelThread&) {
     ++terminated;
     TJunkDelThread::StartSearch(Env, *second, Stop, "C:\\P", fileProc, nullptr,

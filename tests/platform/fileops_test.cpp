@@ -144,7 +144,7 @@ TEST_F(FileOps, PathsOutsideTheDrivesAreNotFound) {
   EXPECT_EQ(P->MoveFile("C:\\..\\outside", "C:\\in"), ENOENT);  // ".." stops at the root
   EXPECT_EQ(P->SetFileAttributes("Q:\\x", faNormal), ENOENT);
   EXPECT_EQ(P->ForceDirectories("Q:\\x"), ENOENT);
-  EXPECT_EQ(P->TrashFiles({"Q:\\x"}), ENOENT);
+  EXPECT_EQ(test::TrashAll(*P, {"Q:\\x"}), ENOENT);
   EXPECT_FALSE(P->FileExists("Q:\\x"));
   EXPECT_TRUE(Box.Exists("outside"));
   EXPECT_EQ(P->ToDrivePath(Box.Path("outside")), std::nullopt);

@@ -61,7 +61,7 @@ TEST_P(HostilePaths, AFolderThatIsALinkLeadsNoOperationAnywhere) {
     EXPECT_NE(P->SetFileAttributes(file, faReadOnly), 0);
     EXPECT_NE(P->MoveFile(file, "C:\\moved.tmp"), 0);
     EXPECT_NE(P->MoveFile("C:\\real.tmp", folder + "\\new.tmp"), 0);
-    EXPECT_NE(P->TrashFiles({file}), 0);
+    EXPECT_NE(test::TrashAll(*P, {file}), 0);
     EXPECT_NE(P->ForceDirectories(folder + "\\sub\\new"), 0);
   }
   EXPECT_EQ(test::TreeChanges(before, test::SnapshotTree(Box.Root())), std::vector<std::string>{});
@@ -102,7 +102,7 @@ TEST_P(HostilePaths, PathsLongerThanAnyKernelPathWork) {
 
   EXPECT_EQ(P->DeleteFile(folder + "\\gone.tmp"), 0);
   EXPECT_FALSE(P->FileExists(folder + "\\gone.tmp"));
-  EXPECT_EQ(P->TrashFiles({folder + "\\bin.tmp"}), 0);
+  EXPECT_EQ(test::TrashAll(*P, {folder + "\\bin.tmp"}), 0);
   EXPECT_FALSE(P->FileExists(folder + "\\bin.tmp"));
   EXPECT_EQ(Box.ReadFile("home/data/Trash/files/bin.tmp"), "22");
   EXPECT_NE(Box.ReadFile("home/data/Trash/info/bin.tmp.trashinfo").find("/" + name + "/bin.tmp\n"),

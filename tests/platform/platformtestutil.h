@@ -69,4 +69,14 @@ class TTestMount {
   int Error_ = 0;
 };
 
+// A trash batch of paths without identities; the first failure of the batch, 0 when all went.
+inline int TrashAll(IPlatform& P, const std::vector<std::string>& Paths) {
+  std::vector<TTrashItem> items;
+  for (const auto& p : Paths)
+    items.push_back({p, {}});
+  for (int result : P.TrashFiles(items))
+    if (result) return result;
+  return 0;
+}
+
 }  // namespace tidro::test

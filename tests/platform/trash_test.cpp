@@ -63,7 +63,7 @@ TEST_F(Trash, RoundTripThroughTheHomeTrash) {
   const std::string bytes("line 1\r\n\0\xff tail", 15);
   Box.WriteFile("c/dir/a b%#.tmp", bytes);
   Box.WriteFile("c/other/a b%#.tmp", "second");
-  ASSERT_EQ(P->TrashFiles({"C:\\dir\\a b%#.tmp", "C:\\other\\a b%#.tmp"}), 0);
+  ASSERT_EQ(test::TrashAll(*P, {"C:\\dir\\a b%#.tmp", "C:\\other\\a b%#.tmp"}), 0);
   EXPECT_FALSE(Box.Exists("c/dir/a b%#.tmp"));
   EXPECT_FALSE(Box.Exists("c/other/a b%#.tmp"));
 
@@ -89,7 +89,7 @@ TEST_F(Trash, AnInfoFileAlreadyThereIsNeverOverwritten) {
   Box.WriteFile("home/data/Trash/info/x.tmp.trashinfo", "somebody else's");
   Box.WriteFile("home/data/Trash/files/x.2.tmp", "no info file");
   Box.WriteFile("c/x.tmp", "mine");
-  ASSERT_EQ(P->TrashFiles({"C:\\x.tmp"}), 0);
+  ASSERT_EQ(test::TrashAll(*P, {"C:\\x.tmp"}), 0);
   EXPECT_EQ(Box.ReadFile("home/data/Trash/info/x.tmp.trashinfo"), "somebody else's");
   EXPECT_EQ(Box.ReadFile("home/data/Trash/files/x.2.tmp"), "no info file");
   EXPECT_FALSE(Box.Exists("home/data/Trash/info/x.2.tmp.trashinfo"));
@@ -100,31 +100,43 @@ TEST_F(Trash, AnInfoFileAlreadyThereIsNeverOverwritten) {
 TEST_F(Trash, AVeryLongNameIsShortenedInTheTrash) {
   const std::string name = std::string(250, 'n') + ".tmp";
   Box.WriteFile("c/" + name, "long");
-  ASSERT_EQ(P->TrashFiles({"C:\\" + name}), 0);
+  ASSERT_EQ(test::TrashAll(*P, {"C:\\" + name}), 0);
   const std::string kept = std::string(200, 'n');
   EXPECT_EQ(Box.ReadFile("home/data/Trash/files/" + kept), "long");
   Restore(Box, "home/data/Trash", kept);
   EXPECT_EQ(Box.ReadFile("c/" + name), "long");
 }
 
-TEST_F(Trash, TheBatchStopsAtTheFirstFailure) {
+TEST_F(Trash, EveryFileOfABatchIsTriedAndEachGetsItsOwnResult) {
   Box.WriteFile("c/one", "1");
+  Box.MakeDir("c/dir");
   Box.WriteFile("c/three", "3");
-  EXPECT_EQ(P->TrashFiles({"C:\\one", "C:\\two", "C:\\three"}), ENOENT);
+  const auto results =
+      P->TrashFiles({{"C:\\one", {}}, {"C:\\two", {}}, {"C:\\dir", {}}, {"C:\\three", {}}});
+  EXPECT_EQ(results, (std::vector<int>{0, ENOENT, EISDIR, 0}));
   EXPECT_FALSE(Box.Exists("c/one"));
-  EXPECT_TRUE(Box.Exists("c/three"));
+  EXPECT_TRUE(Box.Exists("c/dir"));  // a folder never goes to the trash
+  EXPECT_FALSE(Box.Exists("c/three"));
   EXPECT_FALSE(Box.Exists("home/data/Trash/info/two.trashinfo"));
+  EXPECT_FALSE(Box.Exists("home/data/Trash/info/dir.trashinfo"));
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/three"), "3");
 }
 
 TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
   struct TCase {
     const char* Name;
     int SharedTrash;  // 0: none, 1: sticky folder, 2: folder without the sticky bit, 3: link
+    // The user's folder in the sticky .Trash made beforehand: 0 none, 1 open to everybody,
+    // 2 owned by another user, 3 a link to a folder of the user's own.
+    int UserFolder;
     bool InShared;
   };
   const std::string uid = std::to_string(getuid());
-  for (const TCase c : {TCase{"no .Trash", 0, false}, TCase{"sticky .Trash", 1, true},
-                        TCase{"plain .Trash", 2, false}, TCase{"linked .Trash", 3, false}}) {
+  for (const TCase c : {TCase{"no .Trash", 0, 0, false}, TCase{"sticky .Trash", 1, 0, true},
+                        TCase{"plain .Trash", 2, 0, false}, TCase{"linked .Trash", 3, 0, false},
+                        TCase{"user folder open to all", 1, 1, false},
+                        TCase{"user folder of another user", 1, 2, false},
+                        TCase{"user folder a link", 1, 3, false}}) {
     SCOPED_TRACE(c.Name);
     TSandbox box;
     box.MakeDir("c/vol");
@@ -142,8 +154,21 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
       chmod(box.Path("c/sticky").c_str(), 01777);
       ASSERT_EQ(symlink(box.Path("c/sticky").c_str(), box.Path("c/vol/.Trash").c_str()), 0);
     }
+    if (c.UserFolder == 1 || c.UserFolder == 2) {
+      box.MakeDir("c/vol/.Trash/" + uid + "/files");
+      chmod(box.Path("c/vol/.Trash/" + uid).c_str(), 0777);
+      if (c.UserFolder == 2) {
+        if (geteuid() != 0) GTEST_SKIP() << "a folder of another user needs root";
+        ASSERT_EQ(chown(box.Path("c/vol/.Trash/" + uid).c_str(), 65534, 65534), 0);
+        chmod(box.Path("c/vol/.Trash/" + uid).c_str(), 0700);
+      }
+    } else if (c.UserFolder == 3) {
+      box.MakeDir("c/vol/mine");
+      chmod(box.Path("c/vol/mine").c_str(), 0700);
+      ASSERT_EQ(symlink("../mine", box.Path("c/vol/.Trash/" + uid).c_str()), 0);
+    }
     box.WriteFile("c/vol/deep/f.dat", "payload");
-    ASSERT_EQ(p->TrashFiles({"C:\\vol\\deep\\f.dat"}), 0);
+    ASSERT_EQ(test::TrashAll(*p, {"C:\\vol\\deep\\f.dat"}), 0);
     const std::string trash = c.InShared ? "c/vol/.Trash/" + uid : "c/vol/.Trash-" + uid;
     EXPECT_EQ(box.ReadFile(trash + "/files/f.dat"), "payload");
     struct stat st;
@@ -151,6 +176,10 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(box.Exists("home/data/Trash/files/f.dat"));
+    if (c.UserFolder != 0) {
+      EXPECT_FALSE(box.Exists("c/vol/.Trash/" + uid + "/files/f.dat"));
+      EXPECT_FALSE(box.Exists("c/vol/mine/files/f.dat"));
+    }
     Restore(box, trash, "f.dat");
     EXPECT_EQ(box.ReadFile("c/vol/deep/f.dat"), "payload");
   }

@@ -16,8 +16,8 @@ class THookPlatform : public IPlatform {
  public:
   explicit THookPlatform(IPlatform& Inner) : Inner_(Inner) {}
 
-  // Replaces the trash batch when set; batches are recorded either way.
-  std::function<int(const std::vector<std::string>&)> TrashHook;
+  // Replaces the trash batch when set; batches are recorded (as paths) either way.
+  std::function<std::vector<int>(const std::vector<TTrashItem>&)> TrashHook;
   // Called (on the calling thread) before the call is passed on.
   std::function<void(const std::string&)> OnFileExists, OnDeleteFile, OnListFolder;
 
@@ -47,12 +47,13 @@ class THookPlatform : public IPlatform {
     return Inner_.ListFolder(f);
   }
   std::optional<TFindData> FindFile(const std::string& p) override { return Inner_.FindFile(p); }
-  int DeleteFile(const std::string& p) override {
+  int DeleteFile(const std::string& p, const TFileIdentity& id = {}) override {
     if (OnDeleteFile) OnDeleteFile(p);
-    return Inner_.DeleteFile(p);
+    return Inner_.DeleteFile(p, id);
   }
-  int MoveFile(const std::string& f, const std::string& t) override {
-    return Inner_.MoveFile(f, t);
+  int MoveFile(const std::string& f, const std::string& t, const TFileIdentity& id = {},
+               bool replace = false) override {
+    return Inner_.MoveFile(f, t, id, replace);
   }
   int SetFileAttributes(const std::string& p, uint32_t a) override {
     return Inner_.SetFileAttributes(p, a);
@@ -68,17 +69,25 @@ class THookPlatform : public IPlatform {
   std::optional<std::string> GetShortPathName(const std::string& p) override {
     return Inner_.GetShortPathName(p);
   }
-  int TrashFiles(const std::vector<std::string>& paths) override {
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
     {
       std::lock_guard<std::mutex> lock(Mutex_);
-      TrashBatches_.push_back(paths);
+      TrashBatches_.emplace_back();
+      for (const auto& item : items)
+        TrashBatches_.back().push_back(item.Path);
     }
-    return TrashHook ? TrashHook(paths) : Inner_.TrashFiles(paths);
+    return TrashHook ? TrashHook(items) : Inner_.TrashFiles(items);
   }
   std::string SysErrorMessage(int c) override { return Inner_.SysErrorMessage(c); }
   std::optional<std::string> TempPath() override { return Inner_.TempPath(); }
   std::optional<std::string> InternetCachePath() override { return Inner_.InternetCachePath(); }
   std::optional<std::string> HomeTrashFolder() override { return Inner_.HomeTrashFolder(); }
+  std::optional<TFileIdentity> HostIdentity(const std::string& p) override {
+    return Inner_.HostIdentity(p);
+  }
+  std::optional<TFileIdentity> HomeTrashIdentity() override { return Inner_.HomeTrashIdentity(); }
+  void BeginRemovals() override { Inner_.BeginRemovals(); }
+  void EndRemovals() override { Inner_.EndRemovals(); }
   std::optional<std::string> WindowsPath() override { return Inner_.WindowsPath(); }
   std::string ExePath() override { return Inner_.ExePath(); }
   bool HostFileExists(const std::string& p) override { return Inner_.HostFileExists(p); }

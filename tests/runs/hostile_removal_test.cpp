@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,10 +57,10 @@ class HostileRemoval : public ::testing::Test {
     bool done = false;
     TJunkDelThread::StartSearch(
         *SearchEnv, *type, Stop, "C:\\Program",
-        [&](const std::string& path, int64_t size) {
+        [&](const std::string& path, int64_t size, const TFileIdentity& id) {
           reported.push_back(path);
           if (beforeRemoval) beforeRemoval(path);
-          Removal->CleanFileProc(path, size);
+          Removal->CleanFileProc(path, size, id);
         },
         nullptr, [&](TJunkDelThread&) { done = true; });
     Dispatcher.ProcessUntil([&] { return done; });
@@ -121,9 +122,9 @@ TEST_F(HostileRemoval, AFolderSwappedForALinkAfterTheSearchReportedAFileIsNeverF
 TEST_F(HostileRemoval, AFolderSwappedForALinkBetweenBufferingAndTheRecycleBinIsNeverFollowed) {
   Box.WriteFile("c/a/b/x.tmp", "junk");
   Box.WriteFile("outside/b/x.tmp", "precious");
-  Hook->TrashHook = [&](const std::vector<std::string>& paths) {
+  Hook->TrashHook = [&](const std::vector<TTrashItem>& items) {
     SwapForLink("c/a/b", "outside/b");
-    return Posix->TrashFiles(paths);
+    return Posix->TrashFiles(items);
   };
   Clean("C:\\a", 0, nullptr);
   EXPECT_EQ(Box.ReadFile("outside/b/x.tmp"), "precious");
@@ -215,31 +216,116 @@ TEST_F(HostileRemoval, AFileThatVanishesBeforeItsRemovalIsNeitherCountedNorConfu
   }
 }
 
-TEST_F(HostileRemoval, AFileReplacedByALinkBeforeItsRemovalLosesOnlyTheLink) {
+TEST_F(HostileRemoval, AnEntryPutInTheFilesPlaceAfterTheSearchIsNeverRemoved) {
+  // Whatever takes the found file's name between the search and the removal (a link to a
+  // precious file, another file, a folder with contents) stays, and the log says why.
+  const std::vector<std::pair<const char*, std::function<void(const TSandbox&)>>> replacements = {
+      {"link",
+       [](const TSandbox& box) {
+         ASSERT_EQ(symlink(box.Path("outside/precious.tmp").c_str(), box.Path("c/a/x.tmp").c_str()),
+                   0);
+       }},
+      {"file", [](const TSandbox& box) { box.WriteFile("c/a/x.tmp", "another file"); }},
+      {"folder", [](const TSandbox& box) { box.WriteFile("c/a/x.tmp/inner.txt", "contents"); }},
+  };
+  for (const auto& [what, replace] : replacements) {
+    for (int method : {0, 1, 2}) {
+      SCOPED_TRACE(std::string(what) + " " + std::to_string(method));
+      Box.WriteFile("c/a/x.tmp", "junk");
+      Box.WriteFile("outside/precious.tmp", "precious");
+      Removal->BeginRun();
+      Log = std::make_unique<TRunLog>(Posix->OpenOutFile(Box.Path("log.txt"), false));
+      Removal->LogFile = Log.get();
+      auto swap = [&, replace = replace] {
+        ASSERT_EQ(unlink(Box.Path("c/a/x.tmp").c_str()), 0);
+        replace(Box);
+      };
+      // The Recycle Bin takes its files at the hand-over of the batch; the other methods at
+      // once.
+      Hook->TrashHook = [&](const std::vector<TTrashItem>& items) {
+        swap();
+        return Posix->TrashFiles(items);
+      };
+      const auto snapshot = test::SnapshotTree(Box.Root());
+      Clean("C:\\a", method, [&](const std::string&) {
+        if (method != 0) swap();
+      });
+      Hook->TrashHook = nullptr;
+      const auto after = test::SnapshotTree(Box.Root());
+      EXPECT_EQ(Box.ReadFile("outside/precious.tmp"), "precious");
+      EXPECT_TRUE(Box.Exists("c/a/x.tmp"));
+      if (std::string(what) == "folder") {
+        EXPECT_EQ(Box.ReadFile("c/a/x.tmp/inner.txt"), "contents");
+      }
+      if (std::string(what) == "file") {
+        EXPECT_EQ(Box.ReadFile("c/a/x.tmp"), "another file");
+      }
+      EXPECT_EQ(Removal->FilesRemoved, 0);
+      EXPECT_EQ(Removal->FilesFailed, 1);
+      EXPECT_EQ(Box.ReadFile("log.txt"),
+                "ERR\tC:\\a\\x.tmp\r\n\t* The file was replaced by another entry after it was "
+                "found\r\n");
+      EXPECT_FALSE(Box.Exists("home/data/Trash/files/x.tmp"));
+      EXPECT_FALSE(Box.Exists("c/Tidro$$$.$$$/a/x.tmp"));
+      test::RemoveTree(Box.Path("c/a"));
+      test::RemoveTree(Box.Path("c/Tidro$$$.$$$"));
+      test::RemoveTree(Box.Path("outside"));
+    }
+  }
+}
+
+TEST_F(HostileRemoval, ARecycleBinBatchPassesOverAVanishedFileAndHandsOverTheRest) {
+  Box.WriteFile("c/a/1.tmp", "one");
+  Box.WriteFile("c/a/2.tmp", "two");
+  Box.WriteFile("c/a/3.tmp", "three");
+  // Another program deletes the middle file just before the batch is handed over.
+  std::vector<std::string> handedOver;
+  Hook->TrashHook = [&](const std::vector<TTrashItem>& items) {
+    for (const auto& item : items)
+      handedOver.push_back(item.Path);
+    EXPECT_EQ(unlink(Box.Path("c/a/2.tmp").c_str()), 0);
+    return Posix->TrashFiles(items);
+  };
+  const auto reported = Clean("C:\\a", 0, nullptr);
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(handedOver.size(), 3u);
+  std::string expected;
+  for (const auto& path : reported)
+    if (path != "C:\\a\\2.tmp") expected += "\t" + path + "\r\n";
+  EXPECT_EQ(Box.ReadFile("log.txt"), expected);
+  EXPECT_EQ(Removal->FilesRemoved, 2);
+  EXPECT_EQ(Removal->FilesRecoverable, 2);
+  EXPECT_EQ(Removal->FilesFailed, 0);
+  EXPECT_EQ(Removal->BytesRemoved, 8);
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/1.tmp"), "one");
+  EXPECT_EQ(Box.ReadFile("home/data/Trash/files/3.tmp"), "three");
+  EXPECT_TRUE(Box.Exists("home/data/Trash/info/3.tmp.trashinfo"));
+  EXPECT_FALSE(Box.Exists("home/data/Trash/info/2.tmp.trashinfo"));
+}
+
+TEST_F(HostileRemoval, ADriveRootSwappedForALinkDuringARunRedirectsNothing) {
   for (int method : {0, 1, 2}) {
     SCOPED_TRACE(method);
     Box.WriteFile("c/a/x.tmp", "junk");
-    Box.WriteFile("outside/precious.tmp", "precious");
-    const auto before = test::SnapshotTree(Box.Path("outside"));
+    Box.WriteFile("outside/a/x.tmp", "precious");
     Removal->BeginRun();
     Log = std::make_unique<TRunLog>(Posix->OpenOutFile(Box.Path("log.txt"), false));
     Removal->LogFile = Log.get();
-    Clean("C:\\a", method, [&](const std::string&) {
-      ASSERT_EQ(unlink(Box.Path("c/a/x.tmp").c_str()), 0);
-      ASSERT_EQ(symlink(Box.Path("outside/precious.tmp").c_str(), Box.Path("c/a/x.tmp").c_str()),
-                0);
-    });
-    EXPECT_EQ(test::TreeChanges(before, test::SnapshotTree(Box.Path("outside"))),
-              std::vector<std::string>{});
-    EXPECT_EQ(Box.ReadFile("outside/precious.tmp"), "precious");
-    // Only the link went: to the trash, to the holding folder, or away.
-    EXPECT_FALSE(Box.Exists("c/a/x.tmp"));
-    EXPECT_EQ(Removal->FilesRemoved, 1);
+    // The run holds the root it began with; the swap happens once the file is found.
+    Hook->BeginRemovals();
+    Clean("C:\\a", method, [&](const std::string&) { SwapForLink("c", "outside"); });
+    Hook->EndRemovals();
+    EXPECT_EQ(Box.ReadFile("outside/a/x.tmp"), "precious");
+    EXPECT_FALSE(Box.Exists("c.moved/a/x.tmp"));
+    EXPECT_EQ(Removal->FilesRemoved, 1) << Box.ReadFile("log.txt");
     if (method == 1) {
-      struct stat st {};
-      ASSERT_EQ(lstat(Box.Path("c/Tidro$$$.$$$/a/x.tmp").c_str(), &st), 0);
-      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(Box.ReadFile("c.moved/Tidro$$$.$$$/a/x.tmp"), "junk");
     }
+    if (method == 0) {
+      EXPECT_EQ(Box.ReadFile("home/data/Trash/files/x.tmp"), "junk");
+    }
+    ASSERT_EQ(unlink(Box.Path("c").c_str()), 0);
+    ASSERT_EQ(rename(Box.Path("c.moved").c_str(), Box.Path("c").c_str()), 0);
     test::RemoveTree(Box.Path("c/a"));
     test::RemoveTree(Box.Path("c/Tidro$$$.$$$"));
     test::RemoveTree(Box.Path("outside"));

@@ -34,12 +34,11 @@ class RemovalTest : public ::testing::Test {
   std::string Err(int code) { return Platform.SysErrorMessage(code); }
   // A trash that deletes the files one by one and fails at FailAt with EBUSY.
   void FakeTrash(const std::string& FailAt) {
-    Platform.TrashHook = [this, FailAt](const std::vector<std::string>& paths) {
-      for (const auto& p : paths) {
-        if (p == FailAt) return EBUSY;
-        if (int e = Fake.DeleteFile(p)) return e;
-      }
-      return 0;
+    Platform.TrashHook = [this, FailAt](const std::vector<TTrashItem>& items) {
+      std::vector<int> results;
+      for (const auto& item : items)
+        results.push_back(item.Path == FailAt ? EBUSY : Fake.DeleteFile(item.Path));
+      return results;
     };
   }
 
@@ -66,10 +65,10 @@ TEST_F(RemovalTest, RecycleBatchGoesOnPastAFailureInTheMiddle) {
   EXPECT_EQ(LogText(), "");  // lines come at the flush
   R.CleanFileProc("", 0);
 
+  // One batch: every file of it is tried, past the one that fails.
   const auto batches = Platform.TrashBatches();
-  ASSERT_EQ(batches.size(), 2u);
+  ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0].size(), 5u);
-  EXPECT_EQ(batches[1], (std::vector<std::string>{"C:\\t\\4.tmp", "C:\\t\\5.tmp"}));
   EXPECT_EQ(LogText(), "\tC:\\t\\1.tmp\r\n\tC:\\t\\2.tmp\r\nERR\tC:\\t\\3.tmp\r\n\t* " +
                            Err(EBUSY) + "\r\n\tC:\\t\\4.tmp\r\n\tC:\\t\\5.tmp\r\n");
   EXPECT_EQ(R.FilesRemoved, 4);
@@ -83,7 +82,7 @@ TEST_F(RemovalTest, RecycleBatchGoesOnPastAFailureInTheMiddle) {
       std::all_of(R.RecycleBuffer.begin(), R.RecycleBuffer.end(), [](char c) { return c == 0; }));
   // A second flush of the empty buffer hands nothing over.
   R.FlushRecycleBuffer();
-  EXPECT_EQ(Platform.TrashBatches().size(), 2u);
+  EXPECT_EQ(Platform.TrashBatches().size(), 1u);
 }
 
 TEST_F(RemovalTest, FullBufferIsHandedOverDuringTheType) {
@@ -182,14 +181,16 @@ TEST_F(RemovalTest, TestRunListsEachPathOnceAndTotalsRecycleBytesPerDrive) {
   R.TestFileProc("D:\\Temp\\a.tmp", 100);
   R.TestFileProc("", 5);  // no path: nothing
   R.CurrentMethod = 2;
-  R.TestFileProc("d:\\temp\\A.TMP", 100);  // the same file found by a second type
+  R.TestFileProc("d:\\Temp\\a.tmp", 100);  // the same file found by a second type
+  R.TestFileProc("D:\\Temp\\A.tmp", 30);   // another file: names have case on Linux
   R.TestFileProc("C:\\x.log", 50);
   R.CurrentMethod = 1;
   R.TestFileProc("c:\\y.log", 7);
   EXPECT_EQ(LogText(),
-            "\tD:\\Temp\\a.tmp\r\n\t(d:\\temp\\A.TMP) dupe\r\n\tC:\\x.log\r\n\tc:\\y.log\r\n");
-  EXPECT_EQ(R.FilesRemoved, 3);
-  EXPECT_EQ(R.BytesRemoved, 157);
+            "\tD:\\Temp\\a.tmp\r\n\t(d:\\Temp\\a.tmp) dupe\r\n\tD:\\Temp\\A.tmp\r\n"
+            "\tC:\\x.log\r\n\tc:\\y.log\r\n");
+  EXPECT_EQ(R.FilesRemoved, 4);
+  EXPECT_EQ(R.BytesRemoved, 187);
   EXPECT_EQ(Bins['D' - 'A'].TestBytes, 100);
   EXPECT_EQ(Bins['C' - 'A'].TestBytes, 0);
   EXPECT_TRUE(Platform.TrashBatches().empty());

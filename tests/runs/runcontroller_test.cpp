@@ -108,10 +108,11 @@ class RunControllerTest : public ::testing::Test {
     Fake.SetNow(now);
     Platform.FakeRegistry = true;
     // The trash of this test deletes the files; the CLI tests use the real trash.
-    Platform.TrashHook = [this](const std::vector<std::string>& paths) {
-      for (const auto& p : paths)
-        if (int e = Fake.DeleteFile(p)) return e;
-      return 0;
+    Platform.TrashHook = [this](const std::vector<TTrashItem>& items) {
+      std::vector<int> results;
+      for (const auto& item : items)
+        results.push_back(Fake.DeleteFile(item.Path));
+      return results;
     };
   }
 

@@ -35,8 +35,10 @@ class TStubPlatform : public IPlatform {
   std::optional<std::string> ToDrivePath(const std::string&) override { return std::nullopt; }
   std::unique_ptr<IFolderListing> ListFolder(const std::string&) override { return nullptr; }
   std::optional<TFindData> FindFile(const std::string&) override { return std::nullopt; }
-  int DeleteFile(const std::string&) override { return 2; }
-  int MoveFile(const std::string&, const std::string&) override { return 2; }
+  int DeleteFile(const std::string&, const TFileIdentity&) override { return 2; }
+  int MoveFile(const std::string&, const std::string&, const TFileIdentity&, bool) override {
+    return 2;
+  }
   int SetFileAttributes(const std::string&, uint32_t) override { return 2; }
   int ForceDirectories(const std::string&) override { return 2; }
   bool FileExists(const std::string&) override { return false; }
@@ -45,7 +47,9 @@ class TStubPlatform : public IPlatform {
     auto it = ShortNames.find(path);
     return it == ShortNames.end() ? std::optional<std::string>(path) : it->second;
   }
-  int TrashFiles(const std::vector<std::string>&) override { return 2; }
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
+    return std::vector<int>(items.size(), 2);
+  }
   std::string SysErrorMessage(int) override { return "error"; }
   std::optional<std::string> TempPath() override { return std::nullopt; }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
