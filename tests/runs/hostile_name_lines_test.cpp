@@ -66,12 +66,11 @@ TEST_F(HostileNameLines, EveryMethodWritesOneLineAndAFailureTwo) {
   // Recycle Bin: a batch whose file stays gets the failure lines at the flush, the next file
   // its success line.
   Box.WriteFile("c/t/next\x7f.tmp", "n");
-  Platform.TrashHook = [this](const std::vector<std::string>& Paths) {
-    for (const auto& p : Paths) {
-      if (p == kPath) return EBUSY;
-      if (int e = Fake.DeleteFile(p)) return e;
-    }
-    return 0;
+  Platform.TrashHook = [this](const std::vector<TTrashItem>& Items) {
+    std::vector<int> results;
+    for (const auto& item : Items)
+      results.push_back(item.Path == kPath ? EBUSY : Fake.DeleteFile(item.Path));
+    return results;
   };
   R.CurrentMethod = 0;
   R.CleanFileProc(kPath, 2);
