@@ -56,6 +56,24 @@ void AddPopupMenuKeys(QAbstractItemView* View) {
   View->installEventFilter(new TPopupMenuKeys(View));
 }
 
+void AnnounceCheckChange(QAbstractItemView* View, const QModelIndex& Index) {
+  if (!QAccessible::isActive() || !Index.isValid()) return;
+  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(View);
+  if (!view) return;
+  // The item's interface is the child of the view's that covers the item on screen.
+  const QRect item = View->visualRect(Index);
+  const QRect onScreen(View->viewport()->mapToGlobal(item.topLeft()), item.size());
+  for (int i = 0; i < view->childCount(); ++i) {
+    QAccessibleInterface* child = view->child(i);
+    if (!child || child->rect() != onScreen) continue;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(child, changed);
+    QAccessible::updateAccessibility(&event);
+    return;
+  }
+}
+
 void NameControl(QWidget* Control, const QString& Name, QLabel* Label) {
   Control->setAccessibleName(Name);
   if (Label) Label->setBuddy(Control);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QModelIndex;
 class QLabel;
 class QWidget;
 
@@ -17,6 +18,10 @@ void InstallAccessibleFrames();
 // Shift+F10 and the Menu key open the view's popup menu (its custom context menu) at its
 // current item, as a right click there would.
 void AddPopupMenuKeys(QAbstractItemView* View);
+
+// Tells assistive technology that the check mark of an item of the view changed (item
+// views do not say so themselves).
+void AnnounceCheckChange(QAbstractItemView* View, const QModelIndex& Index);
 
 // Names a control for assistive technology; with a label, the label becomes its buddy (the
 // label's text is then its name).

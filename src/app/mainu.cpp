@@ -547,6 +547,7 @@ void TMainForm::lvJunkItemChanged(QListWidgetItem* Changed) {
   auto* item = static_cast<TJunkItem*>(Changed);
   if (item->checkState() != item->KnownCheck) {
     item->KnownCheck = item->checkState();
+    AnnounceCheckChange(lvJunk, lvJunk->indexFromItem(item));
     CheckMarkChanged(item);
   }
   if (!item->Type || item->text() == Q(item->Type->Name)) return;

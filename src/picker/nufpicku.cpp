@@ -57,6 +57,13 @@ class TStateDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::paint(Painter, Rest, Index);
   }
 
+  // The check box is this delegate's own picture; the item's check state is there for
+  // assistive technology only.
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    Option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+  }
+
   QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
     QSize Size = QStyledItemDelegate::sizeHint(Option, Index);
     if (Index.data(kStateRole).isValid()) {
@@ -87,6 +94,22 @@ QPushButton* ButtonFor(QAction* Action, const char* Name, QWidget* Parent) {
   QObject::connect(Action, &QAction::changed, Button, Sync);
   QObject::connect(Button, &QPushButton::clicked, Action, [Action] { Action->trigger(); });
   return Button;
+}
+
+// The mark of a folder in words, as the legend gives them.
+QString MarkWords(int Mark) {
+  switch (Mark) {
+    case fmAllSubs:
+      return QStringLiteral("Search all subfolders that exist at clean-up time");
+    case fmNoSubs:
+      return QStringLiteral("Search no subfolders");
+    case fmListedSubs:
+      return QStringLiteral("Search all subfolders that exist now");
+    case fmSomeSubs:
+      return QStringLiteral("Search some subfolders, not all");
+    default:
+      return QStringLiteral("Folder has no subfolders");
+  }
 }
 
 QString Text(const std::string& Utf8) {
@@ -198,6 +221,17 @@ void TNewPickForm::CreateControls() {
   connect(tvDirSel, &QTreeWidget::itemExpanded, this, &TNewPickForm::ItemExpanded);
   connect(tvDirSel, &QTreeWidget::itemCollapsed, this, &TNewPickForm::ItemCollapsed);
   connect(tvDirSel, &QTreeWidget::itemSelectionChanged, this, &TNewPickForm::SelectionChanged);
+  // A check mark changed from outside (the toggle action of assistive technology, the
+  // select key) toggles the folder like Space.
+  connect(tvDirSel, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item) {
+    TFolderNode* Node = NodeOf(Item);
+    if (Syncing_ || !Node || Node->IsRoot() || !Item->data(0, kStateRole).isValid() ||
+        (Item->checkState(0) == Qt::Checked) == Node->Checked())
+      return;
+    Tree_.ToggleFolder(*Node, TToggleHow::Toggle);
+    SyncTree();
+    UpdateActions();
+  });
 
   pmDirSel = new QMenu(this);
   pmDirSel->setObjectName("pmDirSel");
@@ -292,10 +326,20 @@ void TNewPickForm::SyncItem(QTreeWidgetItem* Item, TFolderNode& Node) {
   if (Item->data(0, kMarkRole) != QVariant(Node.Mark())) {
     Item->setIcon(0, Images_.Icon(Node.Mark()));
     Item->setData(0, kMarkRole, Node.Mark());
+    // A screen reader says the mark in words.
+    Item->setData(0, Qt::AccessibleDescriptionRole, MarkWords(Node.Mark()));
   }
   const QVariant State =
       Node.IsRoot() ? QVariant() : QVariant(Node.Checked() ? kImageTicked : kImageUnticked);
-  if (Item->data(0, kStateRole) != State) Item->setData(0, kStateRole, State);
+  if (Item->data(0, kStateRole) != State) {
+    Item->setData(0, kStateRole, State);
+    if (!Node.IsRoot()) {
+      // Checkable for assistive technology, with the folder's check mark as its state.
+      Item->setFlags(Item->flags() | Qt::ItemIsUserCheckable);
+      Item->setCheckState(0, Node.Checked() ? Qt::Checked : Qt::Unchecked);
+      AnnounceCheckChange(tvDirSel, tvDirSel->indexFromItem(Item));
+    }
+  }
   const auto Policy = !Node.HasChildren() ? QTreeWidgetItem::DontShowIndicator
                       : Node.Loaded()     ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                           : QTreeWidgetItem::ShowIndicator;

@@ -18,6 +18,7 @@
 #include "app/qtdispatcher.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
+#include "layoutcheck.h"
 #include "picker/legendu.h"
 #include "picker/nufpicku.h"
 #include "runs/runcontroller.h"
@@ -266,6 +267,49 @@ TEST_F(TAccessibilityTest, AKeyStopsARunningCleanup) {
     EXPECT_EQ(form.btnCleanup->text(), "&Clean up");
     Box.WriteFile("prog/tidro.TEST.TXT", "");
   }
+}
+
+// The rows of the list and the folders of the picker are checkable with their check state,
+// which follows Space, and the picker's marks are in words. (The state-change events
+// themselves need a platform with accessibility: the offscreen one has none.)
+TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
+  std::vector<std::unique_ptr<TJunkFileObj>> types;
+  types.push_back(MakeType("On", true, cmDelete));
+  types.push_back(MakeType("Off", false, cmDelete));
+  WriteList(Files.ListFileName, std::move(types));
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(main.lvJunk);
+  ASSERT_EQ(list->childCount(), 2);
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_TRUE(list->child(row)->state().checkable) << row;
+    EXPECT_EQ(bool(list->child(row)->state().checked), row == 0) << row;
+  }
+  main.SelectRow(1);
+  main.lvJunk->setFocus();
+  UserKey(&main, Qt::Key_Space);
+  EXPECT_TRUE(list->child(1)->state().checked);
+
+  Box.MakeDir("c/data/sub");
+  TNewPickForm picker(Platform, Drives, Files.IniFileName, Dialogs);
+  ShowActive(&picker);
+  QTreeWidgetItem* drive = picker.tvDirSel->topLevelItem(0)->child(0);
+  ASSERT_NE(drive, nullptr);
+  picker.tvDirSel->setCurrentItem(drive);
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(picker.tvDirSel);
+  QAccessibleInterface* driveFace = nullptr;
+  for (int i = 0; i < tree->childCount(); ++i)
+    if (tree->child(i)->text(QAccessible::Name) == drive->text(0)) driveFace = tree->child(i);
+  ASSERT_NE(driveFace, nullptr);
+  EXPECT_TRUE(driveFace->state().checkable);
+  const bool before = driveFace->state().checked;
+  EXPECT_EQ(driveFace->text(QAccessible::Description),
+            "Search all subfolders that exist at clean-up time");
+  picker.tvDirSel->setFocus();
+  UserKey(&picker, Qt::Key_Space);
+  EXPECT_NE(bool(driveFace->state().checked), before);
+  UserKey(&picker, Qt::Key_Space);
+  EXPECT_EQ(bool(driveFace->state().checked), before);
 }
 
 }  // namespace
