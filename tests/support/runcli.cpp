@@ -140,6 +140,10 @@ TRunResult TStartedProgram::Wait() {
   return result;
 }
 
+void TStartedProgram::Kill() {
+  if (Pid_ >= 0) kill(Pid_, SIGKILL);
+}
+
 std::string TStartedProgram::ErrSoFar() const {
   return Err_->ReadAll();
 }

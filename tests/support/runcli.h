@@ -39,6 +39,9 @@ class TStartedProgram {
 
   // Waits for the program to end (once).
   TRunResult Wait();
+  // Ends the program at once with SIGKILL, as a crash or a power cut would; Wait() still
+  // collects it.
+  void Kill();
   // What the program has written on standard error so far.
   std::string ErrSoFar() const;
 

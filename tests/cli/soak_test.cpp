@@ -1,0 +1,546 @@
+// A soak test of tidro-cli: two users clean the same tree at once with every pair of
+// methods while another program makes files vanish, grow and turn into folders and links,
+// and runs and list saves are killed at random points. Afterwards every file is accounted
+// for against a snapshot of the whole sandbox taken before: nothing outside the selection
+// changed, no selected file is lost (in place, in a trash with its info file, or in the
+// holding folder, with its content), and every log line matches what happened on disk.
+//
+// The random choices come from one seed, printed in the output; TIDRO_SOAK_SEED replays
+// them (the timing of the processes themselves cannot be replayed).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "junktypes/listfile.h"
+#include "support/runcli.h"
+#include "support/sandbox.h"
+#include "support/treesnapshot.h"
+
+namespace tidro {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TCliUnderTest;
+using test::TSandbox;
+using test::TTreeSnapshot;
+using Clock = std::chrono::steady_clock;
+
+uint64_t SoakSeed() {
+  const char* text = std::getenv("TIDRO_SOAK_SEED");
+  const uint64_t seed = text && *text ? std::strtoull(text, nullptr, 10) : 20261215;
+  std::cout << "soak seed " << seed << " (set TIDRO_SOAK_SEED=" << seed << " to replay)\n";
+  return seed;
+}
+
+int Uniform(std::mt19937_64& rng, int lo, int hi) {
+  return std::uniform_int_distribution<int>(lo, hi)(rng);
+}
+
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The file lines of a run log: removed ("\tC:\...") and failed ("ERR\tC:\..."), as paths
+// below the sandbox ("c/s/1/f2.tmp"). A line cut short by a kill is left out.
+struct TLogFiles {
+  std::vector<std::string> Done, Failed;
+};
+
+std::string SandboxPathOf(const std::string& drivePath) {
+  std::string rel = "c/" + drivePath.substr(3);
+  for (char& ch : rel)
+    if (ch == '\\') ch = '/';
+  return rel;
+}
+
+TLogFiles LogFiles(const std::string& log) {
+  TLogFiles out;
+  size_t pos = 0;
+  for (size_t end; (end = log.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+    const std::string line = log.substr(pos, end - pos);
+    if (line.rfind("\tC:\\", 0) == 0) out.Done.push_back(SandboxPathOf(line.substr(1)));
+    if (line.rfind("ERR\tC:\\", 0) == 0) out.Failed.push_back(SandboxPathOf(line.substr(4)));
+  }
+  return out;
+}
+
+std::string DecodePercent(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The content of a regular file in a snapshot; "" with `found` false otherwise.
+std::string ContentOf(const TTreeSnapshot& snap, const std::string& rel, bool& found) {
+  found = false;
+  const auto it = snap.find(rel);
+  if (it == snap.end()) return "";
+  const size_t mode = std::stoul(it->second.substr(5));
+  if (!S_ISREG(mode)) return "";
+  found = true;
+  return it->second.substr(it->second.find(" data ") + 6);
+}
+
+bool IsPrefix(const std::string& prefix, const std::string& text) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The sandbox but for the program folders (the programs themselves are large and their
+// logs change): the drive, the folder outside it and both users' trash folders.
+TTreeSnapshot SnapshotSandbox(const TSandbox& box) {
+  TTreeSnapshot out;
+  for (const std::string folder :
+       {"c", "outside", "home/.local/share/Trash", "home2/.local/share/Trash"}) {
+    if (!box.Exists(folder)) continue;
+    for (const auto& [rel, desc] : test::SnapshotTree(box.Path(folder)))
+      out[folder + "/" + rel] = desc;
+  }
+  return out;
+}
+
+// What the other program did to a file while the runs went.
+enum class EMutation { None, Vanish, Grow, Folder, Link };
+
+constexpr const char* kHeld = "c/Tidro$$$.$$$/";
+constexpr const char* kGrowth = " and more";
+
+class Soak : public ::testing::Test {
+ protected:
+  ~Soak() override { test::RemoveTree(Box.Root() + "/c"); }
+
+  static void SetEnv(test::TRunOptions& options, const std::string& name,
+                     const std::string& value) {
+    for (auto& entry : options.Env)
+      if (entry.first == name) entry.second = value;
+  }
+  // The second user: a copy of the program of its own (its list and logs beside it) and
+  // per-user folders of its own, so its runs are not serialised with the first user's.
+  void MakeSecondUser() {
+    fs::create_directories(Box.Path("bin2"));
+    fs::copy_file(Cli.Path(), Box.Path("bin2/tidro-cli"), fs::copy_options::overwrite_existing);
+    Second = Cli.Options;
+    SetEnv(Second, "HOME", Box.Path("home2"));
+    SetEnv(Second, "XDG_DATA_HOME", Box.Path("home2/.local/share"));
+    SetEnv(Second, "XDG_CONFIG_HOME", Box.Path("home2/.config"));
+  }
+  std::string ListBytes(int method) {
+    TJunkList rows;
+    rows.push_back(TJunkFileObj::CreateFromTexts("Soak", true, method, "C:\\s", "*.tmp", "", 0));
+    return WriteJunkList(rows);
+  }
+
+  TSandbox Box;
+  TCliUnderTest Cli{Box};
+  test::TRunOptions Second;
+};
+
+constexpr int kFolders = 6;
+constexpr int kSelectedPerFolder = 60;
+constexpr int kMutablePerFolder = 8;
+constexpr int kKeptPerFolder = 15;
+
+struct TTree {
+  std::map<std::string, std::string> Selected;  // path -> content, mutated ones included
+  std::vector<std::string> Mutable;
+};
+
+TTree MakeTree(const TSandbox& box) {
+  TTree tree;
+  for (int d = 0; d < kFolders; ++d) {
+    const std::string folder = "c/s/" + std::to_string(d) + "/";
+    for (int i = 0; i < kSelectedPerFolder; ++i) {
+      const std::string rel = folder + "f" + std::to_string(i) + ".tmp";
+      tree.Selected[rel] = "selected " + rel;
+    }
+    for (int i = 0; i < kMutablePerFolder; ++i) {
+      const std::string rel = folder + "m" + std::to_string(i) + ".tmp";
+      tree.Selected[rel] = "mutable " + rel;
+      tree.Mutable.push_back(rel);
+    }
+    for (int i = 0; i < kKeptPerFolder; ++i)
+      box.WriteFile(folder + "k" + std::to_string(i) + ".keep", "kept " + folder);
+  }
+  for (const auto& [rel, content] : tree.Selected)
+    box.WriteFile(rel, content);
+  // Outside the type's folder, and a target that links must never lead a run to.
+  box.WriteFile("c/other/o.tmp", "not in the type's folder");
+  box.WriteFile("outside/precious.txt", "precious");
+  return tree;
+}
+
+// Another program at work on the mutable files: each is changed once, in random order.
+class TMutator {
+ public:
+  TMutator(const TSandbox& box, const std::vector<std::string>& paths, std::mt19937_64& rng)
+      : Box_(box) {
+    for (const auto& rel : paths)
+      Plan_.push_back({rel, EMutation(Uniform(rng, 1, 4))});
+    std::shuffle(Plan_.begin(), Plan_.end(), rng);
+    for (auto& step : Plan_)
+      step.PauseMs = Uniform(rng, 0, 4);
+    StartMs_ = Uniform(rng, 0, 30);
+    Thread_ = std::thread([this] { Work(); });
+  }
+  ~TMutator() { Stop(); }
+  void Stop() {
+    Stop_ = true;
+    if (Thread_.joinable()) Thread_.join();
+  }
+  // What was done to each path (None for the steps the runs finished before).
+  std::map<std::string, EMutation> Done() const {
+    std::map<std::string, EMutation> out;
+    for (const auto& step : Plan_)
+      out[step.Path] = step.Done ? step.What : EMutation::None;
+    return out;
+  }
+
+ private:
+  struct TStep {
+    std::string Path;
+    EMutation What;
+    int PauseMs = 0;
+    bool Done = false;
+  };
+  void Work() {
+    SleepMs(StartMs_);
+    for (auto& step : Plan_) {
+      if (Stop_) return;
+      const std::string host = Box_.Path(step.Path);
+      switch (step.What) {
+        case EMutation::Vanish:
+          unlink(host.c_str());
+          break;
+        case EMutation::Grow: {
+          const int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+          if (fd >= 0) {
+            (void)!write(fd, kGrowth, strlen(kGrowth));
+            close(fd);
+          }
+          break;
+        }
+        case EMutation::Folder:
+          unlink(host.c_str());
+          mkdir(host.c_str(), 0755);
+          Box_.WriteFile(step.Path + "/inner.keep", "inside " + step.Path);
+          break;
+        case EMutation::Link:
+          unlink(host.c_str());
+          symlink(Box_.Path("outside/precious.txt").c_str(), host.c_str());
+          break;
+        case EMutation::None:
+          break;
+      }
+      step.Done = true;
+      SleepMs(step.PauseMs);
+    }
+  }
+
+  const TSandbox& Box_;
+  std::vector<TStep> Plan_;
+  int StartMs_ = 0;
+  std::atomic<bool> Stop_{false};
+  std::thread Thread_;
+};
+
+// The trash entries of a user: sandbox path the info file names -> content (or link text)
+// of the trashed entry. Entries without an info file, or with a Path outside the sandbox,
+// are reported as failures.
+std::map<std::string, std::string> TrashedFiles(const TSandbox& box, const std::string& trash,
+                                                const TTreeSnapshot& after) {
+  std::map<std::string, std::string> out;
+  const std::string files = trash + "/files/";
+  for (auto it = after.lower_bound(files); it != after.end() && IsPrefix(files, it->first); ++it) {
+    const std::string name = it->first.substr(files.size());
+    if (name.find('/') != std::string::npos) continue;
+    const std::string info = box.ReadFile(trash + "/info/" + name + ".trashinfo");
+    const size_t at = info.find("\nPath=");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "trashed without an info file: " << it->first;
+      continue;
+    }
+    const std::string host = DecodePercent(info.substr(at + 6, info.find('\n', at + 6) - (at + 6)));
+    if (!IsPrefix(box.Root() + "/", host)) {
+      ADD_FAILURE() << it->first << " names " << host;
+      continue;
+    }
+    const std::string rel = host.substr(box.Root().size() + 1);
+    EXPECT_EQ(out.count(rel), 0u) << "trashed twice: " << rel;
+    bool regular;
+    const std::string content = ContentOf(after, it->first, regular);
+    out[rel] = regular ? content : "not a file: " + it->second;
+  }
+  return out;
+}
+
+struct TRun {
+  int Method;
+  bool Killed;
+  TLogFiles Log;
+  std::map<std::string, std::string> Trashed;
+};
+
+// Checks one round: the sandbox `after` against the one `before`; `tree` says what was selected and
+// `mutations` what the other program did.
+void CheckRound(const TTree& tree, const TTreeSnapshot& before, const TTreeSnapshot& after,
+                const std::map<std::string, EMutation>& mutations, const TRun (&runs)[2]) {
+  const bool anyDelete = runs[0].Method == 2 || runs[1].Method == 2;
+  auto mutation = [&](const std::string& rel) {
+    const auto it = mutations.find(rel);
+    return it == mutations.end() ? EMutation::None : it->second;
+  };
+  // A folder put in place of a file stays there with what it holds.
+  auto isOwnedByFolder = [&](const std::string& rel) {
+    const size_t slash = rel.rfind('/');
+    return slash != std::string::npos && mutation(rel.substr(0, slash)) == EMutation::Folder;
+  };
+
+  // Nothing outside the selection changed, and nothing appeared beside it (no private
+  // names left behind).
+  for (const auto& [rel, desc] : before) {
+    if (IsPrefix("c/s/", rel) && tree.Selected.count(rel)) continue;
+    if (IsPrefix("home", rel)) continue;
+    const auto it = after.find(rel);
+    EXPECT_TRUE(it != after.end() && it->second == desc)
+        << "changed outside the selection: " << rel;
+  }
+  for (const auto& [rel, desc] : after) {
+    if (before.count(rel) || tree.Selected.count(rel) || isOwnedByFolder(rel)) continue;
+    if (IsPrefix("home", rel) || IsPrefix("c/Tidro$$$.$$$", rel)) continue;
+    ADD_FAILURE() << "new entry: " << rel;
+  }
+  // A folder that replaced a file is never taken.
+  for (const auto& [rel, what] : mutations) {
+    if (what != EMutation::Folder) continue;
+    bool found;
+    EXPECT_EQ(ContentOf(after, rel + "/inner.keep", found), "inside " + rel) << rel;
+  }
+
+  // The holding folder holds only selected files, each where its path mirrors.
+  std::map<std::string, std::string> held;
+  for (auto it = after.lower_bound(kHeld); it != after.end() && IsPrefix(kHeld, it->first); ++it) {
+    const std::string rel = "c/" + it->first.substr(strlen(kHeld));
+    const size_t mode = std::stoul(it->second.substr(5));
+    if (S_ISDIR(mode)) continue;
+    EXPECT_TRUE(tree.Selected.count(rel)) << "held but never selected: " << it->first;
+    bool regular;
+    const std::string content = ContentOf(after, it->first, regular);
+    held[rel] = regular ? content : "not a file: " + it->second;
+  }
+
+  // Every selected file is in exactly one place with its content, or deleted by a run
+  // that deletes.
+  for (const auto& [rel, content] : tree.Selected) {
+    const EMutation what = mutation(rel);
+    if (what == EMutation::Vanish || what == EMutation::Folder || what == EMutation::Link)
+      continue;  // gone or replaced by the other program; checked above and below
+    std::vector<std::string> places;
+    bool inPlace;
+    const std::string here = ContentOf(after, rel, inPlace);
+    if (inPlace) places.push_back(here);
+    if (held.count(rel)) places.push_back(held[rel]);
+    for (const TRun& run : runs)
+      if (run.Trashed.count(rel)) places.push_back(run.Trashed.at(rel));
+    EXPECT_LE(places.size(), 1u) << "in two places: " << rel;
+    if (places.empty()) {
+      EXPECT_TRUE(anyDelete) << "lost: " << rel;
+    } else if (what == EMutation::Grow) {
+      EXPECT_TRUE(places[0] == content || places[0] == content + kGrowth) << rel << places[0];
+    } else {
+      EXPECT_EQ(places[0], content) << rel;
+    }
+  }
+
+  // Every log line matches the disk.
+  for (int r = 0; r < 2; ++r) {
+    const TRun& run = runs[r];
+    const TRun& other = runs[1 - r];
+    for (const std::string& rel : run.Log.Done) {
+      EXPECT_TRUE(tree.Selected.count(rel)) << "logged but never selected: " << rel;
+      const EMutation what = mutation(rel);
+      // A removed file may be replaced in its place by the other program afterwards.
+      if (what != EMutation::Folder && what != EMutation::Link) {
+        EXPECT_EQ(after.count(rel), 0u) << "logged as removed, still in place: " << rel;
+      }
+      if (run.Method == 0) {
+        EXPECT_EQ(run.Trashed.count(rel), 1u) << "logged as trashed, not in the trash: " << rel;
+      }
+      if (run.Method == 1) {
+        EXPECT_EQ(held.count(rel), 1u) << "logged as held, not in the holding folder: " << rel;
+      }
+      if (run.Method == 2 && what == EMutation::None) {
+        EXPECT_EQ(held.count(rel) + other.Trashed.count(rel), 0u)
+            << "logged as deleted, moved instead: " << rel;
+      }
+    }
+    for (const std::string& rel : run.Log.Failed) {
+      bool takenByOther = other.Killed;
+      for (const std::string& done : other.Log.Done)
+        takenByOther = takenByOther || done == rel;
+      EXPECT_TRUE(after.count(rel) || takenByOther || mutation(rel) != EMutation::None)
+          << "logged as failed, yet gone: " << rel;
+    }
+  }
+}
+
+TEST_F(Soak, TwoUsersCleaningAtOnceWhileFilesChangeAndRunsAreKilled) {
+  std::mt19937_64 rng(SoakSeed());
+  MakeSecondUser();
+  const std::string uid = std::to_string(getuid());
+  int runMs[3] = {300, 300, 300};  // how long a run of each method took, to aim the kills
+  int rounds = 0, kills = 0, mutated = 0;
+  for (int a = 0; a < 3; ++a) {
+    for (int b = a; b < 3; ++b) {
+      for (bool kill : {false, true}) {
+        SCOPED_TRACE("methods " + std::to_string(a) + " and " + std::to_string(b) +
+                     (kill ? ", one run killed" : ""));
+        const TTree tree = MakeTree(Box);
+        const std::string listA = ListBytes(a), listB = ListBytes(b);
+        Box.WriteFile("bin/tidro.DAT", listA);
+        Box.WriteFile("bin2/tidro.DAT", listB);
+        const TTreeSnapshot before = SnapshotSandbox(Box);
+
+        TMutator mutator(Box, tree.Mutable, rng);
+        const int victim = Uniform(rng, 0, 1);
+        const auto start = Clock::now();
+        auto first = Cli.Start({"--yes", "clean"});
+        auto second = test::TStartedProgram(Box.Path("bin2/tidro-cli"), {"--yes", "clean"}, Second);
+        if (kill) {
+          SleepMs(Uniform(rng, 0, runMs[victim == 0 ? a : b]));
+          (victim == 0 ? first->Kill() : second.Kill());
+          ++kills;
+        }
+        const test::TRunResult ra = first->Wait();
+        const auto endA = Clock::now();
+        const test::TRunResult rb = second.Wait();
+        const auto endB = Clock::now();
+        mutator.Stop();
+        if (!kill) {
+          runMs[a] =
+              int(std::chrono::duration_cast<std::chrono::milliseconds>(endA - start).count());
+          runMs[b] =
+              int(std::chrono::duration_cast<std::chrono::milliseconds>(endB - start).count());
+        }
+        const bool killedA = kill && victim == 0 && ra.ExitCode == 128 + SIGKILL;
+        const bool killedB = kill && victim == 1 && rb.ExitCode == 128 + SIGKILL;
+        if (!killedA) {
+          EXPECT_LE(ra.ExitCode, 1) << ra.Out << ra.Err;
+        }
+        if (!killedB) {
+          EXPECT_LE(rb.ExitCode, 1) << rb.Out << rb.Err;
+        }
+
+        const auto mutations = mutator.Done();
+        for (const auto& [rel, what] : mutations)
+          mutated += what != EMutation::None;
+        const TTreeSnapshot after = SnapshotSandbox(Box);
+        TRun runs[2] = {{a, killedA, LogFiles(Box.ReadFile("bin/tidro.LOG.TXT")),
+                         TrashedFiles(Box, "home/.local/share/Trash", after)},
+                        {b, killedB, LogFiles(Box.ReadFile("bin2/tidro.LOG.TXT")),
+                         TrashedFiles(Box, "home2/.local/share/Trash", after)}};
+        // The trash of each user is in its home, on the same file system as drive C:, so
+        // no trash folder appears at the drive's top.
+        EXPECT_FALSE(Box.Exists("c/.Trash-" + uid));
+        CheckRound(tree, before, after, mutations, runs);
+        // A clean-up never rewrites the list.
+        EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), listA);
+        EXPECT_EQ(Box.ReadFile("bin2/tidro.DAT"), listB);
+
+        test::RemoveTree(Box.Path("c"));
+        test::RemoveTree(Box.Path("home/.local/share/Trash"));
+        test::RemoveTree(Box.Path("home2/.local/share/Trash"));
+        unlink(Box.Path("bin/tidro.LOG.TXT").c_str());
+        unlink(Box.Path("bin2/tidro.LOG.TXT").c_str());
+        ++rounds;
+        if (HasFailure()) return;  // one round's failures are enough to read
+      }
+    }
+  }
+  std::cout << rounds << " rounds, " << kills << " runs killed, " << mutated
+            << " files changed by another program during runs\n";
+}
+
+// The names of the temporaries a save of `target` leaves in its folder.
+std::vector<std::string> Temporaries(const std::string& folder, const std::string& target) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != target && IsPrefix(target, name)) out.push_back(name);
+  }
+  return out;
+}
+
+TEST_F(Soak, AListSaveKilledAtAnyPointLeavesTheOldListOrTheNewOne) {
+  std::mt19937_64 rng(SoakSeed() + 1);
+  // Two lists big enough that writing one takes a while; each save replaces the one on
+  // disk with the other.
+  std::string lists[2];
+  for (int l = 0; l < 2; ++l) {
+    TJunkList rows;
+    for (int i = 0; i < 2000; ++i)
+      rows.push_back(TJunkFileObj::CreateFromTexts(
+          "Type " + std::to_string(l) + "-" + std::to_string(i), i % 2 == 0, l,
+          "C:\\s\\" + std::to_string(i), "*.tmp\r\n*.bak", "", 0));
+    lists[l] = WriteJunkList(rows);
+    Box.WriteFile("lists/" + std::to_string(l) + ".DAT", lists[l]);
+  }
+  Box.WriteFile("out/tidro.DAT", lists[0]);
+  const std::string target = Box.Path("out/tidro.DAT");
+
+  // How long an uninterrupted save takes; the kills fall anywhere in that span.
+  auto save = [&](int l) {
+    return Cli.Start(
+        {"--list=" + Box.Path("lists/" + std::to_string(l) + ".DAT"), "export", target});
+  };
+  const auto start = Clock::now();
+  ASSERT_EQ(save(1)->Wait().ExitCode, 0);
+  const int saveMs = std::max<int>(
+      1, int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()));
+  ASSERT_EQ(Box.ReadFile("out/tidro.DAT"), lists[1]);
+
+  int onDisk = 1, killedMidway = 0;
+  for (int i = 0; i < 60; ++i) {
+    const int next = 1 - onDisk;
+    auto program = save(next);
+    const int delayUs = Uniform(rng, 0, saveMs * 1200);
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    program->Kill();
+    const test::TRunResult r = program->Wait();
+    const std::string now = Box.ReadFile("out/tidro.DAT");
+    ASSERT_TRUE(now == lists[onDisk] || now == lists[next])
+        << "save " << i << " killed after " << delayUs << " us left " << now.size() << " bytes";
+    if (r.ExitCode == 128 + SIGKILL) ++killedMidway;
+    if (now == lists[next]) onDisk = next;
+    // An interrupted save leaves at most its own temporary, which the next save removes.
+    EXPECT_LE(Temporaries(Box.Path("out"), "tidro.DAT").size(), 1u) << "save " << i;
+  }
+  ASSERT_EQ(save(0)->Wait().ExitCode, 0);
+  EXPECT_EQ(Box.ReadFile("out/tidro.DAT"), lists[0]);
+  EXPECT_EQ(Temporaries(Box.Path("out"), "tidro.DAT"), std::vector<std::string>{});
+  std::cout << killedMidway << " of 60 saves killed before they ended\n";
+}
+
+}  // namespace
+}  // namespace tidro
