@@ -183,6 +183,11 @@ void TFakePlatform::SetWindowsPath(std::optional<std::string> Path) {
   WindowsPath_ = std::move(Path);
 }
 
+void TFakePlatform::SetThumbnailCachePath(std::optional<std::string> Path) {
+  std::lock_guard Lock(Mutex_);
+  ThumbnailCachePath_ = std::move(Path);
+}
+
 void TFakePlatform::RebuildInner() {
   std::vector<std::pair<char, std::string>> Table;
   for (size_t Index = 0; Index < Drives_.size(); ++Index) {
@@ -400,6 +405,14 @@ std::optional<std::string> TFakePlatform::WindowsPath() {
     if (WindowsPath_) return *WindowsPath_;
   }
   return InnerPtr()->WindowsPath();
+}
+
+std::optional<std::string> TFakePlatform::ThumbnailCachePath() {
+  {
+    std::lock_guard Lock(Mutex_);
+    if (ThumbnailCachePath_) return *ThumbnailCachePath_;
+  }
+  return InnerPtr()->ThumbnailCachePath();
 }
 
 // ---- Program files and registry --------------------------------------------------------

@@ -62,6 +62,7 @@ class TFakePlatform : public IPlatform {
   void SetTempPath(std::optional<std::string> Path);
   void SetInternetCachePath(std::optional<std::string> Path);
   void SetWindowsPath(std::optional<std::string> Path);
+  void SetThumbnailCachePath(std::optional<std::string> Path);
 
   // The backend the file calls go to.
   IPlatform& Inner();
@@ -101,6 +102,7 @@ class TFakePlatform : public IPlatform {
   void BeginRemovals() override;
   void EndRemovals() override;
   std::optional<std::string> WindowsPath() override;
+  std::optional<std::string> ThumbnailCachePath() override;
 
   std::string ExePath() override;
   bool HostFileExists(const std::string& hostPath) override;
@@ -160,7 +162,8 @@ class TFakePlatform : public IPlatform {
   std::optional<TCivilTime> Now_;
   int UtcOffsetMinutes_ = 0;
   TLocaleInfo Locale_;
-  std::optional<std::optional<std::string>> TempPath_, InternetCachePath_, WindowsPath_;
+  std::optional<std::optional<std::string>> TempPath_, InternetCachePath_, WindowsPath_,
+      ThumbnailCachePath_;
 };
 
 }  // namespace tidro

@@ -247,6 +247,9 @@ class IPlatform {
   virtual std::optional<std::string> TempPath() = 0;
   virtual std::optional<std::string> InternetCachePath() = 0;  // Linux: none
   virtual std::optional<std::string> WindowsPath() = 0;        // Linux: none
+  // The user's thumbnail cache ($XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails);
+  // nullopt when no drive holds it.
+  virtual std::optional<std::string> ThumbnailCachePath() { return std::nullopt; }
   // The user's home trash folder in drive form (no final backslash); nullopt when no drive
   // holds it. Searches never enter it, so files already in the trash are left alone.
   virtual std::optional<std::string> HomeTrashFolder() = 0;

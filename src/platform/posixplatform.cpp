@@ -262,6 +262,19 @@ class TPosixPlatform : public IPlatform {
   }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
+  std::optional<std::string> ThumbnailCachePath() override {
+    std::string cache;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
+      cache = x;
+    else if (const char* home = std::getenv("HOME"); home && *home == '/')
+      cache = std::string(home) + "/.cache";
+    else
+      return std::nullopt;
+    auto drive = Table_.ToDrivePath(cache + "/thumbnails");
+    if (!drive) return std::nullopt;
+    if (drive->back() != '\\') *drive += '\\';
+    return drive;
+  }
 
   // ---- Program files
   std::string ExePath() override {

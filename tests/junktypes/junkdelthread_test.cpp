@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "junktypes/defaults.h"
 #include "junktypes/drives.h"
 #include "platform/fakeplatform.h"
 #include "support/sandbox.h"
@@ -270,6 +271,46 @@ TEST_F(JunkDelThreadTest, HomeTrashAndSpecialFilesAreLeftAlone) {
   else
     unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\home\\doc.tmp"}));
+}
+
+// The specifications of the Linux defaults, searched by the real search, find what a Linux
+// user calls by those names and nothing else.
+TEST_F(JunkDelThreadTest, LinuxDefaultSpecificationsFindTheNamesALinuxUserMeans) {
+  struct {
+    const char* Type;
+    std::vector<std::string> Found, Left;
+  } cases[] = {
+      {"Editor backup files",
+       {"Makefile~", "notes.txt~", ".bashrc~", "a.b.c~", "x.orig", "x.rej", "X.ORIG"},
+       {"notes~.txt", "~notes", "x.orig.txt", "x.origin", "orig"}},
+      {"Editor swap and autosave files",
+       {".notes.txt.swp", ".notes.swp", ".notes.txt.swo", "#notes#", "#notes.txt#"},
+       {"notes.swp", "notes.txt.swp", ".notes.swpx", ".swp", "#notes", "notes#", "a#b#"}},
+      {"Files from other systems",
+       {"Thumbs.db", "thumbs.db", "ehthumbs.db", "desktop.ini", ".DS_Store", "._photo.jpg", "._"},
+       {"Thumbs.db.txt", "mydesktop.ini", "DS_Store", "_.photo", "a._b", "Thumbs"}},
+  };
+  TFakePlatform defaultsPlatform;
+  std::vector<std::unique_ptr<TJunkFileObj>> defaults;
+  AddDefaultTypes(defaultsPlatform, defaults, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Type);
+    const std::string folder = std::string("t") + std::to_string(&c - cases);
+    for (const auto& name : c.Found)
+      Box.WriteFile("c/" + folder + "/" + name);
+    for (const auto& name : c.Left)
+      Box.WriteFile("c/" + folder + "/" + name);
+    auto it = std::find_if(defaults.begin(), defaults.end(),
+                           [&](const auto& t) { return t->Name == c.Type; });
+    ASSERT_NE(it, defaults.end());
+    auto type = TJunkFileObj::CreateCopy(**it);
+    type->Folders = {{"C:\\" + folder, smFolderOnly}};
+    type->RestrictAge = false;  // fresh files; the age is tested with the restrictions
+    std::vector<std::string> expected;
+    for (const auto& name : c.Found)
+      expected.push_back("C:\\" + folder + "\\" + name);
+    EXPECT_EQ(Sorted(Run(*type).Files), Sorted(expected));
+  }
 }
 
 }  // namespace

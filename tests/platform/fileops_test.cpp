@@ -164,5 +164,29 @@ TEST_F(FileOps, TempPathIsInDriveForm) {
   EXPECT_EQ(P->WindowsPath(), std::nullopt);
 }
 
+TEST_F(FileOps, ThumbnailCacheFollowsXdgCacheHomeThenHome) {
+  TEnvGuard env;
+  struct {
+    const char* Name;
+    std::optional<std::string> XdgCacheHome, Home, Expected;
+  } cases[] = {
+      {"XDG_CACHE_HOME set", Box.Path("c/xdg cache"), Box.Path("c/home"),
+       "C:\\xdg cache\\thumbnails\\"},
+      {"XDG_CACHE_HOME not absolute", "rel/cache", Box.Path("c/home"),
+       "C:\\home\\.cache\\thumbnails\\"},
+      {"no XDG_CACHE_HOME", std::nullopt, Box.Path("c/home"), "C:\\home\\.cache\\thumbnails\\"},
+      {"home outside every drive", std::nullopt, Box.Path("outside"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.XdgCacheHome)
+      env.Set("XDG_CACHE_HOME", *c.XdgCacheHome);
+    else
+      env.Unset("XDG_CACHE_HOME");
+    env.Set("HOME", *c.Home);
+    EXPECT_EQ(P->ThumbnailCachePath(), c.Expected);
+  }
+}
+
 }  // namespace
 }  // namespace tidro

@@ -34,6 +34,11 @@ class TEnvGuard {
     Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name.c_str(), value.c_str(), 1);
   }
+  void Unset(const std::string& name) {
+    const char* old = getenv(name.c_str());
+    Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    unsetenv(name.c_str());
+  }
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
