@@ -12,6 +12,9 @@ configure_file(${TIDRO_DATA}/tidro-cli.1 ${CMAKE_BINARY_DIR}/man/tidro-cli.1 @ON
 install(FILES ${CMAKE_BINARY_DIR}/man/tidro-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TIDRO_DATA}/completion/tidro-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+# The weekly clean-up as a systemd user timer; installed, never enabled by the package.
+install(FILES ${TIDRO_DATA}/systemd/tidro-clean.service ${TIDRO_DATA}/systemd/tidro-clean.timer
+        DESTINATION lib/systemd/user)
 
 if(TARGET tidro)
   install(TARGETS tidro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -19,6 +22,8 @@ if(TARGET tidro)
           RENAME tidro.HLP)
   install(FILES ${TIDRO_DATA}/tidro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(DIRECTORY ${TIDRO_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES ${TIDRO_DATA}/io.github.tidro.Tidro.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 # The windows show the same icon: its PNG renderings are built into the window library as
@@ -74,4 +79,13 @@ if(TIDRO_BUILD_TESTS)
                    -DCPACK=${CMAKE_CPACK_COMMAND} -DWITH_GUI=$<TARGET_EXISTS:tidro>
                    -P ${CMAKE_SOURCE_DIR}/cmake/TestDebPackage.cmake)
   set_tests_properties(tidro_deb_package PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  add_test(NAME tidro_systemd_units
+           COMMAND ${CMAKE_COMMAND} -DUNITS=${TIDRO_DATA}/systemd -DCLI=$<TARGET_FILE:tidro-cli>
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/systemd-test
+                   -P ${CMAKE_SOURCE_DIR}/cmake/TestSystemdUnits.cmake)
+  set_tests_properties(tidro_systemd_units PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME tidro_appstream_metadata
+           COMMAND ${CMAKE_SOURCE_DIR}/scripts/validate-metainfo.sh
+                   ${TIDRO_DATA}/io.github.tidro.Tidro.metainfo.xml)
+  set_tests_properties(tidro_appstream_metadata PROPERTIES SKIP_RETURN_CODE 77)
 endif()

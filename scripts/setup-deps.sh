@@ -6,7 +6,8 @@
 set -euo pipefail
 run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
 test_packages=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev googletest
-               libbenchmark-dev xvfb xauth openbox x11-utils xdotool dpkg-dev file)
+               libbenchmark-dev xvfb xauth openbox x11-utils xdotool dpkg-dev file appstream
+               systemd)
 case "${1:-}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;

@@ -75,7 +75,10 @@ TEST_F(CliDescribe, DefaultsAsListPrintsThem) {
             "6\tx\t0\tTemp folders\n"
             "7\tx\t0\tTemporary files\n"
             "8\tx\t0\tVisual Studio temp files\n"
-            "9\tx\t0\tWS_FTP temporary files\n");
+            "9\tx\t0\tWS_FTP temporary files\n"
+            "10\tx\t0\tEditor backup files\n"
+            "11\tx\t0\tEditor swap and autosave files\n"
+            "12\tx\t0\tFiles from other systems\n");  // no drive holds the thumbnails
 }
 
 TEST_F(CliDescribe, DefaultsMoveToTheHoldingFolderWhenTheRecycleBinIsOff) {
@@ -86,6 +89,7 @@ TEST_F(CliDescribe, DefaultsMoveToTheHoldingFolderWhenTheRecycleBinIsOff) {
       .WriteBinary(TRegRoot::LocalMachine, kBitBucketKey, kPurgeInfoValue,
                    std::string(bin.begin(), bin.end()));
   Cli.Options.Env.push_back({"TMPDIR", Box.Path("c")});  // a drive root: no "Temp folders"
+  Cli.Options.Env.push_back({"XDG_CACHE_HOME", Box.Path("c/cache")});
   const auto r = Cli.Run({"defaults"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out,
@@ -96,7 +100,11 @@ TEST_F(CliDescribe, DefaultsMoveToTheHoldingFolderWhenTheRecycleBinIsOff) {
             "5\tx\t1\tSetup temporary files\n"
             "6\tx\t1\tTemporary files\n"
             "7\tx\t1\tVisual Studio temp files\n"
-            "8\tx\t1\tWS_FTP temporary files\n");
+            "8\tx\t1\tWS_FTP temporary files\n"
+            "9\tx\t1\tEditor backup files\n"
+            "10\tx\t1\tEditor swap and autosave files\n"
+            "11\tx\t2\tThumbnail cache\n"  // deleted either way, like a browser cache
+            "12\tx\t1\tFiles from other systems\n");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ TMainFormTest::TMainFormTest() {
   Platform.SetTempPath(std::string("C:\\temp\\"));
   Platform.SetInternetCachePath(std::nullopt);
   Platform.SetWindowsPath(std::nullopt);
+  Platform.SetThumbnailCachePath(std::string("C:\\home\\.cache\\thumbnails\\"));
   Files = TProgramFiles::ForProgram(Box.Path("prog/tidro"));
 }
 

@@ -30,11 +30,12 @@ TTypes Types(std::initializer_list<const char*> Names, bool Enabled = true, int 
 TEST_F(TMainFormTest, FirstStartShowsTheDefaultsCheckedAndTestModeOff) {
   TMainForm& form = StartForm();
   EXPECT_EQ(Captions(),
-            (std::vector<std::string>{"Backup files", "Borland C++ temporary files",
-                                      "Help temporary files", "Lost cluster files",
-                                      "Setup temporary files", "Temp folders", "Temporary files",
-                                      "Visual Studio temp files", "WS_FTP temporary files"}));
-  EXPECT_EQ(Marks(), std::vector<bool>(9, true));
+            (std::vector<std::string>{
+                "Backup files", "Borland C++ temporary files", "Help temporary files",
+                "Lost cluster files", "Setup temporary files", "Temp folders", "Temporary files",
+                "Visual Studio temp files", "WS_FTP temporary files", "Editor backup files",
+                "Editor swap and autosave files", "Thumbnail cache", "Files from other systems"}));
+  EXPECT_EQ(Marks(), std::vector<bool>(13, true));
   EXPECT_FALSE(form.cbTestMode->isChecked());
   EXPECT_EQ(form.windowTitle(), "Tidro");
   EXPECT_TRUE(Dialogs.Shown.empty());

@@ -89,6 +89,7 @@ class THookPlatform : public IPlatform {
   void BeginRemovals() override { Inner_.BeginRemovals(); }
   void EndRemovals() override { Inner_.EndRemovals(); }
   std::optional<std::string> WindowsPath() override { return Inner_.WindowsPath(); }
+  std::optional<std::string> ThumbnailCachePath() override { return Inner_.ThumbnailCachePath(); }
   std::string ExePath() override { return Inner_.ExePath(); }
   bool HostFileExists(const std::string& p) override { return Inner_.HostFileExists(p); }
   std::string ReadHostFile(const std::string& p) override { return Inner_.ReadHostFile(p); }
