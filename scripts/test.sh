@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tidro and runs every test: the format check, the whole suite in a normal build with
-# warnings as errors, and the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# warnings as errors, the whole suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the tests of the search worker, the runs and the command line
+# under ThreadSanitizer, and a short run of each fuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup-deps.sh" test
@@ -17,4 +18,11 @@ run_suite() {
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF
+(
+  # The windows are left out: Qt's own libraries are not built with ThreadSanitizer, so the
+  # hand-overs inside them are invisible to it.
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  run_suite "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDRO_TSAN=ON \
+    -DTIDRO_BUILD_BENCH=OFF -DTIDRO_BUILD_GUI=OFF "-DTIDRO_TEST_DIRS=junktypes;runs;cli"
+)
 "$top/scripts/fuzz.sh" 30
