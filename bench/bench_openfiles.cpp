@@ -22,12 +22,11 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     files.Read();
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     total += ms;
     if (ms < best) best = ms;
   }
-  std::printf("open files %zu; one read: best %.2f ms, mean %.2f ms over %d rounds\n",
-              files.Size(), best, total / rounds, rounds);
+  std::printf("open files %zu; one read: best %.2f ms, mean %.2f ms over %d rounds\n", files.Size(),
+              best, total / rounds, rounds);
   return 0;
 }
