@@ -68,7 +68,7 @@ TEST_F(TMainFormTest, LoadingAsksAboutTheRecoveryCopy) {
     Dialogs.Answers = c.answers;
     StartForm();
     if (c.expected.empty())
-      EXPECT_EQ(Form().RowCount(), 9);
+      EXPECT_EQ(Form().RowCount(), 13);  // the defaults
     else
       EXPECT_EQ(Captions(), c.expected);
     ASSERT_EQ(Dialogs.Count("ask"), c.recoveryExists ? 1 : 0);
@@ -129,7 +129,7 @@ TEST_F(TMainFormTest, AListEmptiedByTheUserGivesTheDefaultsNextTime) {
   form.close();
   EXPECT_EQ(Box.ReadFile("prog/tidro.DAT"), "");
   StartForm();
-  EXPECT_EQ(Form().RowCount(), 9);
+  EXPECT_EQ(Form().RowCount(), 13);  // the defaults
 }
 
 TEST_F(TMainFormTest, IgnoreSubstSwitch) {
