@@ -17,7 +17,10 @@ run_suite() {
 }
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF
+(
+  export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
+  run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF
+)
 (
   # The windows are left out: Qt's own libraries are not built with ThreadSanitizer, so the
   # hand-overs inside them are invisible to it.

@@ -103,8 +103,8 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   // Ctrl-C is the Stop command; a second one ends the program the hard way.
   gInterrupted = 0;
   const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+  bool told = false;  // lives as long as the controller may call the wait below
   if (wait) {
-    bool told = false;
     controller.RunLockWait = [&] {
       if (!told) ctx.Err << "tidro-cli: waiting for the other run to finish (Ctrl-C gives up)\n";
       told = true;
