@@ -55,7 +55,8 @@ TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
   lblVersion->setFont(bold);
   if (Info.IsBetaBuild) {
     QPalette palette = lblVersion->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
+    // A dark red: 6.4:1 against the window, where plain red is 3.5:1.
+    palette.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
     lblVersion->setPalette(palette);
   }
   grid->addWidget(lblVersion, 0, 1);

@@ -1,10 +1,15 @@
 #include "app/accessibility.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 namespace tidro {
 
@@ -17,6 +22,40 @@ QAccessibleInterface* FrameFactory(const QString& ClassName, QObject* Object) {
   auto* widget = qobject_cast<QWidget*>(Object);
   return widget ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
 }
+
+void DrawFocusRings(QPainter* Painter, const QRect& Rect) {
+  Painter->save();
+  Painter->setBrush(Qt::NoBrush);
+  Painter->setPen(QPen(QColor(0, 0, 0), 1));
+  Painter->drawRect(Rect.adjusted(0, 0, -1, -1));
+  Painter->setPen(QPen(QColor(255, 255, 255), 1));
+  Painter->drawRect(Rect.adjusted(1, 1, -2, -2));
+  Painter->restore();
+}
+
+class TFocusStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override {
+    // Always drawn, not only after a key moved the focus.
+    if (Element == PE_FrameFocusRect) {
+      DrawFocusRings(Painter, Option->rect);
+      return;
+    }
+    QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+  }
+
+  void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                   const QWidget* Widget) const override {
+    QProxyStyle::drawControl(Element, Option, Painter, Widget);
+    // A focused text box, list or tree shows the rings on its frame.
+    if (Element == CE_ShapedFrame && Widget && Widget->hasFocus() &&
+        qobject_cast<const QAbstractScrollArea*>(Widget))
+      DrawFocusRings(Painter, Option->rect);
+  }
+};
 
 // Turns the popup-menu keys of a view into its context-menu request.
 class TPopupMenuKeys : public QObject {
@@ -50,6 +89,20 @@ void InstallAccessibleFrames() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(FrameFactory);
+}
+
+QColor SelectionColour() {
+  return QColor(0x1A, 0x5F, 0xB4);  // white on it: 6.3:1
+}
+
+void InstallVisibleFocus() {
+  QApplication::setStyle(new TFocusStyle(QStyleFactory::create(QApplication::style()->name())));
+  QPalette palette = QApplication::palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Highlight, SelectionColour());
+    palette.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+  }
+  QApplication::setPalette(palette);
 }
 
 void AddPopupMenuKeys(QAbstractItemView* View) {

@@ -2,6 +2,7 @@
 // main windows, the popup-menu keys of lists and trees, and accessible names.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QAbstractItemView;
@@ -14,6 +15,14 @@ namespace tidro {
 // Reports the main window and the help window as frames (Qt reports a plain top-level
 // widget as a filler). Call once after the application exists.
 void InstallAccessibleFrames();
+
+// Focus and selection that can be seen: the focused item of a list or tree and a focused
+// read-only text get a frame of a dark and a white ring (one of them stands out at 3:1 or
+// more against any background), and selected text is white on a blue dark enough for
+// 4.5:1. Call once after the application exists, before the windows are made.
+void InstallVisibleFocus();
+// The selection colour of the program (white text on it).
+QColor SelectionColour();
 
 // Shift+F10 and the Menu key open the view's popup menu (its custom context menu) at its
 // current item, as a right click there would.

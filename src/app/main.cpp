@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("tidro"));
   QApplication::setWindowIcon(ProgramIcon());
   InstallAccessibleFrames();
+  InstallVisibleFocus();
   // The desktop's font, read before the program sets its own.
   SetDesktopFont(QApplication::font());
   QApplication::setFont(FormFont());

@@ -4,6 +4,8 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "app/formutil.h"
+
 namespace tidro {
 
 namespace {
@@ -114,7 +116,7 @@ QSize TCompareDelegate::sizeHint(const QStyleOptionViewItem& Option,
 
 TCompareCombo::TCompareCombo(QWidget* Parent) : QComboBox(Parent) {
   QFont font(QStringLiteral("Arial"));
-  font.setPointSize(8);
+  font.setPointSizeF(8 * FormScale());
   setFont(font);
   setItemDelegate(new TCompareDelegate(this));
 }

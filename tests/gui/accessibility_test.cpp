@@ -7,7 +7,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTreeWidget>
+#include <cmath>
+#include <functional>
 #include <map>
 
 #include "app/AboutBox.h"
@@ -310,6 +313,89 @@ TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
   EXPECT_NE(bool(driveFace->state().checked), before);
   UserKey(&picker, Qt::Key_Space);
   EXPECT_EQ(bool(driveFace->state().checked), before);
+}
+
+double Luminance(const QColor& C) {
+  auto channel = [](double V) {
+    V /= 255.0;
+    return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(C.red()) + 0.7152 * channel(C.green()) + 0.0722 * channel(C.blue());
+}
+
+double Contrast(const QColor& A, const QColor& B) {
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The better contrast of the two focus rings at Point against what is there without focus.
+double RingContrast(const QImage& Focused, const QImage& Unfocused, const QPoint& Point) {
+  const QColor around = Unfocused.pixelColor(Point);
+  return std::max(Contrast(Focused.pixelColor(Point), around),
+                  Contrast(Focused.pixelColor(Point + QPoint(0, 1)), around));
+}
+
+// Focus can be seen: the focused row of the list, the focused folder of the tree and the
+// focused read-only text of the Properties dialog show rings at 3:1 or more against what
+// surrounds them; selected text is at 4.5:1 or more.
+TEST_F(TAccessibilityTest, FocusIsVisible) {
+  const QPalette palette = QApplication::palette();
+  EXPECT_GE(Contrast(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)),
+            4.5);
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  main.SelectRow(1);
+  struct {
+    const char* Name;
+    QWidget* Focus;
+    QWidget* Away;
+    QWidget* Painted;
+    std::function<QPoint()> Where;
+  } cases[] = {
+      {"list", main.lvJunk, main.btnExit, main.lvJunk->viewport(),
+       [&] {
+         const QRect row = main.lvJunk->visualItemRect(main.lvJunk->item(1));
+         return QPoint(row.center().x(), row.top());
+       }},
+  };
+  TNewPickForm picker(Platform, Drives, Files.IniFileName, Dialogs);
+  TPropForm props(nullptr, Context(), Drives);
+  props.ShowType(*MakeType("Shown", true, cmDelete));
+  for (const auto& c : cases) {
+    c.Focus->setFocus();
+    QCoreApplication::processEvents();
+    const QImage focused = c.Painted->grab().toImage();
+    SaveShot(c.Focus->window(), QStringLiteral("focus-") + c.Name);
+    c.Away->setFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = c.Painted->grab().toImage();
+    EXPECT_NE(focused, unfocused) << c.Name;
+    EXPECT_GE(RingContrast(focused, unfocused, c.Where()), 3.0) << c.Name;
+  }
+  // The tree and the read-only text, each in its own window.
+  ShowActive(&picker);
+  picker.tvDirSel->setCurrentItem(picker.tvDirSel->topLevelItem(0)->child(0));
+  picker.tvDirSel->setFocus();
+  QCoreApplication::processEvents();
+  const QImage treeFocused = picker.tvDirSel->viewport()->grab().toImage();
+  SaveShot(&picker, QStringLiteral("focus-tree"));
+  picker.btnCancel->setFocus();
+  QCoreApplication::processEvents();
+  const QImage treeUnfocused = picker.tvDirSel->viewport()->grab().toImage();
+  const QRect folder = picker.tvDirSel->visualItemRect(picker.tvDirSel->topLevelItem(0)->child(0));
+  EXPECT_GE(RingContrast(treeFocused, treeUnfocused, QPoint(folder.center().x(), folder.top())),
+            3.0);
+  picker.hide();
+
+  ShowActive(&props);
+  props.reProps->setFocus();
+  QCoreApplication::processEvents();
+  const QImage textFocused = props.reProps->grab().toImage();
+  SaveShot(&props, QStringLiteral("focus-properties"));
+  props.btnOK->setFocus();
+  QCoreApplication::processEvents();
+  const QImage textUnfocused = props.reProps->grab().toImage();
+  EXPECT_GE(RingContrast(textFocused, textUnfocused, QPoint(props.reProps->width() / 2, 0)), 3.0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   // The program's own font, as its start sets it (at the design's scale).
   QApplication::setFont(tidro::FormFont());
   tidro::InstallAccessibleFrames();
+  tidro::InstallVisibleFocus();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -116,7 +116,7 @@ TEST_F(TViewers, AboutBoxVersionLine) {
     EXPECT_EQ(about.windowTitle(), "About Tidro");
     EXPECT_EQ(about.lblVersion->text(), QString::fromUtf8(c.version));
     EXPECT_EQ(about.lblCopyright->text(), QString::fromUtf8(c.copyright));
-    EXPECT_EQ(about.lblVersion->palette().color(QPalette::WindowText) == QColor(Qt::red), c.red)
+    EXPECT_EQ(about.lblVersion->palette().color(QPalette::WindowText) == QColor(0xB0, 0, 0), c.red)
         << c.version;
   }
 }
