@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "junktypes/drives.h"
-#include "junktypes/junkdelthread.h"
 #include "platform/platform.h"
+#include "runs/junkdelthread.h"
 #include "util/dispatcher.h"
 #include "util/stopevent.h"
 

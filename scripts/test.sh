@@ -26,6 +26,6 @@ run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   # hand-overs inside them are invisible to it.
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
   run_suite "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDRO_TSAN=ON \
-    -DTIDRO_BUILD_BENCH=OFF -DTIDRO_BUILD_GUI=OFF "-DTIDRO_TEST_DIRS=junktypes;runs;cli"
+    -DTIDRO_BUILD_BENCH=OFF -DTIDRO_BUILD_GUI=OFF "-DTIDRO_TEST_DIRS=runs;cli"
 )
 "$top/scripts/fuzz.sh" 30

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "junktypes/junkdelthread.h"
 #include "platform/platform.h"
+#include "runs/junkdelthread.h"
 #include "runs/recyclebin.h"
 #include "runs/removal.h"
 #include "runs/runhost.h"

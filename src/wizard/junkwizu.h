@@ -17,9 +17,9 @@
 #include <string>
 
 #include "app/formutil.h"
-#include "junktypes/junkdelthread.h"
 #include "junktypes/junkfileobj.h"
 #include "junktypes/typewizrules.h"
+#include "runs/junkdelthread.h"
 
 class QAction;
 class QCheckBox;

@@ -15,9 +15,9 @@
 
 #include "hookplatform.h"
 #include "junktypes/drives.h"
-#include "junktypes/junkdelthread.h"
 #include "platform/platform.h"
 #include "platform/platformtestutil.h"
+#include "runs/junkdelthread.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
 #include "support/sandbox.h"

@@ -1,4 +1,4 @@
-#include "junktypes/junkdelthread.h"
+#include "runs/junkdelthread.h"
 
 #include <algorithm>
 #include <condition_variable>

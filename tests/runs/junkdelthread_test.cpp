@@ -1,4 +1,4 @@
-#include "junktypes/junkdelthread.h"
+#include "runs/junkdelthread.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
