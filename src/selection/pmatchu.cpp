@@ -1,7 +1,5 @@
 #include "selection/pmatchu.h"
 
-#include <cstdint>
-
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
 #include "util/textutil.h"
@@ -16,32 +14,9 @@ constexpr size_t kMaxPath = 260;
 // Length in bytes of the character that starts at s[i]: a whole well-formed UTF-8 sequence,
 // or 1 for a byte that starts none (so text in another encoding still matches byte by byte).
 size_t CharLen(std::string_view s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) return 1;
-  size_t len;
-  uint32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 1;
-  }
-  if (len > s.size() - i) return 1;
-  for (size_t k = 1; k < len; ++k) {
-    const auto t = static_cast<unsigned char>(s[i + k]);
-    if ((t & 0xC0) != 0x80) return 1;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  const bool overlong =
-      (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 1;
-  return len;
+  size_t next = i;
+  NextUtf8Char(s, next);
+  return next - i;
 }
 
 size_t CharCount(std::string_view s) {

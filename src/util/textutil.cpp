@@ -6,9 +6,33 @@ namespace tidro {
 
 namespace {
 
-// Decodes one UTF-8 character at s[i]; returns the code point and advances i. An invalid
-// byte is returned as 0x110000 + byte so that it compares as itself and never as a letter.
-char32_t NextChar(std::string_view s, size_t& i) {
+char32_t Fold(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c > 0x10FFFF) return c;
+  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+char32_t NextUtf8Char(std::string_view s, size_t& i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   auto invalid = [&] {
     ++i;
@@ -44,37 +68,11 @@ char32_t NextChar(std::string_view s, size_t& i) {
   return cp;
 }
 
-char32_t Fold(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (c > 0x10FFFF) return c;
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
-
 int CompareText(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    const char32_t ca = Fold(NextChar(a, i));
-    const char32_t cb = Fold(NextChar(b, j));
+    const char32_t ca = Fold(NextUtf8Char(a, i));
+    const char32_t cb = Fold(NextUtf8Char(b, j));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   if (i < a.size()) return 1;
@@ -102,7 +100,7 @@ bool IsAscii(std::string_view s) {
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size())
-    if (NextChar(s, i) > 0x10FFFF) return false;
+    if (NextUtf8Char(s, i) > 0x10FFFF) return false;
   return true;
 }
 
@@ -182,7 +180,7 @@ void AppendByteEscape(std::string& out, unsigned char c) {
 // byte that is not valid UTF-8). Len becomes its length in bytes (1 for an invalid byte).
 bool ShownAsIs(std::string_view s, size_t i, size_t& Len) {
   size_t next = i;
-  const char32_t cp = NextChar(s, next);
+  const char32_t cp = NextUtf8Char(s, next);
   Len = next - i;
   if (cp > 0x10FFFF) return false;  // a byte that is not valid UTF-8
   return !(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F));

@@ -14,6 +14,12 @@ bool SameText(std::string_view a, std::string_view b);
 // Upper-cases the letters a to z only; every other byte stays as it is.
 std::string UpperAZ(std::string_view s);
 bool IsAscii(std::string_view s);
+// Decodes the character that starts at s[i] (i < s.size()) and moves i past it. A whole
+// well-formed UTF-8 sequence gives its code point; a byte that starts none (a stray
+// continuation byte, a cut-off, overlong or surrogate sequence, or one past U+10FFFF) is a
+// character of its own and gives 0x110000 + the byte, which compares as itself and is never
+// a letter.
+char32_t NextUtf8Char(std::string_view s, size_t& i);
 bool IsValidUtf8(std::string_view s);
 // Windows-1252 bytes to UTF-8.
 std::string Cp1252ToUtf8(std::string_view s);
