@@ -109,6 +109,9 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
   if (int err = StatEntry(dir, name, sx)) return err;
   if (int err = CheckEntry(sx, guard)) return err;
   claimed = PrivateName();
+  if (guard.Journal) {
+    if (int err = guard.Journal->NoteClaim(guard.Folder, claimed, name, IdentityOf(sx))) return err;
+  }
   if (renameat2(dir, name.c_str(), dir, claimed.c_str(), RENAME_NOREPLACE) != 0) {
     const int err = errno;
     if (!RenameNoReplaceUnsupported(err)) return err;
@@ -119,12 +122,13 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
   // Another entry may have taken the name between the check and the rename.
   int err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckEntry(sx, guard);
-  if (err) ReleaseEntryAt(dir, claimed, name);
+  if (err) ReleaseEntryAt(dir, claimed, name, guard);
   return err;
 }
 
-void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name) {
-  if (claimed != name) renameat2(dir, claimed.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
+                    const TActGuard& guard) {
+  if (RestoreClaimedAt(dir, claimed, name) != 0 && guard.Journal) guard.Journal->KeepForNextRun();
 }
 
 int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
@@ -138,7 +142,7 @@ int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
   // a folder is refused by unlinkat.
   if (unlinkat(dir, claimed.c_str(), 0) != 0) {
     const int err = errno;
-    ReleaseEntryAt(dir, claimed, name);
+    ReleaseEntryAt(dir, claimed, name, guard);
     return err;
   }
   return 0;
@@ -177,13 +181,16 @@ int PlaceClaimed(int fromDir, const std::string& claimed, int toDir, const std::
 // Another file system: a copy under a private name beside the target, put in place, and
 // then the original goes.
 int MoveAcross(int fromDir, const std::string& claimed, int toDir, const std::string& to,
-               const struct stat& st, bool replaceFile) {
+               const struct stat& st, bool replaceFile, const TActGuard& guard) {
   // A target that is taken is known before anything is read (reading sets access times).
   struct stat tst;
   if (fstatat(toDir, to.c_str(), &tst, AT_SYMLINK_NOFOLLOW) == 0 &&
       (!replaceFile || S_ISDIR(tst.st_mode)))
     return EEXIST;
   const std::string temp = PrivateName();
+  if (guard.Journal) {
+    if (int err = guard.Journal->NoteTemp(guard.TargetFolder, temp)) return err;
+  }
   int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st)
             : S_ISLNK(st.st_mode) ? CopyLinkExclusive(fromDir, claimed, toDir, temp, st)
                                   : EXDEV;
@@ -216,8 +223,8 @@ int MoveEntryAt(int fromDir, const std::string& from, int toDir, const std::stri
   struct stat cst;
   if (fstatat(fromDir, claimed.c_str(), &cst, AT_SYMLINK_NOFOLLOW) != 0) cst = st;
   int err = PlaceClaimed(fromDir, claimed, toDir, to, replaceFile, false);
-  if (err == EXDEV) err = MoveAcross(fromDir, claimed, toDir, to, cst, replaceFile);
-  if (err) ReleaseEntryAt(fromDir, claimed, from);
+  if (err == EXDEV) err = MoveAcross(fromDir, claimed, toDir, to, cst, replaceFile, guard);
+  if (err) ReleaseEntryAt(fromDir, claimed, from, guard);
   return err;
 }
 

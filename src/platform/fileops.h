@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/claimjournal.h"
 #include "platform/openfiles.h"
 #include "platform/platform.h"
 
@@ -19,9 +20,14 @@ bool HostEntryExists(const std::string& path);
 // What an operation on a found file checks before it acts: the entry must still be the file
 // the search found (when its identity is known), no folder, and not held open by a running
 // program (when `InUse` is set).
+// With a journal, every claim is noted in it first (`Folder` is the host path of the entry's
+// folder, `TargetFolder` that of a move's target folder).
 struct TActGuard {
   TFileIdentity Expect;
   const TOpenFiles* InUse = nullptr;
+  TClaimJournal* Journal = nullptr;
+  std::string Folder;
+  std::string TargetFolder;
 };
 
 // The operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH will
@@ -44,8 +50,11 @@ bool EntryIsFileAt(int dir, const std::string& name);
 bool EntryExistsAt(int dir, const std::string& name);
 
 // The claim behind the operations above, for the trash: `claimed` receives the private name
-// the entry now has; ReleaseEntryAt gives it its own name back.
+// the entry now has; ReleaseEntryAt gives it its own name back (a numbered form of it where
+// another entry has taken the name since; one it cannot rename stays in the journal for the
+// next run).
 int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed);
-void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name);
+void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
+                    const TActGuard& guard);
 
 }  // namespace tidro

@@ -112,14 +112,6 @@ int TrashFor(const std::string& parent, dev_t dev, std::string& trash) {
   return 0;
 }
 
-// "a.tmp" -> "a.2.tmp"; "readme" -> "readme.2".
-std::string NumberedName(const std::string& name, int n) {
-  size_t dot = name.rfind('.');
-  std::string num = "." + std::to_string(n);
-  if (dot == std::string::npos || dot == 0) return name + num;
-  return name.substr(0, dot) + num + name.substr(dot);
-}
-
 std::string LocalTimestamp() {
   time_t now = time(nullptr);
   struct tm tm;
@@ -165,15 +157,16 @@ int TrashOne(int dir, const std::string& entry, const std::string& path, const s
     if (fd < 0) {
       if (errno == EEXIST) continue;
       const int err = errno;
-      ReleaseEntryAt(dir, claimed, entry);
+      ReleaseEntryAt(dir, claimed, entry, guard);
       return err;
     }
     int err = WriteAllBytes(fd, content.data(), content.size());
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
+    if (!err && guard.Journal) err = guard.Journal->NoteTrashInfo(info, dest);
     if (err) {
       unlink(info.c_str());
-      ReleaseEntryAt(dir, claimed, entry);
+      ReleaseEntryAt(dir, claimed, entry, guard);
       return err;
     }
     // Renamed out of the open folder: whatever holds the name is moved itself, never
@@ -190,12 +183,12 @@ int TrashOne(int dir, const std::string& entry, const std::string& path, const s
     if (err == 0) return 0;
     unlink(info.c_str());
     if (err != EEXIST) {
-      ReleaseEntryAt(dir, claimed, entry);
+      ReleaseEntryAt(dir, claimed, entry, guard);
       return err;  // EXDEV included: a trash never receives a copy
     }
     // A file without an info file took this name: try the next one.
   }
-  ReleaseEntryAt(dir, claimed, entry);
+  ReleaseEntryAt(dir, claimed, entry, guard);
   return EEXIST;
 }
 

@@ -270,6 +270,14 @@ class IPlatform {
   // read afresh.
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
+  // Called once a run holds the run lock: puts back under their own names the files that a
+  // run of this user left claimed when it was killed mid-removal, as the journals in the
+  // host folder `journalFolder` record them; that folder also receives the journal of this
+  // run's clean-up. Returns the number of files put back.
+  virtual int RecoverClaims(const std::string& journalFolder) {
+    (void)journalFolder;
+    return 0;
+  }
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

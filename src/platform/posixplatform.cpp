@@ -160,18 +160,20 @@ class TPosixPlatform : public IPlatform {
   // ---- File operations
   int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
     TEntryRef entry;
-    if (int err = OpenEntry(path, entry)) return err;
+    std::string host;
+    if (int err = OpenEntry(path, entry, nullptr, &host)) return err;
     std::lock_guard<std::mutex> lock(RunMutex_);
-    return DeleteEntryAt(entry.Folder.Get(), entry.Name, Guard(expect));
+    return DeleteEntryAt(entry.Folder.Get(), entry.Name, Guard(expect, host));
   }
   int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
                bool replaceFile) override {
     TEntryRef source, target;
-    if (int err = OpenEntry(from, source)) return err;
-    if (int err = OpenEntry(to, target)) return err;
+    std::string fromHost, toHost;
+    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    if (int err = OpenEntry(to, target, nullptr, &toHost)) return err;
     std::lock_guard<std::mutex> lock(RunMutex_);
     return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name,
-                       Guard(expect), replaceFile);
+                       Guard(expect, fromHost, toHost), replaceFile);
   }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
     TEntryRef entry;
@@ -216,8 +218,8 @@ class TPosixPlatform : public IPlatform {
       int err = Resolve(item.Path, ref) ? OpenEntry(item.Path, entry) : ENOENT;
       if (err == 0) {
         std::lock_guard<std::mutex> lock(RunMutex_);
-        err =
-            TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root, Guard(item.Identity));
+        err = TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root,
+                           Guard(item.Identity, ref.Host));
       }
       results.push_back(err);
     }
@@ -259,6 +261,11 @@ class TPosixPlatform : public IPlatform {
     std::lock_guard<std::mutex> lock(RunMutex_);
     HeldRoots_.clear();
     Removing_ = false;
+    Journal_.Close();
+  }
+  int RecoverClaims(const std::string& journalFolder) override {
+    Journal_.SetFolder(journalFolder);
+    return RecoverClaimJournals(journalFolder);
   }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
@@ -400,10 +407,12 @@ class TPosixPlatform : public IPlatform {
   }
   // The open folder that holds the entry of a drive path; errno (ENOENT for no drive path,
   // EINVAL for a drive root).
-  int OpenEntry(const std::string& path, TEntryRef& out, bool* parentIsRoot = nullptr) {
+  int OpenEntry(const std::string& path, TEntryRef& out, bool* parentIsRoot = nullptr,
+                std::string* hostPath = nullptr) {
     TDriveRef ref;
     if (!Resolve(path, ref)) return ENOENT;
     if (ref.Rel.empty()) return EINVAL;
+    if (hostPath) *hostPath = ref.Host;
     const TFd root = OpenRoot(ref);
     if (!root) return ENOENT;
     if (parentIsRoot) *parentIsRoot = ref.Rel.find('/') == std::string::npos;
@@ -420,9 +429,17 @@ class TPosixPlatform : public IPlatform {
     }
     return TFd(OpenHostFolder(ref.Root));
   }
-  // Called with RunMutex_ held.
-  TActGuard Guard(const TFileIdentity& expect) const {
-    return TActGuard{expect, Removing_ ? &OpenFiles_ : nullptr};
+  // Called with RunMutex_ held. A clean-up notes its claims in the journal; the host paths
+  // are those of the entries acted on.
+  TActGuard Guard(const TFileIdentity& expect, const std::string& host,
+                  const std::string& targetHost = {}) {
+    return TActGuard{expect, Removing_ ? &OpenFiles_ : nullptr, Removing_ ? &Journal_ : nullptr,
+                     ParentOf(host), ParentOf(targetHost)};
+  }
+  static std::string ParentOf(const std::string& host) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : host.substr(0, slash);
   }
 
   TDriveTable Table_;
@@ -431,6 +448,7 @@ class TPosixPlatform : public IPlatform {
   std::mutex RunMutex_;
   std::map<std::string, TFd> HeldRoots_;
   TOpenFiles OpenFiles_;
+  TClaimJournal Journal_;
   bool Removing_ = false;
 };
 

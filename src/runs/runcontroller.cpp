@@ -90,6 +90,9 @@ void TRunController::StartRun() {
   LastOutcome = TRunOutcome{};
   // The lock comes first: a run that may not start asks nothing and changes nothing.
   if (!TakeRunLock()) return;
+  // Files a killed run of this user left under a private name get their names back before
+  // anything is searched.
+  Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
   StartLockedRun();
   if (RunState == rsIdle) RunLock_.reset();
 }

@@ -72,6 +72,10 @@ std::string RunLockFileName(const TProgramFiles& Files) {
   return folder + "/" + ChangeFileExt(name, ".run.lock");
 }
 
+std::string ClaimJournalFolder(const TProgramFiles& Files) {
+  return ChangeFileExt(ChangeFileExt(RunLockFileName(Files), ""), ".claims");
+}
+
 std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {
   // A relative XDG_DATA_HOME is invalid and is ignored.
   if (!XdgDataHome.empty() && XdgDataHome[0] == '/') return XdgDataHome + "/tidro";

@@ -51,6 +51,10 @@ bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser);
 // folder, or in the data folder when no per-user folder is known.
 std::string RunLockFileName(const TProgramFiles& Files);
 
+// The folder of the journals in which clean-up runs note the files they are removing, beside
+// the run lock (see IPlatform::RecoverClaims).
+std::string ClaimJournalFolder(const TProgramFiles& Files);
+
 // The per-user folder of an installed program: `$XDG_DATA_HOME/tidro` when XDG_DATA_HOME is
 // an absolute path, else `$HOME/.local/share/tidro`; "" when neither is known.
 std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home);

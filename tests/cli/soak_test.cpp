@@ -460,6 +460,14 @@ void Soak::CleanRounds(bool killing) {
           EXPECT_LE(rb.ExitCode, 1) << rb.Out << rb.Err;
         }
 
+        if (kill) {
+          // The killed user's next run puts back whatever the killed one left claimed.
+          const test::TRunResult next =
+              victim == 0
+                  ? Cli.Run({"test"})
+                  : test::TStartedProgram(Box.Path("bin2/tidro-cli"), {"test"}, Second).Wait();
+          EXPECT_LE(next.ExitCode, 1) << next.Out << next.Err;
+        }
         const auto mutations = mutator.Done();
         for (const auto& [rel, what] : mutations)
           mutated += what != EMutation::None;
@@ -494,10 +502,7 @@ TEST_F(Soak, TwoUsersCleaningAtOnceWhileFilesChange) {
   CleanRounds(false);
 }
 
-// Disabled until a run killed between claiming a file and moving it no longer leaves the
-// file under its private claim name (".tidro-PID-N.claim" in its folder, its own name
-// lost); run it with --gtest_also_run_disabled_tests.
-TEST_F(Soak, DISABLED_TwoUsersCleaningAtOnceWhileFilesChangeAndRunsAreKilled) {
+TEST_F(Soak, TwoUsersCleaningAtOnceWhileFilesChangeAndRunsAreKilled) {
   CleanRounds(true);
 }
 
