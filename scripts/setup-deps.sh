@@ -4,7 +4,8 @@
 #   setup-deps.sh test   that, and the test tools (Clang, GoogleTest, Google Benchmark, Xvfb with
 #                        openbox, xprop and xdotool)
 set -euo pipefail
-run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+run_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+              nlohmann-json3-dev)
 test_packages=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev googletest
                libbenchmark-dev xvfb xauth openbox x11-utils xdotool dpkg-dev file appstream
                systemd)

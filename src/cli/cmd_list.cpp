@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "cli/clicommand.h"
+#include "cli/clijson.h"
 #include "cli/clilist.h"
 #include "platform/platform.h"
 #include "util/textutil.h"
@@ -16,8 +17,19 @@ int RunList(TCliContext& ctx) {
     return ceUsage;
   }
   TJunkList rows;
-  if (int rc = LoadCliList(ctx, rows)) return rc;
-  PrintJunkRows(ctx.Out, rows);
+  if (!ctx.Flag("json")) {
+    if (int rc = LoadCliList(ctx, rows)) return rc;
+    PrintJunkRows(ctx.Out, rows);
+    return ceOk;
+  }
+  // Standard output holds the document only: what a damaged list lets be read goes to
+  // standard error with the error.
+  TCliContext quiet{ctx.Platform, ctx.Args, ctx.ListFile, ctx.Yes, ctx.Flags, ctx.Err, ctx.Err};
+  if (int rc = LoadCliList(quiet, rows)) return rc;
+  TJson types = TJson::array();
+  for (size_t i = 0; i < rows.size(); ++i)
+    types.push_back(JunkRowJson(*rows[i], i + 1));
+  PrintJson(ctx.Out, TJson{{"types", types}});
   return ceOk;
 }
 
@@ -43,10 +55,10 @@ int RunExport(TCliContext& ctx) {
 }
 
 const TCliCommandRegistrar kList{{"list",
-                                  "list",
+                                  "list [--json]",
                                   "show the junk file types: index, enabled (x or -), method, name",
                                   RunList,
-                                  {}}};
+                                  {{"json", "print one JSON document (see the man page)"}}}};
 const TCliCommandRegistrar kExport{
     {"export", "export FILE", "write the list of junk file types to FILE", RunExport, {}}};
 

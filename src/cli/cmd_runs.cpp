@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/clicommand.h"
+#include "cli/clijson.h"
 #include "cli/clilist.h"
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
@@ -51,14 +53,120 @@ std::string SkippedTypes(const TJunkList& rows, const std::vector<bool>& enabled
   return names;
 }
 
-int RunWithController(TCliContext& ctx, TRunKind kind) {
+const char* OutcomeKey(TFileOutcome Outcome) {
+  switch (Outcome) {
+    case TFileOutcome::Removed:
+      return "removed";
+    case TFileOutcome::Listed:
+      return "listed";
+    case TFileOutcome::Dupe:
+      return "dupe";
+    case TFileOutcome::Failed:
+      return "failed";
+  }
+  return "unknown";
+}
+
+// The file lines of a run, each with the row of its type, as the log took them.
+struct TRunRecords {
+  std::mutex Mutex;
+  std::vector<std::pair<int, TFileRecord>> Records;
+};
+
+// A path for a person to act on: the host path, escaped as names are; the drive form when
+// no drive holds it.
+std::string HostShown(IPlatform& Platform, const std::string& DrivePath) {
+  const auto host = Platform.ToHostPath(DrivePath);
+  return EscapeName(host ? *host : DrivePath);
+}
+
+TJson RunJson(IPlatform& Platform, TRunKind Kind, const TJunkList& Rows,
+              const TRunController& Controller, const TRunRecords& Records,
+              const std::string& Skipped) {
+  const TRunOutcome& outcome = Controller.LastOutcome;
+  TJson doc;
+  doc["command"] = Kind == TRunKind::Test ? "test" : "clean";
+  doc["started"] = outcome.Started;
+  doc["stopped"] = outcome.Stopped;
+  doc["locked"] = outcome.Locked;
+  doc["error"] = outcome.Error.empty() ? TJson(nullptr) : TJson(CliText(outcome.Error));
+  doc["log"] = outcome.LogFileName.empty() ? TJson(nullptr)
+                                           : TJson(EscapeName(outcome.LogFileName));
+  TJson types = TJson::array();
+  for (int row : outcome.TypeRows) {
+    TJson type = JunkRowJson(*Rows[size_t(row)], size_t(row) + 1);
+    TJson files = TJson::array();
+    int64_t count = 0, bytes = 0, failed = 0, dupes = 0;
+    for (const auto& [recordRow, record] : Records.Records) {
+      if (recordRow != row) continue;
+      TJson file;
+      AddPathFields(file, Platform, record.Path);
+      file["size"] = record.Size;
+      file["outcome"] = OutcomeKey(record.Outcome);
+      if (record.Outcome == TFileOutcome::Failed) {
+        file["reason"] = record.Reason;
+        ++failed;
+      } else if (record.Outcome == TFileOutcome::Dupe) {
+        ++dupes;
+      } else {
+        ++count;
+        bytes += record.Size;
+      }
+      files.push_back(std::move(file));
+    }
+    type["counters"] = {{"files", count}, {"bytes", bytes}, {"failed", failed}, {"dupes", dupes}};
+    type["files"] = std::move(files);
+    types.push_back(std::move(type));
+  }
+  doc["types"] = std::move(types);
+  const TRemoval& r = Controller.Removal;
+  doc["totals"] = {{"types_processed", outcome.Started ? Controller.TypesProcessed : 0},
+                   {"files", outcome.Started ? r.FilesRemoved : 0},
+                   {"files_recoverable", outcome.Started ? r.FilesRecoverable : 0},
+                   {"files_failed", outcome.Started ? r.FilesFailed : 0},
+                   {"bytes", outcome.Started ? r.BytesRemoved : 0}};
+  if (Kind == TRunKind::Test) doc["recycle_bin_too_small"] = outcome.BinTooSmall;
+  doc["skipped_types"] = Skipped.empty() ? TJson(nullptr) : TJson(Skipped);
+  doc["summary"] = outcome.Summary.empty() ? TJson(nullptr) : TJson(CliText(outcome.Summary));
+  return doc;
+}
+
+TJson CountJson(const TJunkList& Rows, size_t Row, const TRunOutcome& Outcome) {
+  TJson doc;
+  doc["command"] = "count";
+  doc["type"] = JunkRowJson(*Rows[Row - 1], Row);
+  doc["started"] = Outcome.Started;
+  doc["stopped"] = Outcome.Stopped;
+  doc["error"] = Outcome.Error.empty() ? TJson(nullptr) : TJson(CliText(Outcome.Error));
+  const bool done = Outcome.Started && !Outcome.Stopped && Outcome.Error.empty();
+  if (done) {
+    doc["folders_searched"] = Outcome.Count.FoldersSearched;
+    doc["files_matched"] = Outcome.Count.FilesMatched;
+    doc["bytes_matched"] = Outcome.Count.BytesMatched;
+    doc["files_restricted"] = Outcome.Count.FilesRestricted;
+    doc["files_protected"] = Outcome.Count.FilesProtected;
+    doc["files_processed"] = Outcome.Count.FilesMatched - Outcome.Count.FilesRestricted -
+                             Outcome.Count.FilesProtected;
+  }
+  doc["summary"] = Outcome.Summary.empty() ? TJson(nullptr) : TJson(CliText(Outcome.Summary));
+  return doc;
+}
+
+int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   const bool count = kind == TRunKind::Count;
   const char* name = count ? "count" : kind == TRunKind::Test ? "test" : "clean";
+  const bool json = cliCtx.Flag("json"), null = cliCtx.Flag("null");
+  // With --json or --null, standard output holds only the document or the paths; every other
+  // text goes to standard error.
+  TCliContext quiet{cliCtx.Platform, cliCtx.Args, cliCtx.ListFile, cliCtx.Yes,
+                    cliCtx.Flags,    cliCtx.Err,  cliCtx.Err};
+  TCliContext& ctx = json || null ? quiet : cliCtx;
   const bool useDefaults = ctx.Flag("defaults"), wait = ctx.Flag("wait");
-  if (count ? ctx.Args.size() != 1 : !ctx.Args.empty()) {
+  if ((count ? ctx.Args.size() != 1 : !ctx.Args.empty()) || (json && null)) {
     ctx.Err << "tidro-cli: usage: "
-            << (count ? "count [--defaults] [--ignoresubst] N"
-                      : std::string(name) + " [--defaults] [--wait] [--ignoresubst]")
+            << (count ? "count [--json] [--defaults] [--ignoresubst] N"
+                      : std::string(name) + (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
+                            " [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
   }
@@ -92,8 +200,14 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);
-  controller.FileFailed = [&host](const std::string& Path, const std::string& Reason) {
-    host.FileFailed(Path, Reason);
+  TRunRecords records;
+  IPlatform& platform = ctx.Platform;
+  controller.FileRecorded = [&, keep = json || null](int Row, const TFileRecord& Record) {
+    if (Record.Outcome == TFileOutcome::Failed)
+      host.FileFailed(HostShown(platform, Record.Path), Record.Reason);
+    if (!keep) return;
+    std::lock_guard<std::mutex> lock(records.Mutex);
+    records.Records.emplace_back(Row, Record);
   };
   if (!count && !controller.AnyRowChecked()) {
     ctx.Err << "tidro-cli: no junk file type is enabled\n";
@@ -140,13 +254,26 @@ int RunWithController(TCliContext& ctx, TRunKind kind) {
   host.ClearProgress();
 
   const TRunOutcome& outcome = controller.LastOutcome;
-  if (count) return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceNothingRun;
+  if (count) {
+    if (json) PrintJson(cliCtx.Out, CountJson(rows, row, outcome));
+    return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceNothingRun;
+  }
 
   // The command line changes the list only through its list commands: types the Recycle Bin
   // check took out are skipped for this run only.
   const std::string skipped = SkippedTypes(rows, enabledBefore);
   if (!skipped.empty() && outcome.Started)
     ctx.Err << "tidro-cli: skipped in this run (the list is unchanged): " << skipped << "\n";
+  if (json) {
+    PrintJson(cliCtx.Out, RunJson(platform, kind, rows, controller, records,
+                                  outcome.Started ? skipped : ""));
+  } else if (null) {
+    // The exact bytes of each file's host path, once each, for xargs -0.
+    for (const auto& [recordRow, record] : records.Records) {
+      if (record.Outcome != TFileOutcome::Listed) continue;
+      if (const auto host = platform.ToHostPath(record.Path)) cliCtx.Out << *host << '\0';
+    }
+  }
   if (outcome.Locked) {
     if (gInterrupted) return ceStopped;
     if (!wait) ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
@@ -166,25 +293,27 @@ const TCliFlag kDefaultsFlag{"defaults", "run by the built-in junk file types in
 const TCliFlag kWaitFlag{"wait", "wait while another clean-up or test run is in progress"};
 const TCliFlag kIgnoreSubstFlag{"ignoresubst",
                                 "treat no drive as a substitute; search every fixed drive"};
+const TCliFlag kJsonFlag{"json", "print one JSON document (see the man page)"};
+const TCliFlag kNullFlag{"null", "print the host paths of the files, each ended by a NUL byte"};
 
 const TCliCommandRegistrar kCount{
     {"count",
-     "count [--defaults] [--ignoresubst] N",
+     "count [--json] [--defaults] [--ignoresubst] N",
      "count the files of junk file type N and print the summary (Ctrl-C stops)",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); },
-     {kDefaultsFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kDefaultsFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kTest{
     {"test",
-     "test [--defaults] [--wait] [--ignoresubst]",
+     "test [--json|--null] [--defaults] [--wait] [--ignoresubst]",
      "test run over the enabled types: nothing is removed; writes the test log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); },
-     {kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kNullFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kClean{
     {"clean",
-     "clean [--defaults] [--wait] [--ignoresubst]",
+     "clean [--json] [--defaults] [--wait] [--ignoresubst]",
      "clean up the files of the enabled types by their methods; appends to the log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); },
-     {kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 
 }  // namespace
 }  // namespace tidro

@@ -9,7 +9,6 @@
 
 #include "junktypes/drives.h"
 #include "platform/platform.h"
-#include "platform/winwildcard.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
 #include "util/dispatcher.h"
@@ -187,13 +186,11 @@ void TJunkDelThread::ScanFolder(const std::string& Path, IFolderListing& Listing
   std::set<std::string> seen;
   TFindData entry;
   for (const std::string& spec : JunkType_.DeleteSpecs) {
-    const bool specHasNoExtension = HasNoExtension(spec);
     for (size_t i = 0; i < Listing.Count(); ++i) {
       if (PollStop()) break;
       const std::string& name = Listing.Name(i);
-      if (!WinWildcardMatch(spec, name)) continue;
+      if (!SpecSelectsName(spec, name)) continue;
       if (!Listing.Stat(i, entry) || (entry.Attributes & (faDirectory | faDevice))) continue;
-      if (specHasNoExtension && !HasNoExtension(name)) continue;
       if (!seen.insert(name).second) continue;
       ++FilesMatched;
       if (!Restrictions_->Passes(entry)) {

@@ -46,8 +46,14 @@ void TRemoval::WriteLines(const std::vector<std::string>& Lines) {
   if (LogFile) LogFile->WriteLines(Lines);
 }
 
+void TRemoval::Record(const std::string& Path, int64_t Size, TFileOutcome Outcome,
+                      const std::string& Reason) {
+  if (FileRecorded) FileRecorded(TFileRecord{Path, Size, Outcome, Reason});
+}
+
 void TRemoval::Removed(const std::string& Path, int64_t Size, bool Recoverable) {
   WriteLines({"\t" + EscapeName(Path)});
+  Record(Path, Size, TFileOutcome::Removed);
   ++FilesRemoved;
   if (Recoverable) ++FilesRecoverable;
   ++TypeFileCount;
@@ -55,8 +61,10 @@ void TRemoval::Removed(const std::string& Path, int64_t Size, bool Recoverable) 
   BytesRemoved += Size;
 }
 
-void TRemoval::Failed(const std::string& Path, int ErrorCode) {
-  WriteLines({"ERR\t" + EscapeName(Path), "\t* " + Platform_.SysErrorMessage(ErrorCode)});
+void TRemoval::Failed(const std::string& Path, int ErrorCode, int64_t Size) {
+  const std::string reason = Platform_.SysErrorMessage(ErrorCode);
+  WriteLines({"ERR\t" + EscapeName(Path), "\t* " + reason});
+  Record(Path, Size, TFileOutcome::Failed, reason);
   ++FilesFailed;
 }
 
@@ -80,10 +88,12 @@ void TRemoval::TestFileProc(const std::string& Path, int64_t Size, const TFileId
   if (Path.empty()) return;
   if (SeenFiles.count(Path)) {
     WriteLines({"\t(" + EscapeName(Path) + ") dupe"});
+    Record(Path, Size, TFileOutcome::Dupe);
     return;
   }
   SeenFiles.insert(Path);
   WriteLines({"\t" + EscapeName(Path)});
+  Record(Path, Size, TFileOutcome::Listed);
   ++FilesRemoved;
   ++TypeFileCount;
   if (ShowTypeFileCount_) ShowTypeFileCount_(TypeFileCount);
@@ -103,7 +113,7 @@ void TRemoval::RecycleFile(const std::string& Path, int64_t Size, const TFileIde
   if (Path.empty() || !Platform_.FileExists(Path)) return;
   if (Path.size() > kRecycleBufferLimit) {
     // Too long for even an empty batch.
-    Failed(Path, ENAMETOOLONG);
+    Failed(Path, ENAMETOOLONG, Size);
     return;
   }
   std::memcpy(RecycleBuffer.data() + RecycleBufferPos, Path.data(), Path.size());
@@ -145,9 +155,11 @@ void TRemoval::FlushRecycleBuffer() {
   std::vector<int> results = Platform_.TrashFiles(items);
   results.resize(paths.size(), EIO);
   std::vector<std::string> lines;
+  std::vector<TFileRecord> records;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (results[i] == 0) {
       lines.push_back("\t" + EscapeName(paths[i]));
+      records.push_back({paths[i], found[i].Size, TFileOutcome::Removed, ""});
       continue;
     }
     // Counted when it was buffered: taken back out.
@@ -156,12 +168,16 @@ void TRemoval::FlushRecycleBuffer() {
     --TypeFileCount;
     BytesRemoved -= found[i].Size;
     if (results[i] == ENOENT) continue;  // gone before its turn: nothing was done to it
+    const std::string reason = Platform_.SysErrorMessage(results[i]);
     lines.push_back("ERR\t" + EscapeName(paths[i]));
-    lines.push_back("\t* " + Platform_.SysErrorMessage(results[i]));
+    lines.push_back("\t* " + reason);
+    records.push_back({paths[i], found[i].Size, TFileOutcome::Failed, reason});
     ++FilesFailed;
   }
   if (ShowTypeFileCount_) ShowTypeFileCount_(TypeFileCount);
   WriteLines(lines);
+  for (const auto& record : records)
+    if (FileRecorded) FileRecorded(record);
 }
 
 int TRemoval::CheckHoldingPath(const std::string& Target) {
@@ -185,7 +201,7 @@ bool InHoldingFolder(const std::string& Path) {
 void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   // A file that is held already stays where it is.
   if (InHoldingFolder(Path)) {
-    Failed(Path, EEXIST);
+    Failed(Path, EEXIST, Size);
     return;
   }
   const std::string target = HoldingFolderTarget(Path);
@@ -201,7 +217,7 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
   if (error == 0)
     Removed(Path, Size, true);
   else
-    Failed(Path, error);
+    Failed(Path, error, Size);
 }
 
 void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
@@ -209,7 +225,7 @@ void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TF
   if (error == 0)
     Removed(Path, Size, false);
   else
-    Failed(Path, error);
+    Failed(Path, error, Size);
 }
 
 int64_t TRemoval::FileSizeOf(const std::string& Path) {

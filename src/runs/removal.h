@@ -38,6 +38,18 @@ struct TSeenPathLess {
 };
 using TSeenFiles = std::set<std::string, TSeenPathLess>;
 
+// What became of one file of a run, as its log line says: handed to its method, listed by a
+// test run, listed before in this test run (a duplicate), or not removed (Reason says why).
+enum class TFileOutcome { Removed, Listed, Dupe, Failed };
+struct TFileRecord {
+  std::string Path;  // drive form, the exact bytes of the name
+  int64_t Size = 0;
+  TFileOutcome Outcome = TFileOutcome::Removed;
+  std::string Reason;  // Failed: the log's reason text
+};
+// Told of every file line once it is in the log, on the thread that wrote it.
+using TFileRecordObserver = std::function<void(const TFileRecord& Record)>;
+
 class TRemoval {
  public:
   // ShowTypeFileCount is called (on the calling thread) whenever TypeFileCount changed and
@@ -56,6 +68,7 @@ class TRemoval {
   size_t RecycleBufferPos = 0;
   TSeenFiles SeenFiles;
   std::array<TDriveBinInfo, 26>& DriveBinInfo;
+  TFileRecordObserver FileRecorded;  // may be empty
 
   // Starting a run: counters to zero, a zeroed buffer.
   void BeginRun();
@@ -82,8 +95,10 @@ class TRemoval {
 
  private:
   void Removed(const std::string& Path, int64_t Size, bool Recoverable);
-  void Failed(const std::string& Path, int ErrorCode);
+  void Failed(const std::string& Path, int ErrorCode, int64_t Size = 0);
   void WriteLines(const std::vector<std::string>& Lines);
+  void Record(const std::string& Path, int64_t Size, TFileOutcome Outcome,
+              const std::string& Reason = "");
   // 0 when no folder of Target's path below the drive root is a link or mount point.
   int CheckHoldingPath(const std::string& Target);
 

@@ -17,7 +17,12 @@ TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck
       Env_(Env),
       Host_(Host),
       BinCheck_(BinCheck),
-      Files_(Files) {}
+      Files_(Files) {
+  // CurrentTypeIndex changes only between the searches of two types, on the main thread.
+  Removal.FileRecorded = [this](const TFileRecord& Record) {
+    if (FileRecorded) FileRecorded(CurrentTypeIndex, Record);
+  };
+}
 
 TRunController::~TRunController() {
   // A host that forgot Shutdown() still gets its worker finished before the state goes.
@@ -169,7 +174,7 @@ void TRunController::StartLockedRun() {
   LastOutcome.LogFileName = logName;
   IPlatform& platform = Env_.Platform;
   try {
-    auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode), FileFailed);
+    auto log = std::make_unique<TRunLog>(platform.OpenOutFile(logName, !TestMode));
     try {
       log->WriteLines(RunHeaderLines(TestMode, platform.Now(), platform.Locale()));
     } catch (...) {
@@ -212,6 +217,7 @@ void TRunController::BeginTypeLog(int Row, bool Test) {
   ShownCount_.store(0);
   Host_.SetStatusText(0, "0");
   Removal.CurrentMethod = Host_.RowType(Row)->Method;
+  LastOutcome.TypeRows.push_back(Row);
   LogFile->WriteLines({TypeHeaderLine(caption, Test, Removal.CurrentMethod), LogRule('-')});
   LogFile->Flush();
 }
@@ -385,6 +391,11 @@ void TRunController::aCountExecute() {
 void TRunController::CountSummary(int32_t FoldersSearched, int32_t FilesMatched,
                                   int64_t BytesMatched, int32_t FilesRestricted,
                                   int32_t FilesProtected) {
+  LastOutcome.Count.FoldersSearched = FoldersSearched;
+  LastOutcome.Count.FilesMatched = FilesMatched;
+  LastOutcome.Count.BytesMatched = BytesMatched;
+  LastOutcome.Count.FilesRestricted = FilesRestricted;
+  LastOutcome.Count.FilesProtected = FilesProtected;
   LastOutcome.Summary = CountSummaryText(FoldersSearched, FilesMatched, BytesMatched,
                                          FilesRestricted, FilesProtected, Env_.Platform.Locale());
   if (!ShuttingDown_)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "runs/junkdelthread.h"
@@ -44,6 +45,12 @@ struct TRunOutcome {
   std::string Error;         // an error that ended or prevented the run
   std::string Summary;       // the summary without its closing question
   std::string LogFileName;   // host path of the run's log
+  std::vector<int> TypeRows;  // the rows whose types were begun, in order
+  // The counters a count run ends with (all zero when it was stopped).
+  struct {
+    int32_t FoldersSearched = 0, FilesMatched = 0, FilesRestricted = 0, FilesProtected = 0;
+    int64_t BytesMatched = 0;
+  } Count;
 };
 
 class TRunController {
@@ -69,9 +76,9 @@ class TRunController {
   // Asked while another clean-up or test run holds the run lock: true to keep waiting (after
   // a pause of its own), false to give up. Without it a run refuses at once.
   std::function<bool()> RunLockWait;
-  // Told of each file the run could not remove, with the reason, as the log records it; on
-  // the search worker's thread.
-  TFailureObserver FileFailed;
+  // Told of each file line of a clean-up or test run once it is in the log, with the row of
+  // its type; on the thread that wrote it (mostly the search worker's).
+  std::function<void(int Row, const TFileRecord& Record)> FileRecorded;
 
   // ---- Commands -----------------------------------------------------------------------
   // Clean up: starts a clean-up or test run of the checked rows, or stops the active one.

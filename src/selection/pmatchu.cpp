@@ -2,6 +2,7 @@
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
+#include "platform/winwildcard.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -89,6 +90,10 @@ bool HasNoExtension(std::string_view Name) {
   const size_t sep = Name.find_last_of("\\:");
   if (sep != std::string_view::npos && sep > dot) return true;
   return dot + 1 == Name.size();  // the period alone is no extension
+}
+
+bool SpecSelectsName(std::string_view Spec, std::string_view Name) {
+  return WinWildcardMatch(Spec, Name) && (!HasNoExtension(Spec) || HasNoExtension(Name));
 }
 
 TProtectionMatcher::TProtectionMatcher(const std::vector<std::string>& ProtectSpecs) {

@@ -21,6 +21,11 @@ bool MatchSpec(std::string_view FileName, std::string_view Spec);
 // or only a final period ("abc", "abc.", "dir.x\abc").
 bool HasNoExtension(std::string_view Name);
 
+// True when the search selects a file called Name by the file specification Spec: the
+// directory search's wildcard rules, and a specification without an extension takes only
+// names without one.
+bool SpecSelectsName(std::string_view Spec, std::string_view Name);
+
 // The type's protections prepared once for a whole search: specifications are upper-cased
 // in advance, full paths ("C:\...") are kept as given. Immutable after construction, so one
 // matcher may be used from any thread.
