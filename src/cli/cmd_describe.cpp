@@ -72,14 +72,14 @@ TJson DescribeJson(IPlatform& Platform, const TJunkFileObj& t, size_t Index,
     protections.push_back(EscapeName(p));
   doc["file_specs"] = std::move(specs);
   doc["protections"] = std::move(protections);
-  doc["date"] = RestrictionJson(t.RestrictDate, t.DateCompare, DateCompareWords,
-                                IsoDate(t.Date1), IsoDate(t.Date2));
+  doc["date"] = RestrictionJson(t.RestrictDate, t.DateCompare, DateCompareWords, IsoDate(t.Date1),
+                                IsoDate(t.Date2));
   auto age = [](int32_t step) -> TJson {
     if (step >= 0 && step < kAgeStepCount) return AgeWords[step];
     return step;
   };
-  doc["age"] = RestrictionJson(t.RestrictAge, t.AgeCompare, AgeCompareWords, age(t.Age1),
-                               age(t.Age2));
+  doc["age"] =
+      RestrictionJson(t.RestrictAge, t.AgeCompare, AgeCompareWords, age(t.Age1), age(t.Age2));
   TJson size = RestrictionJson(t.RestrictSize, t.SizeCompare, SizeCompareWords, t.Size1, t.Size2);
   if (!size.is_null() && t.SizeUnits >= 0 && t.SizeUnits < kSizeUnitCount)
     size["unit"] = SizeUnitWords[t.SizeUnits];

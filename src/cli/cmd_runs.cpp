@@ -90,8 +90,8 @@ TJson RunJson(IPlatform& Platform, TRunKind Kind, const TJunkList& Rows,
   doc["stopped"] = outcome.Stopped;
   doc["locked"] = outcome.Locked;
   doc["error"] = outcome.Error.empty() ? TJson(nullptr) : TJson(CliText(outcome.Error));
-  doc["log"] = outcome.LogFileName.empty() ? TJson(nullptr)
-                                           : TJson(EscapeName(outcome.LogFileName));
+  doc["log"] =
+      outcome.LogFileName.empty() ? TJson(nullptr) : TJson(EscapeName(outcome.LogFileName));
   TJson types = TJson::array();
   for (int row : outcome.TypeRows) {
     TJson type = JunkRowJson(*Rows[size_t(row)], size_t(row) + 1);
@@ -145,8 +145,8 @@ TJson CountJson(const TJunkList& Rows, size_t Row, const TRunOutcome& Outcome) {
     doc["bytes_matched"] = Outcome.Count.BytesMatched;
     doc["files_restricted"] = Outcome.Count.FilesRestricted;
     doc["files_protected"] = Outcome.Count.FilesProtected;
-    doc["files_processed"] = Outcome.Count.FilesMatched - Outcome.Count.FilesRestricted -
-                             Outcome.Count.FilesProtected;
+    doc["files_processed"] =
+        Outcome.Count.FilesMatched - Outcome.Count.FilesRestricted - Outcome.Count.FilesProtected;
   }
   doc["summary"] = Outcome.Summary.empty() ? TJson(nullptr) : TJson(CliText(Outcome.Summary));
   return doc;
@@ -165,7 +165,8 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   if ((count ? ctx.Args.size() != 1 : !ctx.Args.empty()) || (json && null)) {
     ctx.Err << "tidro-cli: usage: "
             << (count ? "count [--json] [--defaults] [--ignoresubst] N"
-                      : std::string(name) + (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
+                      : std::string(name) +
+                            (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
                             " [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
@@ -265,8 +266,8 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   if (!skipped.empty() && outcome.Started)
     ctx.Err << "tidro-cli: skipped in this run (the list is unchanged): " << skipped << "\n";
   if (json) {
-    PrintJson(cliCtx.Out, RunJson(platform, kind, rows, controller, records,
-                                  outcome.Started ? skipped : ""));
+    PrintJson(cliCtx.Out,
+              RunJson(platform, kind, rows, controller, records, outcome.Started ? skipped : ""));
   } else if (null) {
     // The exact bytes of each file's host path, once each, for xargs -0.
     for (const auto& [recordRow, record] : records.Records) {

@@ -83,7 +83,8 @@ const char* Files(int32_t Count) {
 
 std::string OriginalPathOf(const std::string& HeldPath) {
   if (!InHoldingFolder(HeldPath)) return "";
-  return HeldPath.substr(0, 2) + HeldPath.substr(3 + std::char_traits<char>::length(kHoldingFolderName));
+  return HeldPath.substr(0, 2) +
+         HeldPath.substr(3 + std::char_traits<char>::length(kHoldingFolderName));
 }
 
 bool RestoreFilterSelects(const TRestoreFilter& Filter, const std::string& Path) {
@@ -115,10 +116,9 @@ std::vector<TRestoreItem> FindHeldFiles(IPlatform& Platform, const TRestoreFilte
     }
     walk.Folder(holding);
   }
-  std::sort(walk.Items.begin(), walk.Items.end(),
-            [](const TRestoreItem& a, const TRestoreItem& b) {
-              return a.OriginalPath < b.OriginalPath;
-            });
+  std::sort(walk.Items.begin(), walk.Items.end(), [](const TRestoreItem& a, const TRestoreItem& b) {
+    return a.OriginalPath < b.OriginalPath;
+  });
   return std::move(walk.Items);
 }
 
@@ -140,7 +140,8 @@ size_t RestoreHeldFiles(IPlatform& Platform, std::vector<TRestoreItem>& Items, b
     // file in the way fails here.
     int error = folder.size() > 2 ? Platform.ForceDirectories(folder) : 0;
     // The move never replaces what is there, however little time lies between two runs.
-    if (error == 0) error = Platform.MoveFile(item.HeldPath, item.OriginalPath, item.Identity, false);
+    if (error == 0)
+      error = Platform.MoveFile(item.HeldPath, item.OriginalPath, item.Identity, false);
     item.Error = error;
     item.Outcome = error == 0        ? TRestoreOutcome::Restored
                    : error == EEXIST ? TRestoreOutcome::Exists

@@ -36,15 +36,15 @@ enum TRunStateValue : int { rsIdle = 0, rsCounting = 1, rsCleaning = 2 };
 
 // How the last clean-up, test or count request ended, for front ends without windows.
 struct TRunOutcome {
-  bool Started = false;      // a run (or count) was started
-  bool Stopped = false;      // the user stopped it
-  bool BinRefused = false;   // Recycle Bin types were disabled and the run did not start
-  bool BinChanged = false;   // the Recycle Bin check unchecked rows
-  bool BinTooSmall = false;  // test run: some drive's Recycle Bin is too small
-  bool Locked = false;       // another run held the run lock (or it could not be taken)
-  std::string Error;         // an error that ended or prevented the run
-  std::string Summary;       // the summary without its closing question
-  std::string LogFileName;   // host path of the run's log
+  bool Started = false;       // a run (or count) was started
+  bool Stopped = false;       // the user stopped it
+  bool BinRefused = false;    // Recycle Bin types were disabled and the run did not start
+  bool BinChanged = false;    // the Recycle Bin check unchecked rows
+  bool BinTooSmall = false;   // test run: some drive's Recycle Bin is too small
+  bool Locked = false;        // another run held the run lock (or it could not be taken)
+  std::string Error;          // an error that ended or prevented the run
+  std::string Summary;        // the summary without its closing question
+  std::string LogFileName;    // host path of the run's log
   std::vector<int> TypeRows;  // the rows whose types were begun, in order
   // The counters a count run ends with (all zero when it was stopped).
   struct {
