@@ -148,7 +148,8 @@ TEST_F(CliCommandLine, FailedFilesAreListedOnStandardError) {
   for (int i = 0; i < 12; ++i) {
     const std::string name = "f" + std::to_string(i) + ".zzz";
     ASSERT_EQ(chmod(Box.WriteFile("c/ro/" + name, "1").c_str(), 0444), 0);
-    expected.insert("tidro-cli: C:\\ro\\" + name + ": Permission denied");
+    // The host path, for a person to act on.
+    expected.insert("tidro-cli: " + Box.Path("c/ro/" + name) + ": Permission denied");
   }
   const auto r = Cli.Run({"clean"});
   EXPECT_EQ(r.ExitCode, 1);
