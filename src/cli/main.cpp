@@ -49,7 +49,11 @@ void PrintHelp(std::ostream& out) {
          "  --wait            (test, clean) wait while another clean-up or test run of this\n"
          "                    user is in progress, instead of refusing to start\n"
          "  --ignoresubst     (and describe) treat no drive as a substitute of another and\n"
-         "                    list every fixed drive, as tidro /ignoresubst does\n\n"
+         "                    list every fixed drive, as tidro /ignoresubst does\n"
+         "  --json            (and list, describe, restore) print one JSON document; the\n"
+         "                    form is in the man page (JSON OUTPUT)\n"
+         "  --null            (test) print the host path of each file, each ended by a NUL\n"
+         "                    byte, for xargs -0\n\n"
          "Exit status:\n"
          "  0  done\n"
          "  1  some file could not be removed (the failures are listed on standard error)\n"
@@ -58,13 +62,17 @@ void PrintHelp(std::ostream& out) {
          "  4  stopped by the user\n"
          "  5  nothing was run: the Recycle Bin question was answered No and no type was\n"
          "     left, no type is checked, the Recycle Bin settings cannot be read, the log\n"
-         "     cannot be opened, or another run holds the lock\n\n"
+         "     cannot be opened, or another run holds the lock\n"
+         "restore: 0 all moved back, 1 some file stayed in the holding folder, 2 bad usage,\n"
+         "  4 stopped, 5 another run holds the lock or the log cannot be opened, 6 nothing to\n"
+         "  restore\n\n"
          "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
          "names the folder of the registry files.\n\n"
          "Names: in the logs and in what tidro-cli prints, each control character and each\n"
          "byte that is not UTF-8 in a name or path is written as \\x and two hex digits\n"
          "(\\x0a a line feed, \\x1b escape, \\xc2\\x9b U+009B). A backslash is written twice\n"
-         "only where \\ or \\x and two hex digits follow it: C:\\\\x64 is the folder x64.\n";
+         "only where \\ or \\x and two hex digits follow it: C:\\\\x64 is the folder x64.\n"
+         "Files to act on (the failure list, --json, --null) are given by their host paths.\n";
 }
 
 // The file version from the version block the build embedded in the program.
