@@ -59,10 +59,11 @@ TEST_F(CliCommandLine, OptionsFollowTheGnuConventions) {
   EXPECT_EQ(Cli.Run({"-V"}).Out, Cli.Run({"--version"}).Out);
   r = Cli.Run({"clean", "--help"});
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(r.Out.rfind("Usage: tidro-cli [--list=FILE] [--yes] clean [--defaults] [--wait] "
-                        "[--ignoresubst]\n\nClean up the files of the enabled types",
-                        0),
-            0u)
+  EXPECT_EQ(
+      r.Out.rfind("Usage: tidro-cli [--list=FILE] [--yes] clean [--json] [--defaults] [--wait] "
+                  "[--ignoresubst]\n\nClean up the files of the enabled types",
+                  0),
+      0u)
       << r.Out;
   EXPECT_NE(r.Out.find("  --wait"), std::string::npos);
   EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
