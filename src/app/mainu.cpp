@@ -437,15 +437,23 @@ void TMainForm::FormActivate() {
 void TMainForm::closeEvent(QCloseEvent* Event) {
   // A run in progress is stopped and its worker finished before the list is written.
   Runs_->Shutdown();
+  bool saved = true;
   try {
     SaveList(Context_.Files.ListFileName);
   } catch (const std::exception& e) {
-    // The window stays open and the recovery copy stays, so the close can be tried again.
-    Context_.Dialogs.ShowException(e.what());
-    Event->ignore();
-    return;
+    // The user decides: close without the list (the recovery copy, if any, stays and is
+    // offered at the next start) or stay open and try again.
+    saved = false;
+    if (!Context_.Dialogs.AskYesNo(
+            "Error",
+            CloseWithoutListQuestion(
+                e.what(), Context_.Platform.HostFileExists(Context_.Files.RecoveryFileName)),
+            TMsgIcon::Error, 0)) {
+      Event->ignore();
+      return;
+    }
   }
-  Context_.Platform.DeleteHostFile(Context_.Files.RecoveryFileName);
+  if (saved) Context_.Platform.DeleteHostFile(Context_.Files.RecoveryFileName);
   Event->accept();
   if (THelpForm* help = THelpForm::Current()) help->close();
 }

@@ -64,6 +64,16 @@ std::string DuplicateTypeQuestion(const std::string& Caption) {
          Caption + "\". Continue?";
 }
 
+std::string CloseWithoutListQuestion(const std::string& Error, bool RecoveryKept) {
+  return Error +
+         "\r\n\r\nThe list of junk file types could not be saved. Close Tidro without saving "
+         "it?\r\n\r\n" +
+         (RecoveryKept ? "Yes closes Tidro; your changes stay in the recovery copy, which is "
+                         "offered at the next start."
+                       : "Yes closes Tidro; changes made since the list was last saved are lost.") +
+         "\r\nNo keeps Tidro open.";
+}
+
 std::string AboutVersionLine(const std::string& Title, const std::string& VersionText,
                              bool IsBeta) {
   if (VersionText.empty()) return IsBeta ? Title + " beta" : Title;

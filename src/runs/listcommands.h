@@ -56,6 +56,11 @@ TCommandStates CommandStates(const TListState& State);
 // The duplicate question of Add and Defaults, naming the existing row.
 std::string DuplicateTypeQuestion(const std::string& Caption);
 
+// The question when the list cannot be written at close: the error (its file and reason),
+// then whether to close without it; RecoveryKept says whether a recovery copy holds the
+// changes.
+std::string CloseWithoutListQuestion(const std::string& Error, bool RecoveryKept);
+
 inline constexpr const char* kBinRefusalSentence =
     "This junk file type sends files to the Recycle Bin. You cannot enable it at this time.";
 

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
+#include <filesystem>
 
 #include "guifixture.h"
 #include "runs/listcommands.h"
@@ -117,6 +118,50 @@ TEST_F(TMainFormTest, CloseWritesTheListRemovesTheRecoveryCopyAndKeepsTestMode) 
   again.close();
   DestroyForm();
   EXPECT_FALSE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+}
+
+// A list that cannot be written at close: the standard error box names the file and the
+// reason and asks; Yes closes without the list and keeps the recovery copy, which the next
+// start offers; No keeps the window open.
+TEST_F(TMainFormTest, AListThatCannotBeWrittenAtCloseAsksWhetherToCloseWithoutIt) {
+  struct {
+    bool CloseWithoutList;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.CloseWithoutList);
+    std::filesystem::remove_all(Files.ListFileName);
+    Platform.DeleteHostFile(Files.RecoveryFileName);
+    WriteList(Files.ListFileName, Types({"One", "Two"}));
+    TMainForm& form = StartForm();
+    form.show();
+    form.SelectRow(0);
+    Action("aRem")->trigger();
+    ASSERT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+    // The list's place becomes a folder: no one, not even root, can write the list there.
+    Platform.DeleteHostFile(Files.ListFileName);
+    std::filesystem::create_directory(Files.ListFileName);
+    Dialogs.Shown.clear();
+    Dialogs.Answers = {c.CloseWithoutList};
+    EXPECT_EQ(form.close(), c.CloseWithoutList);
+    EXPECT_EQ(form.isVisible(), !c.CloseWithoutList);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    const TShownDialog& box = Dialogs.Shown[0];
+    EXPECT_EQ(box.Kind, "ask");
+    EXPECT_EQ(box.Caption, "Error");
+    EXPECT_EQ(box.Icon, TMsgIcon::Error);
+    EXPECT_EQ(
+        box.Text.rfind("Stream write error: " + Files.ListFileName + ": Is a directory\r\n", 0), 0u)
+        << box.Text;
+    EXPECT_NE(box.Text.find("Close Tidro without saving it?"), std::string::npos);
+    EXPECT_NE(box.Text.find("your changes stay in the recovery copy"), std::string::npos);
+    EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+    DestroyForm();
+  }
+  // The next start offers the changes kept in the recovery copy.
+  std::filesystem::remove_all(Files.ListFileName);
+  Dialogs.Answers = {true};
+  StartForm();
+  EXPECT_EQ(Captions(), std::vector<std::string>{"Two"});
 }
 
 TEST_F(TMainFormTest, AListEmptiedByTheUserGivesTheDefaultsNextTime) {
