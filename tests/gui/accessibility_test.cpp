@@ -1,6 +1,9 @@
 // Every window as a screen reader and a keyboard-only user meet it: the accessible tree of
 // each window and wizard page (names, roles), and the keys that open menus, press focused
 // buttons, close the help window and stop a run.
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -273,8 +276,7 @@ TEST_F(TAccessibilityTest, AKeyStopsARunningCleanup) {
 }
 
 // The rows of the list and the folders of the picker are checkable with their check state,
-// which follows Space, and the picker's marks are in words. (The state-change events
-// themselves need a platform with accessibility: the offscreen one has none.)
+// which follows Space, and the picker's marks are in words.
 TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
   std::vector<std::unique_ptr<TJunkFileObj>> types;
   types.push_back(MakeType("On", true, cmDelete));
@@ -313,6 +315,128 @@ TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
   EXPECT_NE(bool(driveFace->state().checked), before);
   UserKey(&picker, Qt::Key_Space);
   EXPECT_EQ(bool(driveFace->state().checked), before);
+}
+
+// What a screen reader hears of: the accessibility events Qt sends, recorded while this
+// object lives (the offscreen platform has no screen reader, so accessibility is switched
+// on by hand, as Qt's own tests do).
+struct TAccessibleEvent {
+  QAccessible::Event Type;
+  QString Name;        // the name of the object or item the event is about
+  bool Checked;        // its checked state when the event came
+  bool CheckedChange;  // a state-change event that says the checked state changed
+};
+
+class TEventRecorder {
+ public:
+  TEventRecorder() {
+    Events().clear();
+    Previous_ = QAccessible::installUpdateHandler(&Record);
+    Platform()->setActive(true);
+  }
+  ~TEventRecorder() {
+    Platform()->setActive(false);
+    QAccessible::installUpdateHandler(Previous_);
+  }
+  static std::vector<TAccessibleEvent>& Events() {
+    static std::vector<TAccessibleEvent> events;
+    return events;
+  }
+  // The events of Type about objects named Name.
+  static int Count(QAccessible::Event Type, const QString& Name) {
+    int n = 0;
+    for (const auto& e : Events())
+      n += e.Type == Type && e.Name == Name;
+    return n;
+  }
+
+ private:
+  static QPlatformAccessibility* Platform() {
+    return QGuiApplicationPrivate::platformIntegration()->accessibility();
+  }
+  static void Record(QAccessibleEvent* Event) {
+    QAccessibleInterface* face = Event->accessibleInterface();
+    TAccessibleEvent e{Event->type(), face ? face->text(QAccessible::Name) : QString(),
+                       face && face->state().checked, false};
+    if (Event->type() == QAccessible::StateChanged)
+      e.CheckedChange = static_cast<QAccessibleStateChangeEvent*>(Event)->changedStates().checked;
+    Events().push_back(e);
+  }
+  QAccessible::UpdateHandler Previous_ = nullptr;
+};
+
+// A change of a check mark by Space sends a state-change event for that row or folder, with
+// its new state; a run's status texts and the counts page's results send a name-changed
+// event with the new text, which is how a screen reader learns of them.
+TEST_F(TAccessibilityTest, ChangesAreAnnounced) {
+  std::vector<std::unique_ptr<TJunkFileObj>> types;
+  types.push_back(MakeType("On", true, cmDelete, "C:\\data\\one"));
+  types.push_back(MakeType("Off", false, cmDelete, "C:\\data\\two"));
+  WriteList(Files.ListFileName, std::move(types));
+  Box.WriteFile("c/data/one/a.tmp", "12345");
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  TEventRecorder recorder;
+  main.SelectRow(1);
+  main.lvJunk->setFocus();
+  struct {
+    bool Checked;
+  } marks[] = {{true}, {false}};
+  for (const auto& m : marks) {
+    TEventRecorder::Events().clear();
+    UserKey(&main, Qt::Key_Space);
+    int changes = 0;
+    for (const auto& e : TEventRecorder::Events())
+      if (e.Type == QAccessible::StateChanged && e.CheckedChange) {
+        ++changes;
+        EXPECT_EQ(e.Name, "Off");
+        EXPECT_EQ(e.Checked, m.Checked);
+      }
+    EXPECT_EQ(changes, 1) << m.Checked;
+  }
+
+  // A clean-up run in test mode: its status texts as they change.
+  TEventRecorder::Events().clear();
+  main.cbTestMode->setChecked(true);
+  Dialogs.Answers = {false};
+  main.btnCleanup->click();
+  WaitUntil([&] { return main.RunState() == rsIdle; });
+  EXPECT_GE(TEventRecorder::Count(QAccessible::NameChanged, "Now testing On..."), 1);
+
+  Box.MakeDir("c/data/sub");
+  TNewPickForm picker(Platform, Drives, Files.IniFileName, Dialogs);
+  ShowActive(&picker);
+  QTreeWidgetItem* drive = picker.tvDirSel->topLevelItem(0)->child(0);
+  ASSERT_NE(drive, nullptr);
+  picker.tvDirSel->setCurrentItem(drive);
+  picker.tvDirSel->setFocus();
+  for (const auto& m : marks) {
+    TEventRecorder::Events().clear();
+    UserKey(&picker, Qt::Key_Space);
+    int changes = 0;
+    for (const auto& e : TEventRecorder::Events())
+      if (e.Type == QAccessible::StateChanged && e.CheckedChange) {
+        ++changes;
+        EXPECT_EQ(e.Name, drive->text(0));
+        EXPECT_NE(e.Checked, m.Checked);  // the drive starts checked
+      }
+    EXPECT_EQ(changes, 1) << m.Checked;
+  }
+  picker.hide();
+
+  // The counts page's results.
+  const auto type = TJunkFileObj::CreateFromTexts("Temp", true, 0, "C:\\data\\", "*.tmp", "", 0);
+  TTypeWiz wizard(nullptr, Context(), Env);
+  wizard.LoadJunkType(*type, false);
+  ShowActive(&wizard);
+  TEventRecorder::Events().clear();
+  while (wizard.Page() < wpCounts)
+    wizard.btnNext->click();
+  WaitUntil([&] { return !wizard.Counting(); });
+  for (const char* text :
+       {"Counting files for \"Temp\"", "1 file matched the junk file specifications\n",
+        "1 file would be processed"})
+    EXPECT_EQ(TEventRecorder::Count(QAccessible::NameChanged, QString::fromUtf8(text)), 1) << text;
 }
 
 double Luminance(const QColor& C) {
