@@ -22,10 +22,10 @@ run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF
 )
 (
-  # The windows are left out: Qt's own libraries are not built with ThreadSanitizer, so the
-  # hand-overs inside them are invisible to it.
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  # The worker, run, command-line and window tests. Qt's own libraries are not built with
+  # ThreadSanitizer: what they allocate and free on both sides of their own locks is left out.
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp"
   run_suite "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDRO_TSAN=ON \
-    -DTIDRO_BUILD_BENCH=OFF -DTIDRO_BUILD_GUI=OFF "-DTIDRO_TEST_DIRS=runs;cli"
+    -DTIDRO_BUILD_BENCH=OFF "-DTIDRO_TEST_DIRS=runs;cli"
 )
 "$top/scripts/fuzz.sh" 30

@@ -418,7 +418,9 @@ void TRunController::CountFinished(TJunkDelThread& Sender) {
 // ---- Closing the host during a run ------------------------------------------------------
 
 void TRunController::Shutdown() {
-  if (RunState == rsIdle) return;
+  // A run that has ended may still have its worker thread on its way out, inside the
+  // dispatcher that goes with the window: it is waited for too.
+  if (RunState == rsIdle && TJunkDelThread::RunningWorkers() == 0) return;
   ShuttingDown_ = true;
   if (RunState == rsCleaning)
     StopRun();
