@@ -156,6 +156,9 @@ int RunRestore(TCliContext& ctx) {
       }
       return ceNothingRun;
     }
+    // Files a killed run left under a private name get their names back first, and the moves
+    // of this restore are noted in the same journal, as a clean-up's are.
+    platform.RecoverClaims(ClaimJournalFolder(files));
   }
 
   std::vector<TRestoreItem> items = FindHeldFiles(platform, filter);
