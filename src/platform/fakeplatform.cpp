@@ -64,6 +64,13 @@ class TShortNameListing : public IFolderListing {
   }
   TFileIdentity FolderIdentity() const override { return Inner_->FolderIdentity(); }
   bool IsFileSystemTop() const override { return Inner_->IsFileSystemTop(); }
+  bool OpensSubfolders() const override { return Inner_->OpensSubfolders(); }
+  std::unique_ptr<IFolderListing> ListSubfolder(size_t index) override {
+    auto inner = Inner_->ListSubfolder(index);
+    if (!inner) return nullptr;
+    return std::make_unique<TShortNameListing>(std::move(inner),
+                                               JoinPath(Folder_, Inner_->Name(index)), Owner_);
+  }
 
  private:
   std::unique_ptr<IFolderListing> Inner_;

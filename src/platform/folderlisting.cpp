@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +121,17 @@ class TPosixFolderListing : public IFolderListing {
     return true;
   }
   TFileIdentity FolderIdentity() const override { return Identity_; }
+  bool OpensSubfolders() const override { return true; }
+  std::unique_ptr<IFolderListing> ListSubfolder(size_t index) override {
+    if (index >= Names_.size()) return nullptr;
+    int fd;
+    do {
+      fd = openat(dirfd(Dir_), Names_[index].c_str(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    return ListOpenFolder(fd, false);
+  }
   // A drive root counts as a top folder even where it is only a folder of a larger file
   // system: its trash folders are never searched either. Asked only when needed.
   bool IsFileSystemTop() const override {

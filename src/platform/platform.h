@@ -140,6 +140,15 @@ class IFolderListing {
   virtual TFileIdentity FolderIdentity() const { return {}; }
   // True when the folder is the top folder of a file system (where its trash folders lie).
   virtual bool IsFileSystemTop() const { return false; }
+  // True when ListSubfolder reads subfolders through this open folder; else a walk lists
+  // them by their path.
+  virtual bool OpensSubfolders() const { return false; }
+  // One read of the subfolder `index`, opened through this folder and never through a link;
+  // nullptr when it cannot be read or is no folder (any more).
+  virtual std::unique_ptr<IFolderListing> ListSubfolder(size_t index) {
+    (void)index;
+    return nullptr;
+  }
 };
 
 // A file to be moved to the Recycle Bin, with the identity the search found it with

@@ -181,39 +181,8 @@ bool HasWildcard(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
 }
 
-}  // namespace
-
-bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
-  if (pattern == "*.*" || pattern == "*") return true;
-  // The common forms "*.ext" (a name that ends in ".ext") and a plain name.
-  if (pattern.size() >= 3 && pattern[0] == '*' && pattern[1] == '.' && pattern.back() != '.' &&
-      !HasWildcard(pattern.substr(1))) {
-    const std::string_view tail = pattern.substr(1);
-    if (name.size() >= tail.size()) {
-      int same = AsciiSameText(name.substr(name.size() - tail.size()), tail);
-      if (same >= 0) return same == 1;
-    } else if (std::all_of(name.begin(), name.end(), [](char c) { return !(c & 0x80); })) {
-      return false;
-    }
-  } else if (!pattern.empty() && pattern.back() != '.' && !HasWildcard(pattern)) {
-    int same = AsciiSameText(name, pattern);
-    if (same >= 0) return same == 1;
-  }
-  uint32_t inlineTok[kInline];
-  unsigned char inlineA[kInline + 1], inlineB[kInline + 1];
-  std::vector<uint32_t> heapTok;
-  std::vector<unsigned char> heapA, heapB;
-  uint32_t* tok = inlineTok;
-  unsigned char* a = inlineA;
-  unsigned char* b = inlineB;
-  if (pattern.size() > kInline) {  // never more tokens than bytes
-    heapTok.resize(pattern.size());
-    heapA.resize(pattern.size() + 1);
-    heapB.resize(pattern.size() + 1);
-    tok = heapTok.data();
-    a = heapA.data();
-    b = heapB.data();
-  }
+// The pattern as tokens of the automaton; `tok` holds at least pattern.size() entries.
+size_t Tokenize(std::string_view pattern, uint32_t* tok) {
   size_t n = 0;
   size_t i = 0;
   while (i < pattern.size()) {
@@ -232,8 +201,113 @@ bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
       tok[n++] = Fold(NextChar(pattern, i));
     }
   }
+  return n;
+}
+
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return !(c & 0x80); });
+}
+
+// "*.ext": a name that ends in ".ext". -1 when the ASCII comparison cannot decide.
+int MatchSuffix(std::string_view tail, std::string_view name) {
+  if (name.size() >= tail.size())
+    return AsciiSameText(name.substr(name.size() - tail.size()), tail);
+  return IsAscii(name) ? 0 : -1;
+}
+
+// "abc*": a name that begins with "abc". -1 when the ASCII comparison cannot decide.
+int MatchPrefix(std::string_view head, std::string_view name) {
+  if (name.size() >= head.size()) return AsciiSameText(name.substr(0, head.size()), head);
+  return IsAscii(name) ? 0 : -1;
+}
+
+bool IsSuffixPattern(std::string_view pattern) {
+  return pattern.size() >= 3 && pattern[0] == '*' && pattern[1] == '.' && pattern.back() != '.' &&
+         !HasWildcard(pattern.substr(1));
+}
+
+bool IsExactPattern(std::string_view pattern) {
+  return !pattern.empty() && pattern.back() != '.' && !HasWildcard(pattern);
+}
+
+// A star only at the end, after a character that is no period (".*" would match the end of
+// the name as well), and ASCII before it.
+bool IsPrefixPattern(std::string_view pattern) {
+  return pattern.size() >= 2 && pattern.back() == '*' && pattern[pattern.size() - 2] != '.' &&
+         !HasWildcard(pattern.substr(0, pattern.size() - 1)) &&
+         IsAscii(pattern.substr(0, pattern.size() - 1));
+}
+
+}  // namespace
+
+bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // The common forms "*.ext" (a name that ends in ".ext") and a plain name.
+  if (IsSuffixPattern(pattern)) {
+    int same = MatchSuffix(pattern.substr(1), name);
+    if (same >= 0) return same == 1;
+  } else if (IsExactPattern(pattern)) {
+    int same = AsciiSameText(name, pattern);
+    if (same >= 0) return same == 1;
+  }
+  uint32_t inlineTok[kInline];
+  unsigned char inlineA[kInline + 1], inlineB[kInline + 1];
+  std::vector<uint32_t> heapTok;
+  std::vector<unsigned char> heapA, heapB;
+  uint32_t* tok = inlineTok;
+  unsigned char* a = inlineA;
+  unsigned char* b = inlineB;
+  if (pattern.size() > kInline) {  // never more tokens than bytes
+    heapTok.resize(pattern.size());
+    heapA.resize(pattern.size() + 1);
+    heapB.resize(pattern.size() + 1);
+    tok = heapTok.data();
+    a = heapA.data();
+    b = heapB.data();
+  }
+  const size_t n = Tokenize(pattern, tok);
   if (n < 64) return RunBits(tok, n, name);
   return Run(tok, n, name, a, b);
+}
+
+TWildcardMatcher::TWildcardMatcher(std::string_view pattern) : Text_(pattern) {
+  if (pattern == "*.*" || pattern == "*") {
+    Kind_ = TKind::All;
+  } else if (IsSuffixPattern(pattern)) {
+    Kind_ = TKind::Suffix;
+    Text_ = std::string(pattern.substr(1));
+  } else if (IsExactPattern(pattern)) {
+    Kind_ = TKind::Exact;
+  } else if (IsPrefixPattern(pattern)) {
+    Kind_ = TKind::Prefix;
+    Text_ = std::string(pattern.substr(0, pattern.size() - 1));
+  }
+  Tokens_.resize(pattern.size());
+  Tokens_.resize(Tokenize(pattern, Tokens_.data()));
+}
+
+bool TWildcardMatcher::Match(std::string_view name) const {
+  int same = -1;
+  switch (Kind_) {
+    case TKind::All:
+      return true;
+    case TKind::Suffix:
+      same = MatchSuffix(Text_, name);
+      break;
+    case TKind::Exact:
+      same = AsciiSameText(name, Text_);
+      break;
+    case TKind::Prefix:
+      same = MatchPrefix(Text_, name);
+      break;
+    case TKind::General:
+      break;
+  }
+  if (same >= 0) return same == 1;
+  const size_t n = Tokens_.size();
+  if (n < 64) return RunBits(Tokens_.data(), n, name);
+  std::vector<unsigned char> a(n + 1), b(n + 1);
+  return Run(Tokens_.data(), n, name, a.data(), b.data());
 }
 
 }  // namespace tidro

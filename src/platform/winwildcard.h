@@ -16,10 +16,28 @@
 // proportion to pattern length times name length, never more.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tidro {
 
 bool WinWildcardMatch(std::string_view pattern, std::string_view name);
+
+// One pattern prepared once for many names, with the same answers as WinWildcardMatch. The
+// common shapes ("*.ext", "prefix*", a plain name, "*") compare bytes directly while the
+// name is ASCII; immutable, so one matcher may be used from any thread.
+class TWildcardMatcher {
+ public:
+  explicit TWildcardMatcher(std::string_view pattern);
+  bool Match(std::string_view name) const;
+
+ private:
+  enum class TKind { General, All, Suffix, Prefix, Exact };
+  TKind Kind_ = TKind::General;
+  std::string Text_;  // the fixed part of the common shapes
+  std::vector<uint32_t> Tokens_;
+};
 
 }  // namespace tidro

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "junktypes/drives.h"
+#include "junktypes/folderwalk.h"
 #include "platform/platform.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
@@ -19,23 +20,10 @@ namespace tidro {
 
 namespace {
 
-// The holding folder of the removal methods; never searched at a drive root.
-constexpr const char* kHoldingFolderName = "Tidro$$$.$$$";
-
 // Live worker threads of the process, so that an owner can wait for them at shutdown.
 std::mutex gLiveMutex;
 std::condition_variable gLiveCond;
 int gLiveWorkers = 0;
-
-bool IsRecycledName(const std::string& name) {
-  return SameText(name, "RECYCLED") || SameText(name, "RECYCLER");
-}
-
-// The trash folders of a Linux volume, which the platform reports hidden and system at the
-// top folder of every file system.
-bool IsTrashName(const std::string& name) {
-  return name.rfind(".Trash", 0) == 0;
-}
 
 bool IsDriveRoot(const std::string& folder) {
   return folder.size() == 2;
@@ -45,24 +33,27 @@ bool IsDriveRoot(const std::string& folder) {
 
 TJunkDelThread::TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                                TDoneProc DoneProc, TTerminateProc OnTerminate,
-                               TStopEvent& StopEvent, std::string OwnFolder)
+                               TStopEvent& StopEvent, std::string OwnFolder,
+                               std::shared_ptr<TRunWalk> RunWalk)
     : Env_(Env),
       JunkType_(JunkType),
       FileProc_(std::move(FileProc)),
       DoneProc_(std::move(DoneProc)),
       OnTerminate_(std::move(OnTerminate)),
       StopEvent_(StopEvent),
-      OwnFolder_(std::move(OwnFolder)) {}
+      OwnFolder_(std::move(OwnFolder)),
+      RunWalk_(std::move(RunWalk)) {}
 
 TJunkDelThread::~TJunkDelThread() = default;
 
 void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
                                  TStopEvent& StopEvent, const std::string& OwnFolder,
-                                 TFileProc FileProc, TDoneProc DoneProc,
-                                 TTerminateProc OnTerminate) {
+                                 TFileProc FileProc, TDoneProc DoneProc, TTerminateProc OnTerminate,
+                                 std::shared_ptr<TRunWalk> RunWalk) {
   if (!OnTerminate) return;
-  auto* worker = new TJunkDelThread(Env, JunkType, std::move(FileProc), std::move(DoneProc),
-                                    std::move(OnTerminate), StopEvent, OwnFolder);
+  auto* worker =
+      new TJunkDelThread(Env, JunkType, std::move(FileProc), std::move(DoneProc),
+                         std::move(OnTerminate), StopEvent, OwnFolder, std::move(RunWalk));
   {
     std::lock_guard<std::mutex> lock(gLiveMutex);
     ++gLiveWorkers;
@@ -113,19 +104,15 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
-    HomeTrash_ = Env_.Platform.HomeTrashFolder();
-    Excluded_.clear();
-    if (auto id = Env_.Platform.HomeTrashIdentity()) Excluded_.push_back(*id);
-    for (const std::string* folder : {&OwnFolder_, &Env_.DataFolder}) {
-      // A drive root is never excluded: the program may lie at the root of a drive.
-      if (folder->empty() || IsDriveRoot(*folder)) continue;
-      if (auto host = Env_.Platform.ToHostPath(*folder))
-        if (auto id = Env_.Platform.HostIdentity(*host)) Excluded_.push_back(*id);
-    }
-    const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
-    for (const auto& entry : folders) {
-      if (PollStop()) break;
-      WalkFolder(entry.Path, entry.Mode);
+    if (Env_.TypeByTypeWalk && !RunWalk_) {
+      Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolder);
+      const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
+      for (const auto& entry : folders) {
+        if (PollStop()) break;
+        WalkFolder(entry.Path, entry.Mode);
+      }
+    } else {
+      SearchByWalk();
     }
     if (!Stopped && DoneProc_) {
       Env_.Dispatcher.RunOnMainAndWait([this] {
@@ -137,21 +124,94 @@ void TJunkDelThread::Execute() {
   }
 }
 
-bool TJunkDelThread::IsExcluded(const std::string& Path, const IFolderListing* Listing) const {
-  if (IsDriveRoot(Path)) return false;
-  if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return true;
-  if (!Env_.DataFolder.empty() && SameText(Path, Env_.DataFolder)) return true;
-  if (!Listing) return false;
-  const TFileIdentity id = Listing->FolderIdentity();
-  return id.Known() && std::any_of(Excluded_.begin(), Excluded_.end(),
-                                   [&](const TFileIdentity& e) { return e.SameEntry(id); });
+// Counts and hands on the files of the type as its walk found them.
+class TJunkDelThread::TReplay : public IWalkSink {
+ public:
+  TReplay(TJunkDelThread& Owner, TRunWalk* Run) : Owner_(Owner), Run_(Run) {}
+
+  void FolderSearched() override { ++Owner_.FoldersSearched; }
+
+  bool Match(const TWalkMatch& Found) override {
+    TJunkDelThread& o = Owner_;
+    if (o.PollStop()) return false;
+    Path_.assign(Found.Folder);
+    Path_ += '\\';
+    Path_.append(Found.Name);
+    TMatchOutcome outcome = Found.Outcome;
+    int64_t size = Found.Size;
+    TFileIdentity id = Found.Identity;
+    const bool touched =
+        Run_ && Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
+    if (touched) {
+      // An earlier type of this run handed the file to its removal: only the very file that
+      // is still there counts, as it is now.
+      const auto now = o.Env_.Platform.FindFile(Path_);
+      if (!now || !now->Identity.Matches(id) || (now->Attributes & (faDirectory | faDevice)))
+        return true;
+      size = int64_t(now->Size());
+      id = now->Identity;
+      if (!o.Restrictions_->Passes(*now))
+        outcome = TMatchOutcome::Restricted;
+      else if (!o.Protections_->Empty() &&
+               o.Protections_->IsProtected(o.Env_.Platform, std::string(Found.Folder),
+                                           std::string(Found.Name)))
+        outcome = TMatchOutcome::Protected;
+      else
+        outcome = TMatchOutcome::Passed;
+    }
+    ++o.FilesMatched;
+    if (outcome == TMatchOutcome::Restricted) {
+      ++o.FilesRestricted;
+      return true;
+    }
+    if (outcome == TMatchOutcome::Protected) {
+      ++o.FilesProtected;
+      return true;
+    }
+    o.CurrentSize = size;
+    o.BytesMatched += size;
+    if (o.FileProc_) {
+      o.CurrentPath = Path_;
+      if (Run_ && Run_->Removes && id.Known()) Run_->Touched.insert({id.Device, id.Inode});
+      o.FileProc_(o.CurrentPath, o.CurrentSize, id);
+    }
+    return !o.Stopped;
+  }
+
+ private:
+  TJunkDelThread& Owner_;
+  TRunWalk* Run_;
+  std::string Path_;
+};
+
+void TJunkDelThread::SearchByWalk() {
+  TFolderWalk* walk = nullptr;
+  std::optional<size_t> index;
+  if (RunWalk_ && RunWalk_->Walk) {
+    index = RunWalk_->Walk->IndexOf(&JunkType_);
+    if (index) walk = RunWalk_->Walk.get();
+  }
+  std::unique_ptr<TFolderWalk> own;
+  if (!walk) {
+    own = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives,
+                                        std::vector<const TJunkFileObj*>{&JunkType_}, OwnFolder_,
+                                        Env_.DataFolder);
+    walk = own.get();
+    index = 0;
+  }
+  if (!walk->Done() && !walk->Run([this] { return PollStop(); }, Env_.FolderProgress)) {
+    Stopped = true;
+    return;
+  }
+  TReplay replay(*this, index && !own ? RunWalk_.get() : nullptr);
+  walk->Replay(*index, replay);
 }
 
 void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
-  if (IsExcluded(Path, nullptr)) return;
+  if (Exclusions_->IsExcluded(Path, nullptr)) return;
   // One read of the folder serves its file specifications and its subfolders.
   auto listing = Env_.Platform.ListFolder(Path);
-  if (IsExcluded(Path, listing.get())) return;
+  if (Exclusions_->IsExcluded(Path, listing.get())) return;
   if (Mode != smSubfoldersOnly) {
     if (listing) ScanFolder(Path, *listing);
     ++FoldersSearched;
@@ -165,16 +225,7 @@ void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {
     if (!listing->MayBeDirectory(i)) continue;
     const std::string& name = listing->Name(i);
     if (name == "." || name == "..") continue;
-    if (!listing->Stat(i, entry) || !entry.IsDirectory()) continue;
-    // Links and other file systems mounted inside are never entered: the walk stays in the
-    // folder it was asked to search, and a link loop cannot make it run forever.
-    if (entry.Attributes & faReparsePoint) continue;
-    const bool hiddenSystem = (entry.Attributes & (faHidden | faSystem)) == (faHidden | faSystem);
-    if (hiddenSystem && IsTrashName(name)) continue;
-    if (atRoot) {
-      if (SameText(name, kHoldingFolderName)) continue;
-      if (hiddenSystem && IsRecycledName(name)) continue;
-    }
+    if (!listing->Stat(i, entry) || !IsWalkedSubfolder(name, entry, atRoot)) continue;
     WalkFolder(Path + "\\" + name, smFolderAndSubfolders);
     if (Stopped) return;
   }

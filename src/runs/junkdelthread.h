@@ -16,6 +16,8 @@ namespace tidro {
 
 class IDispatcher;
 class IFolderListing;
+class TWalkExclusions;
+struct TRunWalk;
 class TProtectionMatcher;
 class TRestrictionChecker;
 class TDrives;
@@ -47,6 +49,9 @@ struct TSearchEnv {
   // per-user folder of an installed program), as WalkFolderName gives it; never searched,
   // like the program's own folder. "" when there is none.
   std::string DataFolder{};
+  // Every search walks its own folders one at a time, folder by folder, and a run walks the
+  // disk once per type: the plain walk that the faster one is checked against.
+  bool TypeByTypeWalk = false;
 };
 
 // A host folder named as the search walk names folders: its drive path without a final
@@ -68,10 +73,12 @@ class TJunkDelThread {
   ~TJunkDelThread();
 
   // Starts the search of `JunkType` (which must stay alive and unchanged until OnTerminate
-  // has run). Without OnTerminate nothing starts. Returns at once.
+  // has run). Without OnTerminate nothing starts. Returns at once. With `RunWalk`, the
+  // search takes the type's files from the walk of its run (walking it first when no search
+  // of the run has yet).
   static void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
                           const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
-                          TTerminateProc OnTerminate);
+                          TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr);
 
   const TJunkFileObj& JunkType() const { return JunkType_; }
 
@@ -80,12 +87,13 @@ class TJunkDelThread {
   static int RunningWorkers();
 
  private:
+  class TReplay;
   TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                  TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
-                 std::string OwnFolder);
+                 std::string OwnFolder, std::shared_ptr<TRunWalk> RunWalk);
   void Execute();
-  // True for a folder that is never searched; `Listing` (when read) gives its identity.
-  bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
+  // The files of the type from one walk (the run's, or one of its own).
+  void SearchByWalk();
   void WalkFolder(const std::string& Path, int32_t Mode);
   void ScanFolder(const std::string& Path, IFolderListing& Listing);
   bool PollStop();
@@ -99,18 +107,16 @@ class TJunkDelThread {
   std::string OwnFolder_;
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
-  std::optional<std::string> HomeTrash_;
-  // Folders never searched, by identity: the home trash, the program's folder and the
-  // per-user folder, whatever road leads to them.
-  std::vector<TFileIdentity> Excluded_;
+  std::shared_ptr<TRunWalk> RunWalk_;
+  std::unique_ptr<TWalkExclusions> Exclusions_;
 };
 
 // TJunkFileObj.StartSearch in the record's own words.
 inline void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
                         const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
-                        TTerminateProc OnTerminate) {
+                        TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr) {
   TJunkDelThread::StartSearch(Env, JunkType, StopEvent, OwnFolder, std::move(FileProc),
-                              std::move(DoneProc), std::move(OnTerminate));
+                              std::move(DoneProc), std::move(OnTerminate), std::move(RunWalk));
 }
 
 }  // namespace tidro

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "junktypes/drives.h"
+#include "junktypes/folderwalk.h"
 #include "platform/platform.h"
 #include "runs/runtexts.h"
 #include "util/dispatcher.h"
@@ -201,6 +203,7 @@ void TRunController::StartLockedRun() {
   CurrentTypeIndex = first;
   TypesProcessed = 1;
   try {
+    RunWalk_ = MakeRunWalk(first, !TestMode);
     Host_.SelectRow(first);
     BeginTypeLog(first, TestMode);
     StartRunWorker(first);
@@ -208,6 +211,25 @@ void TRunController::StartLockedRun() {
     TypesProcessed = 0;  // its search never started (the log is full, say)
     EndRun(false, e.what());
   }
+}
+
+std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
+  if (Env_.TypeByTypeWalk) return nullptr;
+  const auto homeTrash = Env_.Platform.HomeTrashFolder();
+  std::vector<const TJunkFileObj*> types;
+  for (int row = NextCheckedRow(First); row < Host_.RowCount(); row = NextCheckedRow(row + 1)) {
+    const TJunkFileObj* type = Host_.RowType(row);
+    bool ownTurn = false;
+    if (Removes)
+      for (const auto& entry : Env_.Drives.ExpandFolderSet(type->Folders))
+        ownTurn = ownTurn || MayHoldRemovedFiles(entry.Path, homeTrash);
+    if (!ownTurn) types.push_back(type);
+  }
+  auto walk = std::make_shared<TRunWalk>();
+  walk->Removes = Removes;
+  walk->Walk = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types),
+                                             OwnFolder(), Env_.DataFolder);
+  return walk;
 }
 
 void TRunController::BeginTypeLog(int Row, bool Test) {
@@ -242,7 +264,7 @@ void TRunController::StartRunWorker(int Row) {
   else
     done = [this](TJunkDelThread& Sender) { CleanupDone(Sender); };
   StartSearch(Env_, *Host_.RowType(Row), *StopEvent, OwnFolder(), std::move(fileProc), nullptr,
-              std::move(done));
+              std::move(done), RunWalk_);
 }
 
 void TRunController::CleanupDone(TJunkDelThread& Sender) {
@@ -292,6 +314,7 @@ void TRunController::EndRun(bool Stopped, std::string Error) {
   IPlatform& platform = Env_.Platform;
   const TLocaleInfo locale = platform.Locale();
   RetireStopEvent();
+  RunWalk_.reset();
   Removal.ReleaseRecycleBuffer();
   platform.EndRemovals();
 

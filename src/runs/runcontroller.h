@@ -112,6 +112,8 @@ class TRunController {
   // Worker thread: shows the type's file count in status panel 0 through the main thread.
   void ShowTypeFileCount(int32_t Count);
   void RetireStopEvent();
+  // The walk that serves the checked types of a run, from row First on.
+  std::shared_ptr<TRunWalk> MakeRunWalk(int First, bool Removes);
 
   TSearchEnv& Env_;
   IRunHost& Host_;
@@ -120,6 +122,7 @@ class TRunController {
   // Held from the start of a clean-up or test run to its end: one at a time for this user,
   // in every copy of the program.
   std::unique_ptr<IHeldLock> RunLock_;
+  std::shared_ptr<TRunWalk> RunWalk_;
   bool StopRequested_ = false;
   bool ShuttingDown_ = false;
   std::atomic<int32_t> ShownCount_{0};

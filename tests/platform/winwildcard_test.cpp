@@ -14,8 +14,8 @@ struct TWildcardCase {
   std::vector<std::string> DoesNotMatch;
 };
 
-TEST(WinWildcard, FollowsTheWindowsLongNameRules) {
-  const std::vector<TWildcardCase> cases = {
+const std::vector<TWildcardCase>& LongNameCases() {
+  static const std::vector<TWildcardCase> cases = {
       {"*.tmp", {"a.tmp", "A.TMP", "x.y.tmp", ".tmp"}, {"a.tmpx", "a.tmp.bak", "atmp"}},
       {"*.*", {"readme", "a.b", ".cfg", "x.y.z"}, {}},
       {"*", {"readme", "a.b", ".cfg"}, {}},
@@ -29,12 +29,59 @@ TEST(WinWildcard, FollowsTheWindowsLongNameRules) {
       {"*bak", {"x.bak", "bak", "a.b.bak"}, {"bak.x"}},
       {"MÜLL*.TMP", {"müll1.tmp", "Müll.tmp"}, {"mull.tmp"}},
       {"", {""}, {"a"}},
+      // A star at the end only: the name's beginning decides.
+      {"ab*", {"ab", "ABc", "ab.x", "ab\xE2\x82\xAC"}, {"a", "xab", "\xE2\x82\xAC"}},
+      {"~$*", {"~$doc.docx", "~$"}, {"~doc"}},
+      {"abc.*", {"abc", "abc.d", "ABC.de.f"}, {"abcd", "ab"}},
+      {"K*",
+       {"k1",
+        "\xE2\x84\xAA"
+        "1"},
+       {"x"}},  // the Kelvin sign folds to k
+      {"*.t\xC3\x96p", {"a.T\xC3\xB6P"}, {"a.top"}},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(WinWildcard, FollowsTheWindowsLongNameRules) {
+  for (const auto& c : LongNameCases()) {
     for (const auto& n : c.Matches)
       EXPECT_TRUE(WinWildcardMatch(c.Pattern, n)) << c.Pattern << " should match " << n;
     for (const auto& n : c.DoesNotMatch)
       EXPECT_FALSE(WinWildcardMatch(c.Pattern, n)) << c.Pattern << " should not match " << n;
+  }
+}
+
+TEST(WinWildcard, APreparedMatcherFollowsTheSameRules) {
+  for (const auto& c : LongNameCases()) {
+    const TWildcardMatcher matcher(c.Pattern);
+    for (const auto& n : c.Matches)
+      EXPECT_TRUE(matcher.Match(n)) << c.Pattern << " should match " << n;
+    for (const auto& n : c.DoesNotMatch)
+      EXPECT_FALSE(matcher.Match(n)) << c.Pattern << " should not match " << n;
+  }
+}
+
+TEST(WinWildcard, APreparedMatcherAgreesOnEverySmallName) {
+  // Every pattern shape the prepared matcher treats on its own, against every name of up to
+  // four characters over a small alphabet (a period, case twins, a letter that folds from
+  // outside ASCII).
+  const std::vector<std::string> patterns = {
+      "*",   "*.*", "*.a", "*.ab", "a*",  "ab*", "a.*", "a.b*", ".a*",  "ab",
+      "a.b", "A",   "*a",  "a?",   "?.*", "*.",  "a.",  "*.a?", "a*b*", "\xC3\xA4*"};
+  const std::vector<std::string> alphabet = {"a", "B", "b", ".", "\xC3\x84", "\xE2\x84\xAA"};
+  std::vector<std::string> names = {""};
+  for (size_t len = 0, from = 0; len < 4; ++len) {
+    const size_t to = names.size();
+    for (size_t i = from; i < to; ++i)
+      for (const auto& c : alphabet)
+        names.push_back(names[i] + c);
+    from = to;
+  }
+  for (const auto& p : patterns) {
+    const TWildcardMatcher matcher(p);
+    for (const auto& n : names)
+      ASSERT_EQ(matcher.Match(n), WinWildcardMatch(p, n)) << p << " against " << n;
   }
 }
 
@@ -51,6 +98,8 @@ TEST(WinWildcard, ManyStarsAgainstALongNameAnswerAtOnce) {
   const std::string longPattern = std::string(300, '?') + "*.x";
   EXPECT_TRUE(WinWildcardMatch(longPattern, std::string(300, 'n') + ".x"));
   EXPECT_FALSE(WinWildcardMatch(longPattern, std::string(300, 'n') + ".y"));
+  EXPECT_TRUE(TWildcardMatcher(longPattern).Match(std::string(300, 'n') + ".x"));
+  EXPECT_FALSE(TWildcardMatcher(pattern).Match(name));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,34 @@
 #include "platform/platform.h"
 
 namespace tidro::test {
+
+// A folder read that calls the hook before each subfolder read through it, so that a test
+// sees every folder the walk reads, however it opens them.
+class THookListing : public IFolderListing {
+ public:
+  THookListing(std::unique_ptr<IFolderListing> Inner, std::string Folder,
+               const std::function<void(const std::string&)>& Hook)
+      : Inner_(std::move(Inner)), Folder_(std::move(Folder)), Hook_(Hook) {}
+  size_t Count() const override { return Inner_->Count(); }
+  const std::string& Name(size_t i) const override { return Inner_->Name(i); }
+  bool MayBeDirectory(size_t i) const override { return Inner_->MayBeDirectory(i); }
+  bool Stat(size_t i, TFindData& out) override { return Inner_->Stat(i, out); }
+  TFileIdentity FolderIdentity() const override { return Inner_->FolderIdentity(); }
+  bool IsFileSystemTop() const override { return Inner_->IsFileSystemTop(); }
+  bool OpensSubfolders() const override { return Inner_->OpensSubfolders(); }
+  std::unique_ptr<IFolderListing> ListSubfolder(size_t i) override {
+    const std::string folder = Folder_ + "\\" + Inner_->Name(i);
+    if (Hook_) Hook_(folder);
+    auto inner = Inner_->ListSubfolder(i);
+    if (!inner) return nullptr;
+    return std::make_unique<THookListing>(std::move(inner), folder, Hook_);
+  }
+
+ private:
+  std::unique_ptr<IFolderListing> Inner_;
+  std::string Folder_;
+  const std::function<void(const std::string&)>& Hook_;
+};
 
 class THookPlatform : public IPlatform {
  public:
@@ -44,7 +73,9 @@ class THookPlatform : public IPlatform {
   }
   std::unique_ptr<IFolderListing> ListFolder(const std::string& f) override {
     if (OnListFolder) OnListFolder(f);
-    return Inner_.ListFolder(f);
+    auto inner = Inner_.ListFolder(f);
+    if (!inner) return nullptr;
+    return std::make_unique<THookListing>(std::move(inner), f, OnListFolder);
   }
   std::optional<TFindData> FindFile(const std::string& p) override { return Inner_.FindFile(p); }
   int DeleteFile(const std::string& p, const TFileIdentity& id = {}) override {

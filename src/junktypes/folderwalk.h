@@ -1,0 +1,127 @@
+// One walk of the folders of several junk file types: each folder is read once for every
+// type whose folder set includes it, and each type's findings are kept in the order that a
+// walk of that type alone would report them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "junktypes/junkfileobj.h"
+#include "platform/platform.h"
+
+namespace tidro {
+
+class TDrives;
+class TProtectionMatcher;
+class TRestrictionChecker;
+
+// Folders that no search enters: the program's own folder, the per-user folder and the home
+// trash, by path and by identity (whatever road leads to them).
+class TWalkExclusions {
+ public:
+  // OwnFolder and DataFolder in walk form ("" for none); read when constructed.
+  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::string DataFolder);
+  // True for a folder that is never searched; `Listing` (when read) gives its identity.
+  bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
+
+ private:
+  std::string OwnFolder_;
+  std::string DataFolder_;
+  std::optional<std::string> HomeTrash_;
+  std::vector<TFileIdentity> Excluded_;
+};
+
+// True for a subfolder that a walk descends into, given its find record: never a link or
+// another file system mounted inside, a trash folder, nor at a drive root the holding folder
+// or the hidden system Recycle Bin folder.
+bool IsWalkedSubfolder(const std::string& Name, const TFindData& Entry, bool AtDriveRoot);
+
+// How a matched file came out of the restrictions and protections.
+enum class TMatchOutcome : uint8_t { Passed = 0, Restricted = 1, Protected = 2 };
+
+// A matched file as the walk found it.
+struct TWalkMatch {
+  std::string_view Folder;  // walk form, no final backslash
+  std::string_view Name;
+  TMatchOutcome Outcome = TMatchOutcome::Passed;
+  int64_t Size = 0;
+  TFileIdentity Identity;
+};
+
+// Receives one type's findings in its own walk order.
+class IWalkSink {
+ public:
+  virtual ~IWalkSink() = default;
+  // A folder the type searched (its matches, if any, follow).
+  virtual void FolderSearched() = 0;
+  // False ends the replay.
+  virtual bool Match(const TWalkMatch& Match) = 0;
+};
+
+class TFolderWalk {
+ public:
+  // The types in the order they will be replayed; each must stay alive and unchanged while
+  // the walk exists.
+  TFolderWalk(IPlatform& Platform, const TDrives& Drives, std::vector<const TJunkFileObj*> Types,
+              std::string OwnFolder, std::string DataFolder);
+  ~TFolderWalk();
+  TFolderWalk(const TFolderWalk&) = delete;
+  TFolderWalk& operator=(const TFolderWalk&) = delete;
+
+  // Reads the folders; PollStop is asked before each folder and each directory entry.
+  // `Progress` (when set) grows by one for every folder read. False when stopped.
+  bool Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress);
+  bool Done() const { return Done_; }
+  // The index of Type among the walk's types; nullopt when it takes no part.
+  std::optional<size_t> IndexOf(const TJunkFileObj* Type) const;
+  // Replays type `Index`'s findings; false when the sink ended it.
+  bool Replay(size_t Index, IWalkSink& Sink) const;
+
+ private:
+  struct TUnit;
+  struct TTypeScan;
+  struct TActive {
+    size_t Unit;
+    bool AtRoot;  // this folder is the unit's own folder entry
+  };
+  struct TStatCache;
+  void Visit(const std::string& Path, IFolderListing* Parent, size_t ChildIndex,
+             std::vector<TActive> Active);
+  void Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex, std::string& Record,
+            uint32_t& Count);
+
+  IPlatform& Platform_;
+  std::vector<const TJunkFileObj*> Types_;
+  std::vector<std::unique_ptr<TTypeScan>> Scans_;
+  std::vector<TUnit> Units_;
+  TWalkExclusions Exclusions_;
+  std::function<bool()> PollStop_;
+  std::atomic<int64_t>* Progress_ = nullptr;
+  bool Stopped_ = false;
+  bool Done_ = false;
+};
+
+// The walk shared by the types of one clean-up or test run. The types are processed one
+// after the other from what the walk found; a file that an earlier type of a clean-up run
+// handed to its removal is looked at afresh before a later type acts on it, so that a file
+// removed is not seen again and one that stayed is tried again.
+struct TRunWalk {
+  std::unique_ptr<TFolderWalk> Walk;
+  bool Removes = false;  // a clean-up run (a test run removes nothing)
+  // Entries handed to a removal so far (device, inode); written by one search at a time.
+  std::set<std::pair<uint64_t, uint64_t>> Touched;
+};
+
+// True when a folder entry may hold files that the removals of the same run put there (the
+// holding folder, a trash folder): such a type is walked at its own turn, after the removals
+// of the types before it.
+bool MayHoldRemovedFiles(const std::string& Path, const std::optional<std::string>& HomeTrash);
+
+}  // namespace tidro
