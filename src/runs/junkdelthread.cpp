@@ -104,7 +104,12 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
-    if (Env_.TypeByTypeWalk && !RunWalk_) {
+    // A type of a run that the run's walk does not serve (its folders may hold what the
+    // removals before it put there) finds its files as it removes them, as does every type
+    // of a run that walks one type at a time.
+    const bool ownTurn =
+        RunWalk_ ? !(RunWalk_->Walk && RunWalk_->Walk->IndexOf(&JunkType_)) : Env_.TypeByTypeWalk;
+    if (ownTurn) {
       Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolder);
       const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
       for (const auto& entry : folders) {
@@ -187,9 +192,9 @@ class TJunkDelThread::TReplay : public IWalkSink {
 void TJunkDelThread::SearchByWalk() {
   TFolderWalk* walk = nullptr;
   std::optional<size_t> index;
-  if (RunWalk_ && RunWalk_->Walk) {
+  if (RunWalk_) {
     index = RunWalk_->Walk->IndexOf(&JunkType_);
-    if (index) walk = RunWalk_->Walk.get();
+    walk = RunWalk_->Walk.get();
   }
   std::unique_ptr<TFolderWalk> own;
   if (!walk) {
@@ -203,7 +208,7 @@ void TJunkDelThread::SearchByWalk() {
     Stopped = true;
     return;
   }
-  TReplay replay(*this, index && !own ? RunWalk_.get() : nullptr);
+  TReplay replay(*this, own ? nullptr : RunWalk_.get());
   walk->Replay(*index, replay);
 }
 

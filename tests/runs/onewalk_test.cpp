@@ -1,0 +1,248 @@
+// A run that walks the disk once for all its types against the plain walk of one type at a
+// time: random trees and lists, both ways, compared on the log and on the whole tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "hookplatform.h"
+#include "junktypes/drives.h"
+#include "platform/fakeplatform.h"
+#include "runs/runcontroller.h"
+#include "runs/runtexts.h"
+#include "support/sandbox.h"
+#include "support/treesnapshot.h"
+#include "util/dispatcher.h"
+
+namespace tidro {
+namespace {
+
+// A main window without widgets: every row of the list is checked.
+class TListHost : public IRunHost, public IDialogs {
+ public:
+  explicit TListHost(TQueueDispatcher& Dispatcher) : Dispatcher_(Dispatcher) {}
+  std::vector<std::unique_ptr<TJunkFileObj>> Rows;
+  bool TestMode = false;
+
+  int RowCount() override { return int(Rows.size()); }
+  std::string RowCaption(int Row) override { return Rows[Row]->Name; }
+  bool RowChecked(int) override { return true; }
+  void SetRowChecked(int, bool) override {}
+  TJunkFileObj* RowType(int Row) override { return Rows[Row].get(); }
+  int SelectedRow() override { return 0; }
+  void SelectRow(int) override {}
+  void SetListReadOnly(bool) override {}
+  bool TestModeChecked() override { return TestMode; }
+  void SetStatusText(int, const std::string&) override {}
+  void SetBusyCursor(bool) override {}
+  void SetCommand(TRunCommand, const std::string&, const std::string&) override {}
+  IDialogs& Dialogs() override { return *this; }
+  void OpenLog(const std::string&) override {}
+  void ProcessEventsWhile(const std::function<bool()>& BusyFn) override {
+    Dispatcher_.ProcessUntil([&] { return !BusyFn(); });
+  }
+  bool AskYesNo(const std::string&, const std::string&, TMsgIcon, int) override { return true; }
+  void ShowMessage(const std::string&, const std::string&, TMsgIcon, int) override {}
+  void ShowException(const std::string& Message) override { Errors.push_back(Message); }
+  std::vector<std::string> Errors;
+
+ private:
+  TQueueDispatcher& Dispatcher_;
+};
+
+// What a run left behind.
+struct TRunResult {
+  std::string Log;
+  test::TTreeSnapshot Tree;
+  std::vector<std::string> Errors;
+};
+
+// The whole world of one run: a sandbox drive C:, the program beside it, a trash that
+// deletes (and like the real one refuses a read-only file's folder entry it may not move).
+class TRunWorld {
+ public:
+  explicit TRunWorld(bool TypeByType) {
+    Box.MakeDir("c");
+    Box.MakeDir("bin");
+    Fake.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
+    TCivilTime now;
+    now.Year = 2024, now.Month = 6, now.Day = 20, now.DayOfWeek = 4;
+    now.Hour = 14, now.Minute = 3, now.Second = 9;
+    Fake.SetNow(now);
+    Platform.FakeRegistry = true;
+    Platform.TrashHook = [this](const std::vector<TTrashItem>& items) {
+      std::vector<int> results;
+      for (const auto& item : items) {
+        CountAction();
+        results.push_back(Fake.DeleteFile(item.Path, item.Identity));
+      }
+      return results;
+    };
+    Platform.OnDeleteFile = [this](const std::string&) { CountAction(); };
+    Env.TypeByTypeWalk = TypeByType;
+  }
+
+  // A stop is asked on the main thread just before the removal number StopAt (from 1).
+  int StopAt = 0;
+
+  TRunResult Run(bool TestMode) {
+    Host.TestMode = TestMode;
+    Controller.aCleanupExecute();
+    Dispatcher.ProcessUntil(
+        [&] { return Controller.RunState == 0 && TJunkDelThread::RunningWorkers() == 0; });
+    TRunResult result;
+    result.Log = Box.ReadFile(TestMode ? "bin/tidro.TEST.TXT" : "bin/tidro.LOG.TXT");
+    result.Tree = test::SnapshotTree(Box.Path("c"));
+    result.Errors = Host.Errors;
+    return result;
+  }
+
+  test::TSandbox Box;
+  TFakePlatform Fake;
+  test::THookPlatform Platform{Fake};
+  TDrives Drives{Platform, false};
+  TQueueDispatcher Dispatcher;
+  TSearchEnv Env{Platform, Drives, Dispatcher};
+  TListHost Host{Dispatcher};
+  TRecycleBinCheck BinCheck{Platform};
+  TProgramFiles Files = TProgramFiles::ForProgram(Box.Path("bin/tidro"));
+  TRunController Controller{Env, Host, BinCheck, Files};
+
+ private:
+  void CountAction() {
+    if (++Actions_ == StopAt) Dispatcher.RunOnMainAndWait([this] { Controller.aCleanupExecute(); });
+  }
+  int Actions_ = 0;
+};
+
+const std::vector<std::string> kFolders = {
+    "",         "d0",    "d1",   "d0/e0",        "d0/e1",
+    "d0/e0/f0", "d1/e0", ".hid", "Tidro$$$.$$$", "Tidro$$$.$$$/d0"};
+const std::vector<std::string> kNames = {"a.tmp", "A.TMP",   "~x",     "readme", "b.bak",
+                                         "c.log", "x.tmp.b", "~y.tmp", "z",      "ab.c"};
+const std::vector<std::string> kSpecs = {"*.tmp", "~*.*", "*.bak", "readme", "*.",
+                                         "a*",    "*.*",  "*.log", "A.TMP",  "?.tmp"};
+const std::vector<std::string> kProtections = {"a.tmp", "*.bak", "C:\\d0\\A.TMP", "~*"};
+
+// A tree of the seed: files of random size, date and permission, links to files and folders
+// (a loop among them), the same in every world it is made in.
+void MakeTree(TRunWorld& World, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  for (const auto& folder : kFolders) {
+    World.Box.MakeDir("c/" + folder);
+    for (size_t k = pick(6); k > 0; --k) {
+      const std::string rel = "c/" + folder + (folder.empty() ? "" : "/") + kNames[pick(10)];
+      if (World.Box.Exists(rel)) continue;
+      const std::string host = World.Box.WriteFile(rel, std::string(pick(3000), 'x'));
+      // Days around the fixed today of the fake clock (20 June 2024, 1718841600 at 0:00 UTC).
+      const time_t when = 1718841600 - time_t(pick(400)) * 86400 + 3600;
+      const struct timeval times[2] = {{when, 0}, {when, 0}};
+      utimes(host.c_str(), times);
+      if (pick(5) == 0) chmod(host.c_str(), 0444);
+    }
+  }
+  const std::string c = World.Box.Path("c");
+  symlink("../../d0", (c + "/d0/e0/loop").c_str());
+  symlink("../d0/a.tmp", (c + "/d1/l.tmp").c_str());
+  symlink("/nonexistent/x", (c + "/d1/e0/gone.tmp").c_str());
+}
+
+// A list of the seed: overlapping folder sets in every mode, specifications, protections,
+// restrictions and methods.
+void MakeList(TRunWorld& World, uint32_t Seed) {
+  std::mt19937 rng(Seed * 7919u + 1);
+  auto pick = [&](size_t n) { return size_t(rng() % n); };
+  for (size_t t = 0, types = 2 + pick(4); t < types; ++t) {
+    TFolderList folders;
+    for (size_t k = 1 + pick(3); k > 0; --k) {
+      const std::string& folder = kFolders[pick(kFolders.size())];
+      std::string path = "C:\\" + folder;
+      for (auto& ch : path)
+        if (ch == '/') ch = '\\';
+      folders.push_back({path, int32_t(pick(3))});
+    }
+    TStringList specs, protections;
+    for (size_t k = pick(4); k > 0; --k)
+      specs.push_back(kSpecs[pick(kSpecs.size())]);
+    for (size_t k = pick(3); k > 0; --k)
+      protections.push_back(kProtections[pick(kProtections.size())]);
+    const bool date = pick(4) == 0, age = pick(4) == 0, size = pick(4) == 0;
+    World.Host.Rows.push_back(TJunkFileObj::CreateFull(
+        "T" + std::to_string(t), true, int32_t(pick(3)), folders, specs, protections, date,
+        int32_t(pick(5)), EncodeDate(2024, 1, 1 + int(pick(28))), EncodeDate(2024, 5, 1), age,
+        int32_t(pick(5)), int32_t(pick(7)), int32_t(pick(7)), size, int32_t(pick(5)),
+        int32_t(pick(2000)), int32_t(2000 + pick(1000)), suBytes));
+  }
+}
+
+TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (const bool testMode : {true, false}) {
+      // Some clean-up runs are stopped at a removal.
+      const int stopAt = !testMode && seed % 4 == 0 ? int(1 + seed % 7) : 0;
+      TRunWorld reference(true), oneWalk(false);
+      for (TRunWorld* world : {&reference, &oneWalk}) {
+        MakeTree(*world, seed);
+        MakeList(*world, seed);
+        world->StopAt = stopAt;
+      }
+      const TRunResult expected = reference.Run(testMode);
+      const TRunResult actual = oneWalk.Run(testMode);
+      SCOPED_TRACE("seed " + std::to_string(seed) + (testMode ? " test run" : " clean-up run"));
+      ASSERT_EQ(actual.Log, expected.Log);
+      ASSERT_EQ(test::TreeChanges(expected.Tree, actual.Tree), std::vector<std::string>{});
+      ASSERT_EQ(actual.Errors, expected.Errors);
+    }
+  }
+}
+
+TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed) {
+  TRunWorld world(false);
+  world.Box.WriteFile("c/t/gone.tmp", "1");
+  chmod(world.Box.WriteFile("c/t/kept.tmp", "22").c_str(), 0444);
+  // Permanent deletion leaves the read-only file; the holding folder takes it.
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("Delete", true, 2, "C:\\t", "*.tmp", "", 0));
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("Hold", true, 1, "C:\\t", "*.tmp", "", 0));
+  const TRunResult result = world.Run(false);
+  const std::string log = result.Log;
+  EXPECT_NE(log.find("\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') +
+                     "\r\n\tC:\\t\\gone.tmp\r\nERR\tC:\\t\\kept.tmp\r\n\t* Permission denied\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\"Hold\" files have been moved to holding folder\r\n" + std::string(60, '-') +
+                     "\r\n\tC:\\t\\kept.tmp\r\n*"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(world.Box.Exists("c/t/gone.tmp"));
+  EXPECT_EQ(world.Box.ReadFile("c/Tidro$$$.$$$/t/kept.tmp"), "22");
+}
+
+TEST(OneWalk, AStopDuringTheWalkRemovesNothing) {
+  TRunWorld world(false);
+  world.Box.WriteFile("c/a/x.tmp", "1");
+  world.Box.WriteFile("c/b/y.tmp", "2");
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\a\r\nC:\\b", "*.tmp", "", 0));
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\b", "*.tmp", "", 0));
+  world.Platform.OnListFolder = [&](const std::string& folder) {
+    if (folder == "C:\\b")
+      world.Dispatcher.RunOnMainAndWait([&] { world.Controller.aCleanupExecute(); });
+  };
+  const TRunResult result = world.Run(false);
+  EXPECT_NE(result.Log.find("\"First\" files have been deleted permanently\r\n" +
+                            std::string(60, '-') + "\r\n" + kHaltedLine + "\r\n"),
+            std::string::npos)
+      << result.Log;
+  EXPECT_EQ(result.Log.find("Second"), std::string::npos) << result.Log;
+  EXPECT_EQ(world.Box.ReadFile("c/a/x.tmp"), "1");
+  EXPECT_EQ(world.Box.ReadFile("c/b/y.tmp"), "2");
+}
+
+}  // namespace
+}  // namespace tidro
