@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "junktypes/drives.h"
-#include "junktypes/folderwalk.h"
 #include "platform/platform.h"
+#include "runs/folderwalk.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
 #include "util/dispatcher.h"

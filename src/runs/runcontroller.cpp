@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "junktypes/drives.h"
-#include "junktypes/folderwalk.h"
 #include "platform/platform.h"
+#include "runs/folderwalk.h"
 #include "runs/runtexts.h"
 #include "util/dispatcher.h"
 #include "util/textutil.h"

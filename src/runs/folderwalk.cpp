@@ -1,4 +1,4 @@
-#include "junktypes/folderwalk.h"
+#include "runs/folderwalk.h"
 
 #include <algorithm>
 #include <cstring>
