@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "app/formutil.h"
 #include "app/programicon.h"
+#include "forms/formutil.h"
 #include "runs/listcommands.h"
 #include "util/versioninfo.h"
 

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/richtextsink.h"
+#include "forms/richtextsink.h"
 #include "junktypes/defaults.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
 
 class QPushButton;

@@ -4,12 +4,12 @@
 #include <exception>
 
 #include "app/AboutBox.h"
-#include "app/accessibility.h"
-#include "app/formutil.h"
-#include "app/helpform.h"
 #include "app/mainu.h"
-#include "app/qtdialogs.h"
 #include "app/singleinstance.h"
+#include "forms/accessibility.h"
+#include "forms/formutil.h"
+#include "forms/helpform.h"
+#include "forms/qtdialogs.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
 #include "util/allfuncs.h"

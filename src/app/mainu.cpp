@@ -18,12 +18,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/FoundU.h"
-#include "app/accessibility.h"
 #include "app/defaultu.h"
-#include "app/helpform.h"
 #include "app/propu.h"
 #include "app/qtdispatcher.h"
+#include "forms/FoundU.h"
+#include "forms/accessibility.h"
+#include "forms/helpform.h"
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/AboutBox.h"
-#include "app/formutil.h"
+#include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
 #include "runs/runhost.h"
 

@@ -5,7 +5,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/richtextsink.h"
+#include "forms/richtextsink.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
 

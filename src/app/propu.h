@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 class QPushButton;
 class QTextEdit;

@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/accessibility.h"
-#include "app/formutil.h"
+#include "forms/accessibility.h"
+#include "forms/formutil.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
 #include "picker/pickplacement.h"

@@ -4,7 +4,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 namespace tidro {
 

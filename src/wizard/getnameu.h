@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 class QLabel;
 class QLineEdit;

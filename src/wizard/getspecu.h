@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 class QLabel;
 class QLineEdit;

@@ -25,10 +25,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/FoundU.h"
-#include "app/accessibility.h"
-#include "app/helpform.h"
-#include "app/richtextsink.h"
+#include "forms/FoundU.h"
+#include "forms/accessibility.h"
+#include "forms/helpform.h"
+#include "forms/richtextsink.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
 #include "picker/nufpicku.h"

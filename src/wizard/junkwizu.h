@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
 #include "junktypes/typewizrules.h"
 #include "runs/junkdelthread.h"

@@ -17,11 +17,11 @@
 #include <map>
 
 #include "app/AboutBox.h"
-#include "app/FoundU.h"
 #include "app/defaultu.h"
-#include "app/helpform.h"
 #include "app/propu.h"
 #include "app/qtdispatcher.h"
+#include "forms/FoundU.h"
+#include "forms/helpform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"

@@ -13,10 +13,10 @@
 #include <QThread>
 #include <set>
 
-#include "app/FoundU.h"
 #include "app/propu.h"
-#include "app/qtdialogs.h"
 #include "app/qtdispatcher.h"
+#include "forms/FoundU.h"
+#include "forms/qtdialogs.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "junktypes/typewizrules.h"

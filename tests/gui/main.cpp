@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "app/accessibility.h"
-#include "app/formutil.h"
+#include "forms/accessibility.h"
+#include "forms/formutil.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

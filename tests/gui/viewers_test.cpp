@@ -15,11 +15,11 @@
 #include <iterator>
 
 #include "app/AboutBox.h"
-#include "app/FoundU.h"
 #include "app/defaultu.h"
-#include "app/helpform.h"
 #include "app/propu.h"
-#include "app/qtdialogs.h"
+#include "forms/FoundU.h"
+#include "forms/helpform.h"
+#include "forms/qtdialogs.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "runs/listcommands.h"

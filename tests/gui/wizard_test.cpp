@@ -23,10 +23,10 @@
 #include <set>
 
 #include "app/AboutBox.h"
-#include "app/FoundU.h"
 #include "app/defaultu.h"
 #include "app/propu.h"
 #include "app/qtdispatcher.h"
+#include "forms/FoundU.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"

@@ -1,9 +1,9 @@
-#include "app/richtextsink.h"
+#include "forms/richtextsink.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 namespace tidro {
 

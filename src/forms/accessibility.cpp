@@ -1,4 +1,4 @@
-#include "app/accessibility.h"
+#include "forms/accessibility.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

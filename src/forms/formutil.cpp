@@ -1,4 +1,4 @@
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 #include <QAction>
 #include <QFontDatabase>

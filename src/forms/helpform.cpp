@@ -1,4 +1,4 @@
-#include "app/helpform.h"
+#include "forms/helpform.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 namespace tidro {
 

@@ -1,4 +1,4 @@
-#include "app/FoundU.h"
+#include "forms/FoundU.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

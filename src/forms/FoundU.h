@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <string>
 
-#include "app/formutil.h"
+#include "forms/formutil.h"
 
 class QListWidget;
 class QPushButton;

@@ -1,12 +1,12 @@
-#include "app/qtdialogs.h"
+#include "forms/qtdialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/formutil.h"
-#include "app/helpform.h"
+#include "forms/formutil.h"
+#include "forms/helpform.h"
 
 namespace tidro {
 
