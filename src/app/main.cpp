@@ -12,6 +12,7 @@
 #include "forms/qtdialogs.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
+#include "runs/listedit.h"
 #include "util/allfuncs.h"
 
 int main(int argc, char** argv) {
@@ -56,6 +57,13 @@ int main(int argc, char** argv) {
   // Beside the program when it may write there, else (installed) in the user's data folder.
   const TProgramFiles files = LocateProgramFiles(*platform, programPath);
   TQtDialogs dialogs(files.HelpFileName);
+  // While it runs, the program holds its list: it writes the list when it closes, so the
+  // list commands of tidro-cli refuse to change it meanwhile. One of them may hold the lock
+  // for a moment; without the lock (a folder that cannot be written) the program runs all
+  // the same.
+  int lockError = 0;
+  const auto listLock =
+      TakeListLock(*platform, ListLockFileName(files.ListFileName), kListLockAttempts, lockError);
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidro {
@@ -31,12 +32,17 @@ struct TCliContext {
   bool Flag(const std::string& Name) const { return Flags.count(Name) > 0; }
   std::ostream& Out;
   std::ostream& Err;
+  // The command's own options in the order given, with their values ("" for none).
+  std::vector<std::pair<std::string, std::string>> Options = {};
 };
 
 // An option of one command, given after the command's name: --Name.
 struct TCliFlag {
+  TCliFlag(std::string Name_, std::string Help_, std::string Value_ = "")
+      : Name(std::move(Name_)), Help(std::move(Help_)), Value(std::move(Value_)) {}
   std::string Name;
-  std::string Help;  // one line
+  std::string Help;   // one line
+  std::string Value;  // the name of its value ("TEXT"); empty for an option without one
 };
 
 struct TCliCommand {

@@ -64,10 +64,13 @@ bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Er
 }
 
 bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Args,
-                       std::set<std::string>& Flags, std::ostream& Err) {
+                       std::set<std::string>& Flags, std::ostream& Err,
+                       std::vector<std::pair<std::string, std::string>>* Options) {
   std::vector<option> longOptions;
   for (size_t i = 0; i < Command.Flags.size(); ++i)
-    longOptions.push_back({Command.Flags[i].Name.c_str(), no_argument, nullptr, int(256 + i)});
+    longOptions.push_back({Command.Flags[i].Name.c_str(),
+                           Command.Flags[i].Value.empty() ? no_argument : required_argument,
+                           nullptr, int(256 + i)});
   longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({nullptr, 0, nullptr, 0});
   std::string name = Command.Name;
@@ -81,12 +84,18 @@ bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Arg
   optind = 0;
   for (;;) {
     optopt = 0;
-    const int c = getopt_long(argc, argv.data(), "h", longOptions.data(), nullptr);
+    const int c = getopt_long(argc, argv.data(), ":h", longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == 'h') {
       Flags.insert("help");
     } else if (c >= 256 && size_t(c - 256) < Command.Flags.size()) {
-      Flags.insert(Command.Flags[size_t(c - 256)].Name);
+      const TCliFlag& flag = Command.Flags[size_t(c - 256)];
+      Flags.insert(flag.Name);
+      if (Options) Options->emplace_back(flag.Name, flag.Value.empty() ? "" : optarg);
+    } else if (c == ':') {
+      Err << "tidro-cli: " << Command.Name << ": option '" << argv[size_t(optind - 1)]
+          << "' needs a value\n";
+      return false;
     } else {
       Err << "tidro-cli: " << Command.Name << ": unknown option '"
           << RefusedOption(argv.data(), argc) << "' (see tidro-cli " << Command.Name
@@ -109,9 +118,11 @@ void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out) {
   std::vector<TCliFlag> flags = Command.Flags;
   flags.push_back({"help", "show this help"});
   for (const auto& f : flags) {
-    const std::string option = "--" + f.Name;
-    Out << "  " << option << std::string(option.size() < 16 ? 16 - option.size() : 1, ' ') << f.Help
-        << "\n";
+    const std::string option = "--" + f.Name + (f.Value.empty() ? "" : "=" + f.Value);
+    if (option.size() < 16)
+      Out << "  " << option << std::string(16 - option.size(), ' ') << f.Help << "\n";
+    else
+      Out << "  " << option << "\n" << std::string(18, ' ') << f.Help << "\n";
   }
 }
 

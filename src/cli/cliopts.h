@@ -25,10 +25,12 @@ struct TCliArgs {
 bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Err);
 
 // The command's options out of Args (its arguments after the name); the other arguments stay,
-// in order. "help" is in Flags when --help was given. Prints the error and returns false on
-// an unknown option.
+// in order. "help" is in Flags when --help was given; Options receives every option of the
+// command with its value, in the order given. Prints the error and returns false on an
+// unknown option or a missing value.
 bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Args,
-                       std::set<std::string>& Flags, std::ostream& Err);
+                       std::set<std::string>& Flags, std::ostream& Err,
+                       std::vector<std::pair<std::string, std::string>>* Options = nullptr);
 
 // Usage, help and options of one command (tidro-cli COMMAND --help).
 void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out);

@@ -117,14 +117,16 @@ int RunCli(int argc, char** argv) {
   }
   std::vector<std::string> commandArgs(args.Rest.begin() + 1, args.Rest.end());
   std::set<std::string> flags;
-  if (!ParseCommandFlags(*it, commandArgs, flags, std::cerr)) return ceUsage;
+  std::vector<std::pair<std::string, std::string>> options;
+  if (!ParseCommandFlags(*it, commandArgs, flags, std::cerr, &options)) return ceUsage;
   if (flags.count("help")) {
     PrintCommandHelp(*it, std::cout);
     return ceOk;
   }
   try {
     auto platform = CreatePosixPlatform();
-    TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes, flags, std::cout, std::cerr};
+    TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes,
+                    flags,     std::cout,   std::cerr,     options};
     return it->Run(ctx);
   } catch (const std::exception& e) {
     std::cerr << "tidro-cli: " << e.what() << "\n";

@@ -46,24 +46,36 @@ std::string SelectionText(int IconIndex) {
 }
 
 bool RestrictionsValid(const TRestrictionPanel& P, bool DeletesPageShown) {
-  if (!DeletesPageShown) return true;
+  return !DeletesPageShown || RestrictionProblem(P).empty();
+}
+
+std::string RestrictionProblem(const TRestrictionPanel& P) {
   if (P.DateBoxChecked) {
-    if (P.DateType < 0) return false;
+    if (P.DateType < 0) return "no comparison is chosen for the date or age restriction";
     if (P.DateChecked) {
-      if (NeedsSecondValue(P.DateType) && P.Date1 == P.Date2) return false;
+      if (NeedsSecondValue(P.DateType) && P.Date1 == P.Date2)
+        return "the two dates of the restriction are the same day";
     } else {
-      if (!P.AgeChecked || P.Age1 < 0) return false;
-      if (NeedsSecondValue(P.DateType) && (P.Age2 < 0 || P.Age1 == P.Age2)) return false;
+      if (!P.AgeChecked) return "neither date nor age is chosen for the restriction";
+      if (P.Age1 < 0) return "no age is chosen for the age restriction";
+      if (NeedsSecondValue(P.DateType) && P.Age2 < 0)
+        return "no second age is chosen for the age restriction";
+      if (NeedsSecondValue(P.DateType) && P.Age1 == P.Age2)
+        return "the two ages of the restriction are the same";
     }
   }
   if (P.SizeBoxChecked) {
-    if (P.SizeType < 0 || P.SizeUnits < 0) return false;
-    if (!IsSizeText(P.Size1)) return false;
+    if (P.SizeType < 0) return "no comparison is chosen for the size restriction";
+    if (P.SizeUnits < 0) return "no unit is chosen for the size restriction";
+    if (!IsSizeText(P.Size1)) return "the size is not a whole number from 0 to 2147483647";
     // The second size must be a usable number as well: a value that does not fit would be
     // stored as 0.
-    if (NeedsSecondValue(P.SizeType) && (!IsSizeText(P.Size2) || P.Size1 == P.Size2)) return false;
+    if (NeedsSecondValue(P.SizeType) && !IsSizeText(P.Size2))
+      return "the second size is not a whole number from 0 to 2147483647";
+    if (NeedsSecondValue(P.SizeType) && P.Size1 == P.Size2)
+      return "the two sizes of the restriction are the same";
   }
-  return true;
+  return "";
 }
 
 bool SizeKeyFiltered(char32_t Ch) {

@@ -71,6 +71,9 @@ struct TRestrictionPanel {
 
 // The completeness test; true on any page but the Deletes page.
 bool RestrictionsValid(const TRestrictionPanel& Panel, bool DeletesPageShown);
+// What keeps the panel incomplete, in words ("" when it is complete). The wizard shows no
+// words; tidro-cli prints them.
+std::string RestrictionProblem(const TRestrictionPanel& Panel);
 
 // A comparison index that needs a second value (between, not between).
 inline bool NeedsSecondValue(int CompareIndex) {

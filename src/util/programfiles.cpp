@@ -76,6 +76,10 @@ std::string ClaimJournalFolder(const TProgramFiles& Files) {
   return ChangeFileExt(ChangeFileExt(RunLockFileName(Files), ""), ".claims");
 }
 
+std::string ListLockFileName(const std::string& ListFileName) {
+  return ChangeFileExt(ListFileName, ".list.lock");
+}
+
 std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {
   // A relative XDG_DATA_HOME is invalid and is ignored.
   if (!XdgDataHome.empty() && XdgDataHome[0] == '/') return XdgDataHome + "/tidro";

@@ -55,6 +55,10 @@ std::string RunLockFileName(const TProgramFiles& Files);
 // the run lock (see IPlatform::RecoverClaims).
 std::string ClaimJournalFolder(const TProgramFiles& Files);
 
+// The lock beside a list file (tidro.DAT: tidro.list.lock) that the desktop program holds
+// while it runs and a list command of tidro-cli while it changes the list.
+std::string ListLockFileName(const std::string& ListFileName);
+
 // The per-user folder of an installed program: `$XDG_DATA_HOME/tidro` when XDG_DATA_HOME is
 // an absolute path, else `$HOME/.local/share/tidro`; "" when neither is known.
 std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home);

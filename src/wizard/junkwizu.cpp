@@ -31,6 +31,7 @@
 #include "forms/richtextsink.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
+#include "junktypes/typechoices.h"
 #include "picker/nufpicku.h"
 #include "util/stopevent.h"
 #include "util/textutil.h"
@@ -654,28 +655,22 @@ void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusabl
 }
 
 TJunkFileObj* TTypeWiz::GetJunkType() {
-  const int method = rbRecycle->isChecked()  ? cmRecycleBin
-                     : rbDelete->isChecked() ? cmDelete
-                                             : cmHoldingFolder;
-  TFolderList folders;
-  const int rows = lvDirs->topLevelItemCount();
-  if (!(rows == 1 && IsLocalDrivesRow(lvDirs->topLevelItem(0)))) {
-    for (int i = 0; i < rows; ++i) {
-      const QTreeWidgetItem* row = lvDirs->topLevelItem(i);
-      folders.push_back({S(row->text(0)), row->data(0, kModeRole).toInt()});
-    }
+  TTypeChoices c;
+  c.Name = S(ebName->text());
+  c.Enabled = cbEnabled->isChecked();
+  c.Method = rbRecycle->isChecked()  ? cmRecycleBin
+             : rbDelete->isChecked() ? cmDelete
+                                     : cmHoldingFolder;
+  for (int i = 0; i < lvDirs->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = lvDirs->topLevelItem(i);
+    c.FolderRows.push_back({S(row->text(0)), row->data(0, kModeRole).toInt()});
   }
-  TStringList dels, prots;
   for (int i = 0; i < lbDels->count(); ++i)
-    dels.push_back(S(lbDels->item(i)->text()));
+    c.DeleteSpecs.push_back(S(lbDels->item(i)->text()));
   for (int i = 0; i < lbProts->count(); ++i)
-    prots.push_back(S(lbProts->item(i)->text()));
-  const TRestrictionPanel p = PanelState();
-  Held_ = TJunkFileObj::CreateFull(S(ebName->text()), cbEnabled->isChecked(), method, folders, dels,
-                                   prots, p.DateBoxChecked && p.DateChecked, p.DateType, p.Date1,
-                                   p.Date2, p.DateBoxChecked && p.AgeChecked, p.DateType, p.Age1,
-                                   p.Age2, p.SizeBoxChecked, p.SizeType, SizeTextValue(p.Size1),
-                                   SizeTextValue(p.Size2), p.SizeUnits);
+    c.ProtectSpecs.push_back(S(lbProts->item(i)->text()));
+  c.Panel = PanelState();
+  Held_ = TypeFromChoices(c);
   return Held_.get();
 }
 
