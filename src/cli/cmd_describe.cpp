@@ -12,22 +12,12 @@
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
+#include "runs/listedit.h"
 #include "runs/recyclebin.h"
 #include "util/textutil.h"
 
 namespace tidro {
 namespace {
-
-// A 1-based row number written in plain decimal digits; 0 when it is none.
-size_t ParseRowNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9) return 0;
-  size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + size_t(c - '0');
-  }
-  return n;
-}
 
 // A restriction as JSON: null when it is off, else its comparison and bounds.
 TJson RestrictionJson(bool On, int32_t Compare, const char* const* Words, TJson First,

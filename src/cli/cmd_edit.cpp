@@ -12,6 +12,7 @@
 
 #include "cli/clicommand.h"
 #include "cli/clilist.h"
+#include "cli/clirunhost.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
@@ -146,9 +147,11 @@ int RefuseUnusableBin(TCliContext& ctx, const std::string& Command, bool Chooses
   std::string message;
   if (int rc = RecycleBinUnusable(ctx, Command, unusable, message)) return rc;
   if (!unusable) return ceOk;
-  if (ChoosesBin) return Refuse(ctx, Command, FormatBinMessage(message, kBinChoiceSentence));
-  return Refuse(ctx, Command,
-                Quoted(ChecksBinType) + ": " + FormatBinMessage(message, kBinRefusalSentence));
+  if (ChoosesBin)
+    return Refuse(ctx, Command, CliText(FormatBinMessage(message, kBinChoiceSentence)));
+  return Refuse(
+      ctx, Command,
+      Quoted(ChecksBinType) + ": " + CliText(FormatBinMessage(message, kBinRefusalSentence)));
 }
 
 TDateTime Today(TCliContext& ctx) {
@@ -399,9 +402,8 @@ int RunImport(TCliContext& ctx) {
       }
       if (unusable) {
         type->Enabled = false;
-        ctx.Err << "tidro-cli: import: " << Quoted(type->Name)
-                << " is added unchecked: " << FormatBinMessage(binMessage, kBinRefusalSentence)
-                << "\n";
+        ctx.Err << "tidro-cli: import: " << Quoted(type->Name) << " is added unchecked: "
+                << CliText(FormatBinMessage(binMessage, kBinRefusalSentence)) << "\n";
       }
     }
     list.Rows.push_back(std::move(type));

@@ -18,6 +18,7 @@
 #include "junktypes/drives.h"
 #include "platform/platform.h"
 #include "platform/terminal.h"
+#include "runs/listedit.h"
 #include "runs/runcontroller.h"
 #include "util/programfiles.h"
 #include "util/textutil.h"
@@ -32,16 +33,6 @@ extern "C" void OnInterrupt(int) {
 }
 
 enum class TRunKind { Count, Test, Clean };
-
-size_t ParseRowNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9) return 0;
-  size_t n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + size_t(c - '0');
-  }
-  return n;
-}
 
 // The names of the rows that were checked before the run and are not now: the Recycle Bin
 // check took them out of this run.
