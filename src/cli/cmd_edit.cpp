@@ -25,6 +25,8 @@
 namespace tidro {
 namespace {
 
+constexpr int kCliLockAttempts = 20;
+
 std::string Quoted(const std::string& Text) {
   return "\"" + EscapeName(Text) + "\"";
 }
@@ -65,7 +67,8 @@ class TListEdit {
     const std::string programList = CliProgramFiles(Ctx_).ListFileName;
     if (Ctx_.ListFile.empty() || SameListFile(Ctx_.Platform, Ctx_.ListFile, programList)) {
       int error = 0;
-      Lock_ = TakeListLock(Ctx_.Platform, ListLockFileName(programList), kListLockAttempts, error);
+      // Another list command holds the lock for a moment only.
+      Lock_ = TakeListLock(Ctx_.Platform, ListLockFileName(programList), kCliLockAttempts, error);
       if (!Lock_ && error == EWOULDBLOCK)
         return Refuse(Ctx_, Command_,
                       "the desktop program Tidro is running and holds the list (it writes "

@@ -3,6 +3,7 @@
 // 2, its text, the list unchanged byte for byte).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -321,6 +322,290 @@ TEST_F(CliEdit, RefusalsSayWhyExit2AndLeaveTheListAsItWas) {
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
   }
+}
+
+TEST_F(CliEdit, EditChangesOnlyWhatIsGivenAsTheWizardWould) {
+  const TDateTime day = Today();
+  // A type as a list from elsewhere holds it: values in restrictions that are off.
+  auto stored = TJunkFileObj::CreateFromTexts("Logs", false, 1, "C:\\data\r\nC:\\data\\sub",
+                                              "*.log\r\n*.old", "keep.log", 2);
+  stored->RestrictDate = true;
+  stored->DateCompare = ckBetween;
+  stored->Date1 = EncodeDate(2003, 5, 1) + 0.75;  // a time of day
+  stored->Date2 = EncodeDate(2003, 5, 10);
+  stored->RestrictSize = true;
+  stored->SizeCompare = ckBelow;
+  stored->Size1 = 7;
+  stored->Size2 = 99;  // kept: the wizard puts the second size into its box after the comparison
+  stored->SizeUnits = suKB;
+  TJunkList rows;
+  rows.push_back(std::move(stored));
+  const std::string before = WriteJunkList(rows);
+
+  // What the wizard hands back for this type untouched: the restriction in use as it was
+  // (whole days), nothing chosen in the lists of the age, which is off.
+  auto untouched = [&] {
+    auto t = TJunkFileObj::CreateFromTexts("Logs", false, 1, "C:\\data\r\nC:\\data\\sub",
+                                           "*.log\r\n*.old", "keep.log", 2);
+    t->RestrictDate = true;
+    t->DateCompare = t->AgeCompare = ckBetween;
+    t->Date1 = EncodeDate(2003, 5, 1);
+    t->Date2 = EncodeDate(2003, 5, 10);
+    t->Age1 = t->Age2 = -1;
+    t->RestrictSize = true;
+    t->SizeCompare = ckBelow;
+    t->Size1 = 7;
+    t->Size2 = 99;
+    t->SizeUnits = suKB;
+    return t;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::function<void(TJunkFileObj&)> expect;
+  };
+  const Case cases[] = {
+      {"the name only", {"--name", "Old logs"}, [](TJunkFileObj& t) { t.Name = "Old logs"; }},
+      {"checked, delete",
+       {"--enable", "--method", "delete"},
+       [](TJunkFileObj& t) { t.Enabled = true, t.Method = 2; }},
+      {"the folders are replaced",
+       {"--folder", "C:\\data\\sub"},
+       [](TJunkFileObj& t) {
+         t.Folders = {{"C:\\data\\sub\\", 0}};
+       }},
+      {"all drives", {"--all-drives"}, [](TJunkFileObj& t) { t.Folders.clear(); }},
+      {"the specifications are replaced",
+       {"--spec", "*.tmp"},
+       [](TJunkFileObj& t) { t.DeleteSpecs = {"*.tmp"}; }},
+      {"the protections are replaced",
+       {"--protect", "a.log", "--protect", "b.log"},
+       [](TJunkFileObj& t) {
+         t.ProtectSpecs = {"a.log", "b.log"};
+       }},
+      {"no protections", {"--no-protect"}, [](TJunkFileObj& t) { t.ProtectSpecs.clear(); }},
+      {"the date restriction off keeps its dates",
+       {"--no-date"},
+       [](TJunkFileObj& t) { t.RestrictDate = false; }},
+      {"an age instead of the date keeps the dates",
+       {"--age", "older than 1 month"},
+       [](TJunkFileObj& t) {
+         t.RestrictDate = false;
+         t.RestrictAge = true, t.AgeCompare = t.DateCompare = 1, t.Age1 = 3;
+       }},
+      {"a new date comparison",
+       {"--date", "after 2010-01-02"},
+       [](TJunkFileObj& t) { t.DateCompare = t.AgeCompare = 2, t.Date1 = EncodeDate(2010, 1, 2); }},
+      {"the size restriction off keeps its values",
+       {"--no-size"},
+       [](TJunkFileObj& t) { t.RestrictSize = false; }},
+      {"a size comparison without a second value empties it",
+       {"--size", "greater than 3 MB"},
+       [](TJunkFileObj& t) { t.SizeCompare = 2, t.Size1 = 3, t.Size2 = 0, t.SizeUnits = 2; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Box.WriteFile("bin/tidro.DAT", before);
+    std::vector<std::string> args = {"edit", "1"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    if (Today() != day) GTEST_SKIP() << "the day changed during the test";
+    auto expected = untouched();
+    c.expect(*expected);
+    EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), Bytes(std::move(expected)));
+  }
+}
+
+TEST_F(CliEdit, ListCommandsChangeTheRowsAsTheMainWindowDoes) {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("A", true, 0, "", "*.a", "", 0));
+  rows.push_back(TJunkFileObj::CreateFromTexts("B", false, 1, "", "*.b", "", 0));
+  rows.push_back(TJunkFileObj::CreateFromTexts("C", true, 2, "", "*.c", "", 0));
+  Box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+  const struct {
+    std::vector<std::string> args;
+    std::string out, list;
+  } steps[] = {
+      {{"move", "1", "3"}, "3\tx\t0\tA\n", "1\t-\t1\tB\n2\tx\t2\tC\n3\tx\t0\tA\n"},
+      {{"move", "3", "up"}, "2\tx\t0\tA\n", "1\t-\t1\tB\n2\tx\t0\tA\n3\tx\t2\tC\n"},
+      {{"move", "1", "down"}, "2\t-\t1\tB\n", "1\tx\t0\tA\n2\t-\t1\tB\n3\tx\t2\tC\n"},
+      {{"uncheck", "1", "3"}, "1\t-\t0\tA\n3\t-\t2\tC\n", "1\t-\t0\tA\n2\t-\t1\tB\n3\t-\t2\tC\n"},
+      {{"check", "--all"},
+       "1\tx\t0\tA\n2\tx\t1\tB\n3\tx\t2\tC\n",
+       "1\tx\t0\tA\n2\tx\t1\tB\n3\tx\t2\tC\n"},
+      {{"method", "2", "3", "hold"},
+       "2\tx\t1\tB\n3\tx\t1\tC\n",
+       "1\tx\t0\tA\n2\tx\t1\tB\n3\tx\t1\tC\n"},
+      {{"method", "--all", "delete"},
+       "1\tx\t2\tA\n2\tx\t2\tB\n3\tx\t2\tC\n",
+       "1\tx\t2\tA\n2\tx\t2\tB\n3\tx\t2\tC\n"},
+      {{"rename", "2", "  b  "}, "2\tx\t2\t  b  \n", "1\tx\t2\tA\n2\tx\t2\t  b  \n3\tx\t2\tC\n"},
+      {{"remove", "1"}, "", "1\tx\t2\t  b  \n2\tx\t2\tC\n"},
+      {{"add-default", "backup FILES"},
+       "3\tx\t0\tBackup files\n",
+       "1\tx\t2\t  b  \n2\tx\t2\tC\n3\tx\t0\tBackup files\n"},
+      {{"remove", "3"}, "", "1\tx\t2\t  b  \n2\tx\t2\tC\n"},
+      {{"add-default", "1"},
+       "3\tx\t0\tBackup files\n",
+       "1\tx\t2\t  b  \n2\tx\t2\tC\n3\tx\t0\tBackup files\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(::testing::PrintToString(s.args));
+    const auto r = Run(s.args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, s.out);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Run({"list"}).Out, s.list);
+  }
+  // A rename to the same name changes nothing.
+  const std::string list = Box.ReadFile("bin/tidro.DAT");
+  EXPECT_EQ(Run({"rename", "2", "C"}).ExitCode, 0);
+  EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+}
+
+TEST_F(CliEdit, TheBuiltInTypesStandInForAMissingProgramList) {
+  const auto r = Run({"add", "--name", "Mine", "--spec", "*.mine"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  const std::string defaults = Run({"defaults"}).Out;
+  const size_t count = size_t(std::count(defaults.begin(), defaults.end(), '\n'));
+  EXPECT_EQ(r.Out, std::to_string(count + 1) + "\tx\t0\tMine\n");
+  EXPECT_EQ(Run({"list"}).Out, defaults + std::to_string(count + 1) + "\tx\t0\tMine\n");
+}
+
+TEST_F(CliEdit, DuplicatesAreAddedOnlyWithYes) {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, 2, "", "*.TMP", "", 0));
+  const std::string list = WriteJunkList(rows);
+  Box.WriteFile("bin/tidro.DAT", list);
+  // Identical in function: the specification differs in letter case only.
+  rows[0]->Name = "T2";
+  rows[0]->DeleteSpecs = {"*.tmp"};
+  Box.WriteFile("other.dat", WriteJunkList(rows) + WriteJunkList(rows));
+  const std::string question =
+      "You are trying to add a junk file type that is identical in function to the existing "
+      "junk file type \"Temp\". Continue?\n";
+  auto r = Run({"import", "other.dat"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_EQ(r.Out, question + "Answer: No (--yes answers Yes)\n" + question +
+                       "Answer: No (--yes answers Yes)\n");
+  EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+  // Each imported type is asked about every row identical to it, the imported ones too.
+  r = Run({"--yes", "import", "other.dat"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, question + "Answer: Yes\n" + question + "Answer: Yes\n" +
+                       "You are trying to add a junk file type that is identical in function to "
+                       "the existing junk file type \"T2\". Continue?\nAnswer: Yes\n"
+                       "2\tx\t2\tT2\n3\tx\t2\tT2\n");
+
+  const std::string backup =
+      "You are trying to add a junk file type that is identical in function to the existing "
+      "junk file type \"Backup files\". Continue?\n";
+  EXPECT_EQ(Run({"add-default", "1"}).ExitCode, 0);
+  const std::string withBackup = Box.ReadFile("bin/tidro.DAT");
+  r = Run({"add-default", "1"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_EQ(r.Out, backup + "Answer: No (--yes answers Yes)\n");
+  EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), withBackup);
+  r = Run({"--yes", "add-default", "1"});
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, backup + "Answer: Yes\n5\tx\t0\tBackup files\n");
+}
+
+TEST_F(CliEdit, ARecycleBinThatCannotBeUsedCannotBeChosenOrChecked) {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Bin", false, 0, "", "*.a", "", 0));
+  rows.push_back(TJunkFileObj::CreateFromTexts("Held", true, 1, "", "*.b", "", 0));
+  const std::string list = WriteJunkList(rows);
+  Box.WriteFile("bin/tidro.DAT", list);
+  rows[0]->Enabled = true;
+  Box.WriteFile("import.dat", WriteJunkList(rows));
+  SwitchOffRecycleBin();
+  const std::string setting =
+      "RECYCLE BIN SETTINGS ERROR:\n\nThe Recycle Bin is configured to use one setting for all "
+      "drives. It is either disabled, or it is set to use zero percent of each drive.\n\n";
+  const std::string help = "\n\nPlease see the help for instructions on correcting this problem\n";
+  const std::string cannotEnable =
+      "This junk file type sends files to the Recycle Bin. You cannot enable it at this time.";
+  const std::string cannotChoose =
+      "The Recycle Bin cannot be chosen as the clean-up method at this time.";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"check", "1"}, "tidro-cli: check: \"Bin\": " + setting + cannotEnable + help},
+      {{"check", "--all"}, "tidro-cli: check: \"Bin\": " + setting + cannotEnable + help},
+      {{"method", "2", "recycle"}, "tidro-cli: method: " + setting + cannotChoose + help},
+      {{"edit", "2", "--method", "recycle", "--disable"},
+       "tidro-cli: edit: " + setting + cannotChoose + help},
+      {{"edit", "1", "--enable"}, "tidro-cli: edit: \"Bin\": " + setting + cannotEnable + help},
+      {{"add", "--name", "New", "--spec", "*.new"},
+       "tidro-cli: add: \"New\": " + setting + cannotEnable + help},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto r = Run(c.args);
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+  }
+  // What does not use the Recycle Bin, or leaves a Recycle Bin type unchecked, goes on.
+  EXPECT_EQ(Run({"add", "--name", "New", "--spec", "*.new", "--disable"}).ExitCode, 0);
+  EXPECT_EQ(Run({"add", "--name", "Del", "--spec", "*.del", "--method", "delete"}).ExitCode, 0);
+  EXPECT_EQ(Run({"edit", "1", "--name", "Bin2"}).ExitCode, 0);
+  EXPECT_EQ(Run({"check", "2"}).ExitCode, 0);
+  // An imported Recycle Bin type comes unchecked, as a row added in the window would.
+  auto r = Run({"--yes", "import", "import.dat"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err,
+            "tidro-cli: import: \"Bin\" is added unchecked: " + setting + cannotEnable + help);
+  EXPECT_EQ(
+      Run({"list"}).Out,
+      "1\t-\t0\tBin2\n2\tx\t1\tHeld\n3\t-\t0\tNew\n4\tx\t2\tDel\n5\t-\t0\tBin\n6\tx\t1\tHeld\n");
+}
+
+TEST_F(CliEdit, ListCommandsRefuseWhileTheDesktopProgramHoldsTheList) {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("A", true, 2, "", "*.a", "", 0));
+  const std::string list = WriteJunkList(rows);
+  Box.WriteFile("bin/tidro.DAT", list);
+  Box.WriteFile("other.dat", list);
+  int error = 0;
+  // The lock the desktop program holds while it runs.
+  auto held = TryLockFile(Box.Path("bin/tidro.list.lock"), error);
+  ASSERT_TRUE(held) << error;
+  const std::string refusal =
+      ": the desktop program Tidro is running and holds the list (it writes its list when it "
+      "closes, over any change made here); close Tidro and try again\n";
+  const std::vector<std::vector<std::string>> commands = {
+      {"add", "--name", "N", "--spec", "*.n", "--method", "hold"},
+      {"edit", "1", "--name", "B"},
+      {"remove", "1"},
+      {"move", "1", "1"},
+      {"rename", "1", "B"},
+      {"check", "--all"},
+      {"uncheck", "1"},
+      {"method", "--all", "hold"},
+      {"add-default", "1"},
+      {"import", Box.Path("other.dat")},
+      // The program's list by another road.
+      {"--list", Box.Path("bin/../bin/tidro.DAT"), "remove", "1"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const auto r = Run(args);
+    EXPECT_EQ(r.ExitCode, 5);
+    const std::string command = args[0] == "--list" ? args[2] : args[0];
+    EXPECT_EQ(r.Err, "tidro-cli: " + command + refusal);
+    EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+  }
+  // Reading the list, and changing another list, go on.
+  EXPECT_EQ(Run({"list"}).ExitCode, 0);
+  EXPECT_EQ(Run({"--list", "other.dat", "remove", "1"}).ExitCode, 0);
+  EXPECT_EQ(Box.ReadFile("other.dat"), "");
+  held.reset();
+  EXPECT_EQ(Run({"remove", "1"}).ExitCode, 0);
+  EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), "");
 }
 
 }  // namespace
