@@ -11,8 +11,9 @@ int ListIndex(int32_t Value, int Count) {
   return Value >= 0 && Value < Count ? Value : -1;
 }
 
+// The wizard skips folder entries of white space alone.
 bool AllBlanks(std::string_view Text) {
-  return Text.find_first_not_of(' ') == std::string_view::npos;
+  return Text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
 }
 
 // Picking date or age replaces the comparison words, which clears the comparison.
