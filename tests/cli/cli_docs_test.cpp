@@ -1,0 +1,141 @@
+// The man page, --help and the bash completion cover every command and option of tidro-cli.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/runcli.h"
+#include "support/sandbox.h"
+
+namespace tidro {
+namespace {
+
+using test::RunProgram;
+using test::TCliUnderTest;
+using test::TSandbox;
+
+std::string SourceFile(const std::string& Relative) {
+  const char* top = std::getenv("TIDRO_SOURCE_DIR");
+  std::ifstream in(std::string(top ? top : ".") + "/" + Relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first words of the lines of a --help section.
+std::set<std::string> Section(const std::string& Help, const std::string& Title) {
+  std::set<std::string> words;
+  std::istringstream in(Help);
+  std::string line;
+  bool on = false;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != ' ') {
+      on = line == Title;
+      continue;
+    }
+    if (!on || line.size() < 3 || line[2] == ' ') continue;
+    words.insert(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return words;
+}
+
+std::set<std::string> Lines(const std::string& Text) {
+  std::set<std::string> lines;
+  std::istringstream in(Text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) lines.insert(line);
+  return lines;
+}
+
+class CliDocs : public ::testing::Test {
+ protected:
+  // What the completion offers for the words (the last one is being completed). The library
+  // of bash completion is replaced by the little the script needs.
+  std::set<std::string> Complete(const std::vector<std::string>& Words) {
+    std::string words;
+    for (const auto& w : Words)
+      words += " '" + w + "'";
+    const std::string script =
+        "_init_completion() { words=(\"${COMP_WORDS[@]}\"); cword=$COMP_CWORD; "
+        "cur=${COMP_WORDS[COMP_CWORD]}; prev=${COMP_WORDS[COMP_CWORD-1]}; }\n"
+        "_filedir() { COMPREPLY=(FILES); }\ncompopt() { :; }\ncomplete() { :; }\n"
+        "source \"$1\"\nCOMP_WORDS=(\"$2\"" +
+        words +
+        ")\nCOMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_tidro_cli \"$2\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const auto r = RunProgram(
+        "/bin/bash",
+        {"-c", script, "bash",
+         std::string(std::getenv("TIDRO_SOURCE_DIR")) + "/data/completion/tidro-cli", Cli.Path()},
+        Cli.Options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return Lines(r.Out);
+  }
+
+  TSandbox Box;
+  TCliUnderTest Cli{Box};
+};
+
+TEST_F(CliDocs, AddAndEditHaveAnOptionForEveryField) {
+  const std::set<std::string> fields = {"--name=TEXT",
+                                        "--enable",
+                                        "--disable",
+                                        "--method=METHOD",
+                                        "--folder=DIR",
+                                        "--folder-only=DIR",
+                                        "--subfolders-only=DIR",
+                                        "--all-drives",
+                                        "--spec=SPEC",
+                                        "--protect=SPEC|FILE",
+                                        "--no-protect",
+                                        "--date=RULE",
+                                        "--age=RULE",
+                                        "--no-date",
+                                        "--no-age",
+                                        "--size=RULE",
+                                        "--no-size",
+                                        "--help"};
+  for (const char* command : {"add", "edit"}) {
+    const auto r = Cli.Run({command, "--help"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(Section(r.Out, "Options:"), fields) << command;
+  }
+}
+
+TEST_F(CliDocs, TheManPageAndTheCompletionCoverEveryCommandAndOption) {
+  std::string man = SourceFile("data/tidro-cli.1");
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;)
+    man.replace(at, 2, "-");
+  const auto help = Cli.Run({"--help"});
+  const std::set<std::string> commands = Section(help.Out, "Commands:");
+  for (const char* listCommand : {"add", "edit", "remove", "move", "rename", "check", "uncheck",
+                                  "method", "add-default", "import"})
+    EXPECT_EQ(commands.count(listCommand), 1u) << listCommand;
+  EXPECT_EQ(Complete({""}), commands);
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command);
+    // A command's entry in the man page: a line that begins with it, in bold.
+    EXPECT_TRUE(man.find("\n.B " + command + "\n") != std::string::npos ||
+                man.find("\n.BR " + command + " ") != std::string::npos ||
+                man.find("\n.BI \"" + command + " ") != std::string::npos)
+        << "no entry in the man page";
+    const auto r = Cli.Run({command, "--help"});
+    std::set<std::string> completed;
+    for (const auto& option : Section(r.Out, "Options:")) {
+      const std::string name = option.substr(0, option.find('='));
+      EXPECT_NE(man.find(name), std::string::npos) << name << " is not in the man page";
+      completed.insert(option.find('=') == std::string::npos ? option : name + "=");
+    }
+    EXPECT_EQ(Complete({command, "--"}), completed);
+  }
+  EXPECT_EQ(Complete({"method", "3", ""}), (std::set<std::string>{"recycle", "hold", "delete"}));
+  EXPECT_EQ(Complete({"add", "--method", "d"}), (std::set<std::string>{"delete"}));
+  EXPECT_EQ(Complete({"import", ""}), (std::set<std::string>{"FILES"}));
+}
+
+}  // namespace
+}  // namespace tidro
