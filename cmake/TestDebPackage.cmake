@@ -50,10 +50,11 @@ endforeach()
 
 run(COMMAND dpkg -x ${debs} ${SCRATCH}/root)
 set(usr ${SCRATCH}/root/usr)
-set(files bin/tidro-cli share/man/man1/tidro-cli.1 share/bash-completion/completions/tidro-cli
+set(files bin/tidro-cli share/man/man1/tidro-cli.1.gz share/bash-completion/completions/tidro-cli
+    share/doc/tidro/copyright share/doc/tidro/changelog.gz
     lib/systemd/user/tidro-clean.service lib/systemd/user/tidro-clean.timer)
 if(WITH_GUI)
-  list(APPEND files bin/tidro share/tidro/tidro.HLP share/applications/tidro.desktop
+  list(APPEND files bin/tidro share/man/man1/tidro.1.gz share/tidro/tidro.HLP share/applications/tidro.desktop
        share/metainfo/io.github.tidro.Tidro.metainfo.xml
        share/icons/hicolor/scalable/apps/tidro.svg)
   foreach(size 16 32 48 64 128 256)

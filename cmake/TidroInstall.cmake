@@ -2,14 +2,40 @@
 #
 # Layout under the prefix: bin/tidro and bin/tidro-cli; share/tidro/tidro.HLP (the help
 # file, which the program finds from bin/ through ../share/tidro); the desktop entry and the
-# program's icon in the hicolor theme; the man page and the bash completion of tidro-cli.
+# program's icon in the hicolor theme; the man pages of both programs and the bash
+# completion of tidro-cli; the licence and the changelog in share/doc/tidro.
 
 include(GNUInstallDirs)
 set(TIDRO_DATA ${CMAKE_SOURCE_DIR}/data)
+set(TIDRO_VERSION ${Tidro_VERSION})
+
+# Man pages and the changelog are installed compressed as Debian wants them: gzip -9n keeps
+# no name or time stamp, so the same sources give the same bytes.
+find_program(TIDRO_GZIP gzip REQUIRED)
+function(tidro_gzipped source output)
+  get_filename_component(name ${output} NAME_WLE)
+  set(configured ${CMAKE_BINARY_DIR}/gz/plain/${name})
+  set(plain ${CMAKE_BINARY_DIR}/gz/${name})
+  configure_file(${source} ${configured} @ONLY)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${configured} ${plain}
+    COMMAND ${TIDRO_GZIP} -9nf ${plain}
+    DEPENDS ${configured}
+    VERBATIM)
+endfunction()
+set(TIDRO_MAN_CLI ${CMAKE_BINARY_DIR}/gz/tidro-cli.1.gz)
+set(TIDRO_MAN_GUI ${CMAKE_BINARY_DIR}/gz/tidro.1.gz)
+set(TIDRO_CHANGELOG ${CMAKE_BINARY_DIR}/gz/changelog.gz)
+tidro_gzipped(${TIDRO_DATA}/tidro-cli.1 ${TIDRO_MAN_CLI})
+tidro_gzipped(${TIDRO_DATA}/tidro.1 ${TIDRO_MAN_GUI})
+tidro_gzipped(${TIDRO_DATA}/debian/changelog ${TIDRO_CHANGELOG})
+add_custom_target(tidro_docs ALL DEPENDS ${TIDRO_MAN_CLI} ${TIDRO_MAN_GUI} ${TIDRO_CHANGELOG})
 
 install(TARGETS tidro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-configure_file(${TIDRO_DATA}/tidro-cli.1 ${CMAKE_BINARY_DIR}/man/tidro-cli.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/man/tidro-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TIDRO_MAN_CLI} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TIDRO_DATA}/debian/copyright ${TIDRO_CHANGELOG}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tidro)
 install(FILES ${TIDRO_DATA}/completion/tidro-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # The weekly clean-up as a systemd user timer; installed, never enabled by the package.
@@ -18,6 +44,7 @@ install(FILES ${TIDRO_DATA}/systemd/tidro-clean.service ${TIDRO_DATA}/systemd/ti
 
 if(TARGET tidro)
   install(TARGETS tidro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${TIDRO_MAN_GUI} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_SOURCE_DIR}/src/app/tidro.html DESTINATION ${CMAKE_INSTALL_DATADIR}/tidro
           RENAME tidro.HLP)
   install(FILES ${TIDRO_DATA}/tidro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -59,8 +86,12 @@ set(CPACK_PACKAGE_VENDOR "${TIDRO_COMPANY_NAME}")
 set(CPACK_PACKAGE_CONTACT "The Tidro developers <tidro@example.org>")
 set(CPACK_PACKAGE_VERSION ${Tidro_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Finds and removes junk files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tidro finds junk files (temporary files, backups, logs and the like) by a list of junk file types and removes them: to the trash, into a holding folder, or for good. A test run lists what a clean-up would remove. Comes with a desktop program (tidro) and a command-line program (tidro-cli).")
+# The lines of the long description stay within 80 characters, as Debian wants them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Tidro finds junk files (temporary files, backups, logs and the like) by a\n"
+       "list of junk file types and removes them: to the trash, into a holding\n"
+       "folder, or for good. A test run lists what a clean-up would remove.\n"
+       "Comes with a desktop program (tidro) and a command-line program (tidro-cli).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -79,6 +110,11 @@ if(TIDRO_BUILD_TESTS)
                    -DCPACK=${CMAKE_CPACK_COMMAND} -DWITH_GUI=$<TARGET_EXISTS:tidro>
                    -P ${CMAKE_SOURCE_DIR}/cmake/TestDebPackage.cmake)
   set_tests_properties(tidro_deb_package PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  add_test(NAME tidro_deb_lintian
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/lintian-test -DCPACK=${CMAKE_CPACK_COMMAND}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/TestLintian.cmake)
+  set_tests_properties(tidro_deb_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
   add_test(NAME tidro_systemd_units
            COMMAND ${CMAKE_COMMAND} -DUNITS=${TIDRO_DATA}/systemd -DCLI=$<TARGET_FILE:tidro-cli>
                    -DSCRATCH=${CMAKE_BINARY_DIR}/systemd-test
