@@ -13,7 +13,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S "$top" -B "$dir" -G Ninja -DTIDRO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${TIDRO_CTEST_EXCLUDE:+-E "$TIDRO_CTEST_EXCLUDE"}
 }
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -24,7 +24,10 @@ run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (
   # The worker, run, command-line and window tests. Qt's own libraries are not built with
   # ThreadSanitizer: what they allocate and free on both sides of their own locks is left out.
+  # The real program under Xvfb is left to the other stages: D-Bus and the accessibility
+  # libraries it loads there are not built with ThreadSanitizer either.
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp"
+  export TIDRO_CTEST_EXCLUDE='^gui_desktop_'
   run_suite "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDRO_TSAN=ON \
     -DTIDRO_BUILD_BENCH=OFF "-DTIDRO_TEST_DIRS=runs;cli"
 )
