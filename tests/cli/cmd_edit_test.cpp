@@ -478,7 +478,7 @@ TEST_F(CliEdit, DuplicatesAreAddedOnlyWithYes) {
   rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, 2, "", "*.TMP", "", 0));
   const std::string list = WriteJunkList(rows);
   Box.WriteFile("bin/tidro.DAT", list);
-  // Identical in function: the specification differs in letter case only.
+  // Identical in function: the file pattern differs in letter case only.
   rows[0]->Name = "T2";
   rows[0]->DeleteSpecs = {"*.tmp"};
   Box.WriteFile("other.dat", WriteJunkList(rows) + WriteJunkList(rows));
