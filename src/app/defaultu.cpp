@@ -1,6 +1,5 @@
 #include "app/defaultu.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,19 +54,9 @@ TDefaultForm::TDefaultForm(QWidget* Owner, const TAppContext& Context, TDrives& 
   Splitter1->setStretchFactor(1, 1);
   layout->addWidget(Splitter1, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("&OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
+  MakeOkCancel(this, QStringLiteral("&OK"), QStringLiteral("&Cancel"), btnOK, btnCancel);
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(OkCancelRow(btnOK, btnCancel, false));
 
   resize(Px(620, 400));
   LoadFormPlacement(this, Context_, "DefaultForm", true);

@@ -1,12 +1,15 @@
 #include "forms/formutil.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "util/inifile.h"
 #include "util/placement.h"
@@ -79,23 +82,44 @@ TWindowPlacement CurrentPlacement(QWidget* Form) {
 
 }  // namespace
 
-void LoadFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
-                       bool Sizable) {
+void LoadFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,
+                       const std::string& ObjectName, bool Sizable) {
   QScreen* screen = QGuiApplication::primaryScreen();
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  const TIniFile ini(Context.Platform, Context.Files.IniFileName);
+  const TIniFile ini(Platform, IniPath);
   const QSize size = Form->size();
   const TWindowPlacement p = LoadPlacement(ini, ObjectName, ToRect(work), size.width(),
                                            size.height(), CurrentPlacement(Form), Sizable);
   const TRect& r = p.NormalPosition;
   // The show command is always normal: a window never opens minimized or maximized.
-  Form->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+  Form->setGeometry(r.Left, r.Top, std::max(r.Width(), Form->minimumWidth()),
+                    std::max(r.Height(), Form->minimumHeight()));
 }
 
-void SaveFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
-                       bool Sizable) {
-  TIniFile ini(Context.Platform, Context.Files.IniFileName);
+void SaveFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,
+                       const std::string& ObjectName, bool Sizable) {
+  TIniFile ini(Platform, IniPath);
   SavePlacement(ini, ObjectName, CurrentPlacement(Form), Sizable);
+}
+
+void MakeOkCancel(QDialog* Dialog, const QString& OkCaption, const QString& CancelCaption,
+                  QPushButton*& OK, QPushButton*& Cancel) {
+  OK = new QPushButton(OkCaption, Dialog);
+  OK->setObjectName(QStringLiteral("btnOK"));
+  OK->setDefault(true);
+  QObject::connect(OK, &QPushButton::clicked, Dialog, &QDialog::accept);
+  Cancel = new QPushButton(CancelCaption, Dialog);
+  Cancel->setObjectName(QStringLiteral("btnCancel"));
+  QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
+}
+
+QHBoxLayout* OkCancelRow(QPushButton* OK, QPushButton* Cancel, bool Centred) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(OK);
+  row->addWidget(Cancel);
+  if (Centred) row->addStretch();
+  return row;
 }
 
 void LinkButton(QPushButton* Button, QAction* Action) {

@@ -12,6 +12,8 @@
 #include "util/programfiles.h"
 
 class QAction;
+class QDialog;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -49,12 +51,29 @@ QSize Px(int DesignWidth, int DesignHeight);
 QFont FormFont(int PixelSize = 13);
 
 // Restores a window's placement from its section "<ObjectName> Settings" of the settings
-// file; a window without one opens centred in the work area with its designed size.
-void LoadFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
-                       bool Sizable);
+// file IniPath; a window without one opens centred in the work area with its designed size,
+// and never smaller than the window allows.
+void LoadFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,
+                       const std::string& ObjectName, bool Sizable);
 // Stores it; throws when the settings file cannot be written.
-void SaveFormPlacement(QWidget* Form, const TAppContext& Context, const std::string& ObjectName,
-                       bool Sizable);
+void SaveFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,
+                       const std::string& ObjectName, bool Sizable);
+// The same in the program's own settings file.
+inline void LoadFormPlacement(QWidget* Form, const TAppContext& Context,
+                              const std::string& ObjectName, bool Sizable) {
+  LoadFormPlacement(Form, Context.Platform, Context.Files.IniFileName, ObjectName, Sizable);
+}
+inline void SaveFormPlacement(QWidget* Form, const TAppContext& Context,
+                              const std::string& ObjectName, bool Sizable) {
+  SaveFormPlacement(Form, Context.Platform, Context.Files.IniFileName, ObjectName, Sizable);
+}
+
+// The OK and Cancel buttons of a dialog (objects "btnOK" and "btnCancel"): OK is the default
+// button and accepts the dialog, Cancel rejects it. The captions are the dialog's own.
+void MakeOkCancel(QDialog* Dialog, const QString& OkCaption, const QString& CancelCaption,
+                  QPushButton*& OK, QPushButton*& Cancel);
+// The two side by side at the right of a row, or in its middle.
+QHBoxLayout* OkCancelRow(QPushButton* OK, QPushButton* Cancel, bool Centred);
 
 // The button shows the command's caption, carries its hint as status tip, follows its
 // enabled state and runs it when clicked.

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "forms/formutil.h"
 #include "picker/pickimages.h"
-#include "picker/pickplacement.h"
 #include "util/dialogs.h"
 #include "util/inifile.h"
 #include "util/placement.h"
@@ -97,7 +97,7 @@ TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const 
   Layout->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
 
-  RestoreFormPlacement(*this, Platform_, IniPath_, false);
+  LoadFormPlacement(this, Platform_, IniPath_, objectName().toStdString(), false);
   Placed_ = HasStoredPlacement(TIniFile(Platform_, IniPath_), objectName().toStdString());
 }
 
@@ -119,7 +119,7 @@ void TLegendForm::PlaceFirstTimeBeside(const QWidget& Owner) {
 
 TLegendForm::~TLegendForm() {
   try {
-    StoreFormPlacement(*this, Platform_, IniPath_, false);
+    SaveFormPlacement(this, Platform_, IniPath_, objectName().toStdString(), false);
   } catch (const std::exception& e) {
     Dialogs_.ShowException(e.what());
   }

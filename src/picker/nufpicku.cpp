@@ -20,7 +20,6 @@
 #include "forms/formutil.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
-#include "picker/pickplacement.h"
 #include "util/dialogs.h"
 
 namespace tidro {
@@ -133,7 +132,7 @@ TNewPickForm::TNewPickForm(IPlatform& Platform, TDrives& Drives, const std::stri
   CreateActions();
   CreateControls();
   resize(Px(400, 400));
-  RestoreFormPlacement(*this, Platform_, IniPath_, true);
+  LoadFormPlacement(this, Platform_, IniPath_, objectName().toStdString(), true);
 
   Legend_ = new TLegendForm(Platform_, IniPath_, Images_, Dialogs_, this);
   connect(Legend_, &TLegendForm::VisibilityChanged, this, &TNewPickForm::UpdateActions);
@@ -154,7 +153,7 @@ TNewPickForm::~TNewPickForm() {
   delete Legend_;  // stores its own position
   Legend_ = nullptr;
   try {
-    StoreFormPlacement(*this, Platform_, IniPath_, true);
+    SaveFormPlacement(this, Platform_, IniPath_, objectName().toStdString(), true);
   } catch (const std::exception& e) {
     Dialogs_.ShowException(e.what());
   }
@@ -246,15 +245,9 @@ void TNewPickForm::CreateControls() {
   connect(tvDirSel, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& Pos) { pmDirSel->popup(tvDirSel->viewport()->mapToGlobal(Pos)); });
 
-  btnOK = new QPushButton("&OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
+  MakeOkCancel(this, QStringLiteral("&OK"), QStringLiteral("&Cancel"), btnOK, btnCancel);
   btnOK->setToolTip("Close this form and accept changes");
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  btnCancel = new QPushButton("&Cancel", this);
-  btnCancel->setObjectName("btnCancel");
   btnCancel->setToolTip("Close this form without accepting changes");
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* Subfolders = new QVBoxLayout;
   Subfolders->addWidget(ButtonFor(aAllSubs, "btnAllSubs", this));

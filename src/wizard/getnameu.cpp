@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,21 +67,10 @@ TNameForm::TNameForm(QWidget* Owner, const TAppContext& Context)
   lblStat->setAlignment(Qt::AlignCenter);
   lblStat->setTextFormat(Qt::PlainText);
   layout->addWidget(lblStat);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
+  MakeOkCancel(this, QStringLiteral("OK"), QStringLiteral("Cancel"), btnOK, btnCancel);
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addStretch();
-  layout->addLayout(buttons);
+  layout->addLayout(OkCancelRow(btnOK, btnCancel, true));
 
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnBrowse, &QPushButton::clicked, this, &TNameForm::btnBrowseClick);
   connect(ebSpec, &QLineEdit::textChanged, this, &TNameForm::ebSpecChange);
   connect(ebName, &QLineEdit::textChanged, this, &TNameForm::ebNameChange);

@@ -1,7 +1,6 @@
 #include "wizard/getspecu.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,20 +27,9 @@ TSpecForm::TSpecForm(QWidget* Owner, const TAppContext& Context)
   lblStat->setTextFormat(Qt::PlainText);
   lblStat->setMinimumHeight(lblStat->fontMetrics().height());
   layout->addWidget(lblStat);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setDefault(true);
+  MakeOkCancel(this, QStringLiteral("OK"), QStringLiteral("Cancel"), btnOK, btnCancel);
   btnOK->setEnabled(false);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addStretch();
-  layout->addLayout(buttons);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  layout->addLayout(OkCancelRow(btnOK, btnCancel, true));
   connect(ebSpec, &QLineEdit::textChanged, this, &TSpecForm::ebSpecChange);
   ebSpec->installEventFilter(this);
   resize(Px(300), sizeHint().height());

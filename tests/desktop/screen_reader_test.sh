@@ -23,35 +23,7 @@ if [ -z "${TIDRO_IN_SESSION:-}" ]; then
   TIDRO_IN_SESSION=1 exec dbus-run-session -- "$0" "$@"
 fi
 
-box=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$box"
-}
-trap cleanup EXIT
-
-# A sandbox: the program, its drive C, its registry and the user's folders.
-mkdir -p "$box/prog" "$box/c/data" "$box/home" "$box/registry" "$box/run"
-chmod 700 "$box/run"
-cp "$program" "$box/prog/tidro"
-export HOME="$box/home" XDG_DATA_HOME="$box/home/.local/share" XDG_CONFIG_HOME="$box/home/.config"
-export XDG_RUNTIME_DIR="$box/run" TIDRO_REGISTRY="$box/registry" TIDRO_DRIVES="C=$box/c"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-exec 3>"$box/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$box/display" ] && break; sleep 0.1; done
-if [ ! -s "$box/display" ]; then
-  echo "SKIPPED: Xvfb did not start"
-  exit 77
-fi
-export DISPLAY=":$(head -n1 "$box/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$here/desktop_session.sh"
 
 "$launcher" --launch-immediately >"$box/bus.out" 2>&1 &
 pids+=($!)
@@ -70,7 +42,7 @@ fi
 # Qt talks to the bus when a screen reader is said to run.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$box/prog/tidro" >"$box/tidro.out" 2>&1 &
 pids+=($!)
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tidro$' 2>/dev/null | tail -n1)
+main=$(window '^Tidro$')
 if [ -z "$main" ]; then
   echo "FAILED: the main window did not appear"; cat "$box/tidro.out"; exit 1
 fi

@@ -11,45 +11,13 @@ for tool in Xvfb openbox xprop xdotool; do
   fi
 done
 
-box=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$box"
-}
-trap cleanup EXIT
-
-# A sandbox: the program, its drive C, its registry and the user's folders.
-mkdir -p "$box/prog" "$box/c" "$box/home" "$box/registry" "$box/run"
-chmod 700 "$box/run"
-cp "$program" "$box/prog/tidro"
-export HOME="$box/home" XDG_DATA_HOME="$box/home/.local/share" XDG_CONFIG_HOME="$box/home/.config"
-export XDG_RUNTIME_DIR="$box/run" TIDRO_REGISTRY="$box/registry" TIDRO_DRIVES="C=$box/c"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-
-exec 3>"$box/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$box/display" ] && break; sleep 0.1; done
-if [ ! -s "$box/display" ]; then
-  echo "SKIPPED: Xvfb did not start"
-  exit 77
-fi
-export DISPLAY=":$(head -n1 "$box/display")"
-openbox >/dev/null 2>&1 &
-pids+=($!)
+. "$(dirname "$0")/desktop_session.sh"
 sleep 0.5
 
 "$box/prog/tidro" >"$box/tidro.out" 2>&1 &
 pids+=($!)
 
 failures=0
-# The window whose title contains Pattern (waits up to 20 s); its id on stdout.
-window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | tail -n1
-}
 # Checks the title the window system shows for the window.
 expect_title() {
   local id=$1 expected=$2 shown
