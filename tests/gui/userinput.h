@@ -3,6 +3,8 @@
 // disabled controls, to the focus widget) as it does on screen.
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -38,6 +40,16 @@ inline void UserClick(QWidget* Widget, const QPoint& Pos, Qt::MouseButton Button
 inline void UserKey(QWidget* Window, Qt::Key Key,
                     Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
   QTest::keyClick(Window->window()->windowHandle(), Key, Modifiers);
+}
+
+// Presses the keys of Text one by one in Box (the box need not have the focus).
+inline void TypeKeys(QWidget* Box, const QString& Text) {
+  for (QChar ch : Text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(Box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(Box, &release);
+  }
 }
 
 }  // namespace tidro::test

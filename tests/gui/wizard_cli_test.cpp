@@ -21,6 +21,7 @@
 #include "platform/filelock.h"
 #include "runs/hookplatform.h"
 #include "support/runcli.h"
+#include "userinput.h"
 #include "wizard/comparecombo.h"
 #include "wizard/getnameu.h"
 #include "wizard/getspecu.h"
@@ -28,15 +29,6 @@
 
 namespace tidro::test {
 namespace {
-
-void TypeInto(QWidget* Box, const QString& Text) {
-  for (QChar ch : Text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(Box, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(Box, &release);
-  }
-}
 
 TCivilTime LocalToday() {
   const std::time_t now = std::time(nullptr);
@@ -71,7 +63,7 @@ class TWizardAndCli : public testing::Test {
   void AddSpec(TTypeWiz& W, const QString& Spec) {
     Fill = [Spec](QDialog* Dialog) {
       auto* form = qobject_cast<TSpecForm*>(Dialog);
-      TypeInto(form->ebSpec, Spec);
+      TypeKeys(form->ebSpec, Spec);
       return int(form->btnOK->isEnabled() ? QDialog::Accepted : QDialog::Rejected);
     };
     W.aDelAdd->trigger();
@@ -126,7 +118,7 @@ class TWizardAndCli : public testing::Test {
 
 TEST_F(TWizardAndCli, ANewTypeIsTheSameBytes) {
   auto w = Open(*TJunkFileObj::Create());
-  TypeInto(w->ebName, "Old logs & co");
+  TypeKeys(w->ebName, "Old logs & co");
   w->cbEnabled->click();  // unchecked
   w->rbBackup->click();
   PickFolders(*w, {{"C:\\data\\", smFolderOnly}, {"C:\\data\\sub\\", smFolderAndSubfolders}});
@@ -141,7 +133,7 @@ TEST_F(TWizardAndCli, ANewTypeIsTheSameBytes) {
   w->cbAgeDat2->setCurrentIndex(as1Week);
   w->ckRstSize->click();
   w->cbSizeType->setCurrentIndex(ckAbove);
-  TypeInto(w->ebSizeDat1, "250");
+  TypeKeys(w->ebSizeDat1, "250");
   w->cbSizeUnits->setCurrentIndex(suKB);
   w->btnNext->click();
   AddProtection(*w, "C:\\data\\keep.dat");
@@ -200,8 +192,8 @@ TEST_F(TWizardAndCli, DatesAllDrivesAndTheDefaultsOfABlankWizard) {
          w.rbDelete->click();
          w.ckRstSize->click();
          w.cbSizeType->setCurrentIndex(ckNotBetween);
-         TypeInto(w.ebSizeDat1, "05");
-         TypeInto(w.ebSizeDat2, "5");
+         TypeKeys(w.ebSizeDat1, "05");
+         TypeKeys(w.ebSizeDat2, "5");
          w.cbSizeUnits->setCurrentIndex(suMB);
        },
        {"--method", "delete", "--size", "not between 05 and 5 MB"}},
@@ -209,7 +201,7 @@ TEST_F(TWizardAndCli, DatesAllDrivesAndTheDefaultsOfABlankWizard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto w = Open(*TJunkFileObj::Create());
-    TypeInto(w->ebName, "T");
+    TypeKeys(w->ebName, "T");
     AddSpec(*w, "*.tmp");
     Fill = nullptr;
     c.choose(*w);
@@ -249,7 +241,7 @@ TEST_F(TWizardAndCli, AnEditedTypeIsTheSameBytes) {
       {"a new name",
        [](TTypeWiz& w) {
          w.ebName->clear();
-         TypeInto(w.ebName, "Renamed");
+         TypeKeys(w.ebName, "Renamed");
        },
        {"--name", "Renamed"}},
       {"an age instead of the dates",

@@ -43,16 +43,6 @@
 namespace tidro::test {
 namespace {
 
-// Presses the keys of Text one by one in Box (the box need not have the focus).
-void TypeKeys(QWidget* Box, const QString& Text) {
-  for (QChar ch : Text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(Box, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(Box, &release);
-  }
-}
-
 void WaitFor(const std::function<bool()>& Done) {
   QElapsedTimer timer;
   timer.start();
