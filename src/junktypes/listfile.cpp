@@ -89,6 +89,14 @@ int32_t InRange(int32_t value, int count) {
   return value >= 0 && value < count ? value : 0;
 }
 
+// The wizard writes -1 for a choice left empty (the compare kind, age or unit of a
+// restriction that is not used); it reads back as it was written, so that a type stays
+// identical in function to itself after a restart and is written again with the same bytes.
+// Everything that uses these values accepts -1 as "none".
+int32_t ChoiceInRange(int32_t value, int count) {
+  return value == -1 ? value : InRange(value, count);
+}
+
 }  // namespace
 
 void WriteListInteger(TMemoryStream& stream, int32_t value) {
@@ -214,18 +222,18 @@ void TJunkFileObj::LoadFromStream(TMemoryStream& Stream) {
   for (int32_t n = ReadListInteger(Stream); n > 0; --n)
     ProtectSpecs.push_back(ReadListString(Stream));
   RestrictDate = ReadListBoolean(Stream);
-  DateCompare = InRange(ReadListInteger(Stream), kCompareKindCount);
+  DateCompare = ChoiceInRange(ReadListInteger(Stream), kCompareKindCount);
   Date1 = DateInRange(ReadListDate(Stream));
   Date2 = DateInRange(ReadListDate(Stream));
   RestrictAge = ReadListBoolean(Stream);
-  AgeCompare = InRange(ReadListInteger(Stream), kCompareKindCount);
-  Age1 = InRange(ReadListInteger(Stream), kAgeStepCount);
-  Age2 = InRange(ReadListInteger(Stream), kAgeStepCount);
+  AgeCompare = ChoiceInRange(ReadListInteger(Stream), kCompareKindCount);
+  Age1 = ChoiceInRange(ReadListInteger(Stream), kAgeStepCount);
+  Age2 = ChoiceInRange(ReadListInteger(Stream), kAgeStepCount);
   RestrictSize = ReadListBoolean(Stream);
-  SizeCompare = InRange(ReadListInteger(Stream), kCompareKindCount);
+  SizeCompare = ChoiceInRange(ReadListInteger(Stream), kCompareKindCount);
   Size1 = ReadListInteger(Stream);
   Size2 = ReadListInteger(Stream);
-  SizeUnits = InRange(ReadListInteger(Stream), kSizeUnitCount);
+  SizeUnits = ChoiceInRange(ReadListInteger(Stream), kSizeUnitCount);
 }
 
 TJunkList ReadJunkList(const std::string& bytes, std::string& error) {

@@ -337,15 +337,18 @@ TEST(ListFile, NegativeOrZeroCountReadsNoEntries) {
               rows[0]->ProtectSpecs.empty());
 }
 
-TEST(ListFile, ValuesOutsideTheirTablesReadAsZero) {
+// -1 is what the wizard writes for a choice left empty: it reads back as -1 wherever the
+// wizard can write it (every choice but the method and the folder modes).
+TEST(ListFile, ValuesOutsideTheirTablesReadAsZeroAndAnEmptyChoiceStays) {
   const struct {
     const char* field;
     std::function<void(TJunkFileObj&, int32_t)> set;
     std::function<int32_t(const TJunkFileObj&)> get;
-    int32_t highest;  // the largest value in range
+    int32_t highest;          // the largest value in range
+    bool emptyChoice = true;  // -1 stays -1
   } fields[] = {
       {"Method", [](TJunkFileObj& t, int32_t v) { t.Method = v; },
-       [](const TJunkFileObj& t) { return t.Method; }, 2},
+       [](const TJunkFileObj& t) { return t.Method; }, 2, false},
       {"DateCompare", [](TJunkFileObj& t, int32_t v) { t.DateCompare = v; },
        [](const TJunkFileObj& t) { return t.DateCompare; }, 4},
       {"AgeCompare", [](TJunkFileObj& t, int32_t v) { t.AgeCompare = v; },
@@ -359,7 +362,7 @@ TEST(ListFile, ValuesOutsideTheirTablesReadAsZero) {
       {"SizeUnits", [](TJunkFileObj& t, int32_t v) { t.SizeUnits = v; },
        [](const TJunkFileObj& t) { return t.SizeUnits; }, 2},
       {"SubfolderMode", [](TJunkFileObj& t, int32_t v) { t.Folders[1].Mode = v; },
-       [](const TJunkFileObj& t) { return t.Folders[1].Mode; }, 2},
+       [](const TJunkFileObj& t) { return t.Folders[1].Mode; }, 2, false},
   };
   for (const auto& f : fields) {
     for (int32_t value : {f.highest, f.highest + 1, -1, 1000, INT32_MIN}) {
@@ -370,7 +373,8 @@ TEST(ListFile, ValuesOutsideTheirTablesReadAsZero) {
       auto rows = ReadJunkList(Bytes(*t), error);
       EXPECT_EQ(error, "");
       ASSERT_EQ(rows.size(), 1u);
-      EXPECT_EQ(f.get(*rows[0]), value == f.highest ? value : 0);
+      const bool kept = value == f.highest || (value == -1 && f.emptyChoice);
+      EXPECT_EQ(f.get(*rows[0]), kept ? value : 0);
       // Nothing else changes.
       f.set(*t, f.get(*rows[0]));
       ExpectSameRecord(*rows[0], *t);

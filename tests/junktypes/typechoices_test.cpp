@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "junktypes/listfile.h"
 #include "util/datetime.h"
 
 namespace tidro {
@@ -36,6 +37,27 @@ TEST(TypeChoices, ABlankTypeShowsTheAllDrivesRowAndNothingChosen) {
   EXPECT_EQ(t->SizeUnits, -1);
   EXPECT_EQ(t->Date1, kToday);
   EXPECT_EQ(t->Date2, kToday);
+}
+
+// A type made in the wizard is, after the list is written and read at the next start, still
+// the same type: the duplicate warning knows it, and the next save writes the same bytes.
+TEST(TypeChoices, AWizardTypeSurvivesTheListFileUnchanged) {
+  TTypeChoices c = ChoicesFromType(*TJunkFileObj::Create(), kToday, kAllDrives);
+  c.Name = "Logs";
+  c.DeleteSpecs = {"*.log"};
+  TTypeChoices withSize = c;
+  ChooseSize(withSize.Panel, ckAbove, "10", "", suKB);
+  for (const TTypeChoices* choices : {&c, &withSize}) {
+    TJunkList written;
+    written.push_back(TypeFromChoices(*choices));
+    const std::string bytes = WriteJunkList(written);
+    std::string error;
+    const TJunkList read = ReadJunkList(bytes, error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0]->SameFunction(*written[0]));
+    EXPECT_EQ(WriteJunkList(read), bytes);
+  }
 }
 
 TEST(TypeChoices, LoadingTakesWhatTheWizardShows) {
