@@ -23,6 +23,7 @@
 #include "app/qtdispatcher.h"
 #include "forms/FoundU.h"
 #include "forms/accessibility.h"
+#include "forms/checkableitems.h"
 #include "forms/helpform.h"
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
@@ -217,6 +218,7 @@ void TMainForm::CreateControls() {
   middle->setContentsMargins(8, 0, 8, 0);
   lvJunk = new QListWidget(this);
   lvJunk->setObjectName(QStringLiteral("lvJunk"));
+  ExposeCheckableItems(lvJunk);
   lvJunk->setSelectionMode(QAbstractItemView::SingleSelection);
   lvJunk->setSelectionBehavior(QAbstractItemView::SelectRows);
   lvJunk->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);

@@ -11,6 +11,8 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include "forms/checkableitems.h"
+
 namespace tidro {
 
 namespace {
@@ -89,6 +91,7 @@ void InstallAccessibleFrames() {
   if (installed) return;
   installed = true;
   QAccessible::installFactory(FrameFactory);
+  QAccessible::installFactory(CheckableItemsFactory);
 }
 
 QColor SelectionColour() {
@@ -110,20 +113,12 @@ void AddPopupMenuKeys(QAbstractItemView* View) {
 }
 
 void AnnounceCheckChange(QAbstractItemView* View, const QModelIndex& Index) {
-  if (!QAccessible::isActive() || !Index.isValid()) return;
-  QAccessibleInterface* view = QAccessible::queryAccessibleInterface(View);
-  if (!view) return;
-  // The item's interface is the child of the view's that covers the item on screen.
-  const QRect item = View->visualRect(Index);
-  const QRect onScreen(View->viewport()->mapToGlobal(item.topLeft()), item.size());
-  for (int i = 0; i < view->childCount(); ++i) {
-    QAccessibleInterface* child = view->child(i);
-    if (!child || child->rect() != onScreen) continue;
+  if (!QAccessible::isActive()) return;
+  if (QAccessibleInterface* item = AccessibleItem(View, Index)) {
     QAccessible::State changed;
     changed.checked = true;
-    QAccessibleStateChangeEvent event(child, changed);
+    QAccessibleStateChangeEvent event(item, changed);
     QAccessible::updateAccessibility(&event);
-    return;
   }
 }
 

@@ -13,7 +13,8 @@ class QWidget;
 namespace tidro {
 
 // Reports the main window and the help window as frames (Qt reports a plain top-level
-// widget as a filler). Call once after the application exists.
+// widget as a filler), and the views marked by ExposeCheckableItems with their check marks.
+// Call once after the application exists.
 void InstallAccessibleFrames();
 
 // Focus and selection that can be seen: the focused item of a list or tree and a focused
@@ -29,7 +30,7 @@ QColor SelectionColour();
 void AddPopupMenuKeys(QAbstractItemView* View);
 
 // Tells assistive technology that the check mark of an item of the view changed (item
-// views do not say so themselves).
+// views do not say so themselves). The view is one marked by ExposeCheckableItems.
 void AnnounceCheckChange(QAbstractItemView* View, const QModelIndex& Index);
 
 // Names a control for assistive technology; with a label, the label becomes its buddy (the

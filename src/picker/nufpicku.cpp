@@ -17,6 +17,7 @@
 #include <exception>
 
 #include "forms/accessibility.h"
+#include "forms/checkableitems.h"
 #include "forms/formutil.h"
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
@@ -201,6 +202,7 @@ void TNewPickForm::CreateControls() {
 
   tvDirSel = new QTreeWidget(this);
   tvDirSel->setObjectName("tvDirSel");
+  ExposeCheckableItems(tvDirSel);
   tvDirSel->setAccessibleName(QStringLiteral("Folders"));
   tvDirSel->setHeaderHidden(true);
   tvDirSel->setColumnCount(1);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real desktop program under Xvfb with openbox and the accessibility bus, and reads
-# its accessible tree over AT-SPI as a screen reader does (screen_reader_tree.py).
+# its accessible tree over AT-SPI as a screen reader does while keys go to the program
+# (screen_reader_tree.py).
 # Usage: screen_reader_test.sh PATH-TO-tidro. Exit 77 (skipped) when a tool is missing or the
 # accessibility bus cannot start.
 set -uo pipefail
@@ -47,9 +48,5 @@ if [ -z "$main" ]; then
   echo "FAILED: the main window did not appear"; cat "$box/tidro.out"; exit 1
 fi
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
-sleep 0.5
-# The first row is selected at the start: Space clears its check mark, so that both states
-# are there to read.
-xdotool key --clearmodifiers space
 sleep 0.5
 /usr/bin/python3 "$here/screen_reader_tree.py"

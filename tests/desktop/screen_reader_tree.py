@@ -1,33 +1,74 @@
 """Reads the accessible tree of the running tidro over AT-SPI, as a screen reader does, and
 checks what a screen-reader user depends on: the main window is a frame named Tidro; the
-list of types is named by its label; its rows say whether they are checked (the first row
-was cleared, the second is checked).
+list of types is named by its label; its rows and the folders of the picker are check boxes
+that say whether they are checked, on or off, and a change of the mark by Space sends the
+state-changed event; the focus follows the keys. Keys go to the program with xdotool.
 Exit 0 when all holds, 1 on a failure, 77 when the registry cannot be reached."""
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 
-def find_app():
-    for _ in range(100):
-        try:
-            desktop = pyatspi.Registry.getDesktop(0)
-        except Exception as error:  # the registry itself is unreachable
-            print("SKIPPED: the accessibility registry cannot be reached:", error)
-            sys.exit(77)
-        for app in desktop:
-            if app is not None and app.name == "tidro":
-                return app
-        time.sleep(0.2)
+def pump(seconds):
+    """Lets events come in for a while."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.02)
+
+
+def wait_for(find, seconds=20):
+    """The first true answer of find(), asked until it gives one (None if it never does)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        found = find()
+        if found:
+            return found
+        pump(0.1)
     return None
 
 
-def walk(node, depth=0):
-    yield node, depth
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+
+def find_app():
+    try:
+        desktop = pyatspi.Registry.getDesktop(0)
+    except Exception as error:  # the registry itself is unreachable
+        print("SKIPPED: the accessibility registry cannot be reached:", error)
+        sys.exit(77)
+    return next((a for a in desktop if a is not None and a.name == "tidro"), None)
+
+
+def walk(node):
+    yield node
     for child in node:
         if child is not None:
-            yield from walk(child, depth + 1)
+            yield from walk(child)
+
+
+def named(app, role, name):
+    return next((n for n in walk(app) if n.getRole() == role and n.name == name), None)
+
+
+def states(node):
+    return sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+
+
+def show(what, node):
+    """What a screen reader learns of a node: its role, name, description and states."""
+    print("%s: %s '%s' (%s) %s" % (what, node.getRoleName(), node.name, node.description,
+                                   " ".join(states(node))))
+
+
+def has(node, state):
+    return node.getState().contains(state)
 
 
 failures = []
@@ -39,30 +80,90 @@ def expect(condition, what):
         failures.append(what)
 
 
-app = find_app()
+def expect_mark(node, checked, what):
+    """A check box (which a screen reader reads as checkable) in the given state."""
+    show(what, node)
+    expect(node.getRole() == pyatspi.ROLE_CHECK_BOX,
+           "%s '%s' is a check box (%s)" % (what, node.name, node.getRoleName()))
+    expect(has(node, pyatspi.STATE_CHECKED) == checked,
+           "%s '%s' says it is %s" % (what, node.name, "checked" if checked else "not checked"))
+
+
+# The events of check marks: (name of the item, 1 checked / 0 not).
+marks = []
+
+
+def on_mark(event):
+    marks.append((event.source.name, event.detail1))
+
+
+def toggled(name, checked):
+    """Waits for the event that says the mark of name became checked (or not)."""
+    return wait_for(lambda: (name, int(checked)) in marks, 10)
+
+
+app = wait_for(find_app)
 if app is None:
     print("FAILED: tidro did not appear on the accessibility bus")
     sys.exit(1)
+pyatspi.Registry.registerEventListener(on_mark, "object:state-changed:checked")
+pump(1)  # the program learns that someone listens
 
 frames = [c for c in app if c is not None and c.getRole() == pyatspi.ROLE_FRAME]
 expect(any(f.name == "Tidro" for f in frames), "the main window is a frame named Tidro")
 
-lists = [n for n, _ in walk(app) if n.getRole() == pyatspi.ROLE_LIST and n.name]
-names = [n.name for n in lists]
-expect("Junk file types:" in names, "the list is named 'Junk file types:' (lists: %s)" % names)
-if "Junk file types:" in names:
-    view = lists[names.index("Junk file types:")]
-    rows = [r for r in view if r is not None and r.getRole() == pyatspi.ROLE_LIST_ITEM]
+view = named(app, pyatspi.ROLE_LIST, "Junk file types:")
+expect(view is not None, "a list is named 'Junk file types:'")
+if view is not None:
+    rows = [r for r in view if r is not None]
     expect(len(rows) >= 2, "the list has rows (%d)" % len(rows))
-    # Qt 6.4's bridge does not pass on that an item is checkable (the offscreen tests check
-    # it on Qt's side); a row that does say so is shown.
-    for row in rows:
-        if row.getState().contains(pyatspi.STATE_CHECKABLE):
-            print("note: row '%s' says it is checkable" % row.name)
-    if len(rows) >= 2:
-        expect(not rows[0].getState().contains(pyatspi.STATE_CHECKED),
-               "the cleared first row '%s' says it is not checked" % rows[0].name)
-        expect(rows[1].getState().contains(pyatspi.STATE_CHECKED),
-               "the second row '%s' says it is checked" % rows[1].name)
+if view is not None and len(rows) >= 2:
+    first, second = rows[0].name, rows[1].name
+    expect(first != "" and second != "", "the rows are named by their types")
+    expect_mark(rows[0], True, "row 1")
+    expect(has(rows[0], pyatspi.STATE_FOCUSED) and has(rows[0], pyatspi.STATE_SELECTED),
+           "row 1 has the focus and is selected")
+    # The first row is selected at the start: Space clears its check mark.
+    keys("space")
+    expect(toggled(first, False), "Space sends that '%s' is no longer checked" % first)
+    expect_mark(rows[0], False, "row 1 after Space")
+    expect_mark(rows[1], True, "row 2")
+    keys("Down")
+    expect(wait_for(lambda: has(rows[1], pyatspi.STATE_FOCUSED), 10) and
+           has(rows[1], pyatspi.STATE_SELECTED) and not has(rows[0], pyatspi.STATE_FOCUSED),
+           "Down moves the focus and the selection to row 2")
+    expect(rows[1].getIndexInParent() == 1, "row 2 knows its place in the list")
+    # The bridge of Qt 6.4 passes no "checkable" state (a check box role says it).
+    print("note: STATE_CHECKABLE on the rows: %s" % has(rows[0], pyatspi.STATE_CHECKABLE))
+
+# The picker, by the keys a user presses: a new type, its name, Next, Change.
+keys("Insert")
+name_field = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_TEXT and
+                                    has(n, pyatspi.STATE_FOCUSED)), None))
+expect(name_field is not None, "the wizard opens with the focus in its name field")
+subprocess.run(["xdotool", "type", "Keyed"], check=True)
+keys("Return")
+pump(0.5)
+keys("alt+g")
+tree = wait_for(lambda: named(app, pyatspi.ROLE_TREE, "Folders"))
+expect(tree is not None, "the picker shows a tree named Folders")
+if tree is not None:
+    keys("Down")  # to drive C, below the computer
+    drive = wait_for(lambda: next((n for n in tree if n is not None and
+                                   has(n, pyatspi.STATE_FOCUSED) and
+                                   n.getRole() == pyatspi.ROLE_CHECK_BOX), None), 10)
+    for item in tree:
+        show("item", item)
+    expect(drive is not None, "Down moves the focus to a drive, a check box")
+    if drive is not None:
+        expect_mark(drive, True, "drive")
+        expect(drive.description != "", "the drive's mark is said in words")
+        keys("space")
+        expect(toggled(drive.name, False), "Space sends that '%s' is no longer checked"
+               % drive.name)
+        expect_mark(drive, False, "drive after Space")
+        keys("space")
+        expect(toggled(drive.name, True), "Space again sends that '%s' is checked" % drive.name)
+        expect_mark(drive, True, "drive after Space again")
 
 sys.exit(1 if failures else 0)

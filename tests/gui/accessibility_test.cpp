@@ -21,6 +21,7 @@
 #include "app/propu.h"
 #include "app/qtdispatcher.h"
 #include "forms/FoundU.h"
+#include "forms/checkableitems.h"
 #include "forms/helpform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
@@ -286,7 +287,13 @@ TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
   ShowActive(&main);
   QAccessibleInterface* list = QAccessible::queryAccessibleInterface(main.lvJunk);
   ASSERT_EQ(list->childCount(), 2);
+  // A check box: Qt 6.4's AT-SPI bridge passes that role, not the checkable state.
+  const char* names[] = {"On", "Off"};
   for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(list->child(row)->role(), QAccessible::CheckBox) << row;
+    EXPECT_EQ(list->child(row)->text(QAccessible::Name), names[row]);
+    EXPECT_EQ(list->child(row)->parent(), list) << row;
+    EXPECT_EQ(list->indexOfChild(list->child(row)), row);
     EXPECT_TRUE(list->child(row)->state().checkable) << row;
     EXPECT_EQ(bool(list->child(row)->state().checked), row == 0) << row;
   }
@@ -306,6 +313,10 @@ TEST_F(TAccessibilityTest, CheckMarksAreExposedInBothStates) {
   for (int i = 0; i < tree->childCount(); ++i)
     if (tree->child(i)->text(QAccessible::Name) == drive->text(0)) driveFace = tree->child(i);
   ASSERT_NE(driveFace, nullptr);
+  EXPECT_EQ(driveFace->role(), QAccessible::CheckBox);
+  EXPECT_EQ(tree->child(tree->indexOfChild(driveFace)), driveFace);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(picker.tvDirSel)->child(1)->role(),
+            QAccessible::TreeItem);  // the computer above the drives has no check box
   EXPECT_TRUE(driveFace->state().checkable);
   const bool before = driveFace->state().checked;
   EXPECT_EQ(driveFace->text(QAccessible::Description),
@@ -377,8 +388,16 @@ TEST_F(TAccessibilityTest, ChangesAreAnnounced) {
   TMainForm& main = StartForm();
   ShowActive(&main);
   TEventRecorder recorder;
-  main.SelectRow(1);
+  main.SelectRow(0);
   main.lvJunk->setFocus();
+  TEventRecorder::Events().clear();
+  UserKey(&main, Qt::Key_Down);
+  EXPECT_EQ(TEventRecorder::Count(QAccessible::Focus, "Off"), 1);
+  // A renamed row says its new name.
+  TEventRecorder::Events().clear();
+  main.lvJunk->item(1)->setText("Renamed");
+  EXPECT_EQ(TEventRecorder::Count(QAccessible::NameChanged, "Renamed"), 1);
+  main.lvJunk->item(1)->setText("Off");
   struct {
     bool Checked;
   } marks[] = {{true}, {false}};
@@ -408,8 +427,12 @@ TEST_F(TAccessibilityTest, ChangesAreAnnounced) {
   ShowActive(&picker);
   QTreeWidgetItem* drive = picker.tvDirSel->topLevelItem(0)->child(0);
   ASSERT_NE(drive, nullptr);
-  picker.tvDirSel->setCurrentItem(drive);
   picker.tvDirSel->setFocus();
+  picker.tvDirSel->setCurrentItem(picker.tvDirSel->topLevelItem(0));
+  // The focus event of an item names that item: the view's events and its children agree.
+  TEventRecorder::Events().clear();
+  UserKey(&picker, Qt::Key_Down);
+  EXPECT_EQ(TEventRecorder::Count(QAccessible::Focus, drive->text(0)), 1);
   for (const auto& m : marks) {
     TEventRecorder::Events().clear();
     UserKey(&picker, Qt::Key_Space);
@@ -422,6 +445,13 @@ TEST_F(TAccessibilityTest, ChangesAreAnnounced) {
       }
     EXPECT_EQ(changes, 1) << m.Checked;
   }
+  // A new mark of the folder changes its description.
+  TEventRecorder::Events().clear();
+  picker.aNoSubs->trigger();
+  EXPECT_EQ(TEventRecorder::Count(QAccessible::DescriptionChanged, drive->text(0)), 1);
+  EXPECT_EQ(AccessibleItem(picker.tvDirSel, picker.tvDirSel->indexFromItem(drive))
+                ->text(QAccessible::Description),
+            "Search no subfolders");
   picker.hide();
 
   // The counts page's results.
