@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
 #include "forms/checkableitems.h"
 
@@ -35,9 +36,29 @@ void DrawFocusRings(QPainter* Painter, const QRect& Rect) {
   Painter->restore();
 }
 
+// The frame of a focused text box, list or tree: two pixels of the text colour. A one-pixel
+// ring only darkens the frame's own line, which is hard to see.
+void DrawFrameRing(QPainter* Painter, const QRect& Rect, const QColor& Colour) {
+  Painter->save();
+  Painter->setBrush(Qt::NoBrush);
+  Painter->setPen(QPen(Colour, 1));
+  Painter->drawRect(Rect.adjusted(0, 0, -1, -1));
+  Painter->drawRect(Rect.adjusted(1, 1, -2, -2));
+  Painter->restore();
+}
+
 class TFocusStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric Metric, const QStyleOption* Option,
+                  const QWidget* Widget) const override {
+    const int value = QProxyStyle::pixelMetric(Metric, Option, Widget);
+    // Room for the frame ring: inside the frame the view paints over everything.
+    if (Metric == PM_DefaultFrameWidth && qobject_cast<const QAbstractScrollArea*>(Widget))
+      return std::max(value, 2);
+    return value;
+  }
 
   void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
                      const QWidget* Widget) const override {
@@ -52,10 +73,10 @@ class TFocusStyle : public QProxyStyle {
   void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
                    const QWidget* Widget) const override {
     QProxyStyle::drawControl(Element, Option, Painter, Widget);
-    // A focused text box, list or tree shows the rings on its frame.
+    // A focused text box, list or tree shows a ring on its frame.
     if (Element == CE_ShapedFrame && Widget && Widget->hasFocus() &&
         qobject_cast<const QAbstractScrollArea*>(Widget))
-      DrawFocusRings(Painter, Option->rect);
+      DrawFrameRing(Painter, Option->rect, Option->palette.color(QPalette::WindowText));
   }
 };
 

@@ -17,10 +17,11 @@ namespace tidro {
 // Call once after the application exists.
 void InstallAccessibleFrames();
 
-// Focus and selection that can be seen: the focused item of a list or tree and a focused
-// read-only text get a frame of a dark and a white ring (one of them stands out at 3:1 or
-// more against any background), and selected text is white on a blue dark enough for
-// 4.5:1. Call once after the application exists, before the windows are made.
+// Focus and selection that can be seen: the focused item of a list or tree gets a frame of a
+// dark and a white ring (one of them stands out at 3:1 or more against any background); a
+// focused list, tree or text box a ring two pixels wide in the text colour on its frame;
+// selected text is white on a blue dark enough for 4.5:1. Call once after the application
+// exists, before the windows are made.
 void InstallVisibleFocus();
 // The selection colour of the program (white text on it).
 QColor SelectionColour();

@@ -489,9 +489,17 @@ double RingContrast(const QImage& Focused, const QImage& Unfocused, const QPoint
                   Contrast(Focused.pixelColor(Point + QPoint(0, 1)), around));
 }
 
+// The weaker contrast of the two outer pixels of a frame's top edge (a ring two pixels wide)
+// at X against what is there without focus.
+double FrameRingContrast(const QImage& Focused, const QImage& Unfocused, int X) {
+  return std::min(Contrast(Focused.pixelColor(X, 0), Unfocused.pixelColor(X, 0)),
+                  Contrast(Focused.pixelColor(X, 1), Unfocused.pixelColor(X, 1)));
+}
+
 // Focus can be seen: the focused row of the list, the focused folder of the tree and the
 // focused read-only text of the Properties dialog show rings at 3:1 or more against what
-// surrounds them; selected text is at 4.5:1 or more.
+// surrounds them, and the frames of the three a ring two pixels wide (one pixel only
+// darkens the frame's line); selected text is at 4.5:1 or more.
 TEST_F(TAccessibilityTest, FocusIsVisible) {
   const QPalette palette = QApplication::palette();
   EXPECT_GE(Contrast(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)),
@@ -526,6 +534,13 @@ TEST_F(TAccessibilityTest, FocusIsVisible) {
     EXPECT_NE(focused, unfocused) << c.Name;
     EXPECT_GE(RingContrast(focused, unfocused, c.Where()), 3.0) << c.Name;
   }
+  main.lvJunk->setFocus();
+  QCoreApplication::processEvents();
+  const QImage listFocused = main.lvJunk->grab().toImage();
+  main.btnExit->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_GE(FrameRingContrast(listFocused, main.lvJunk->grab().toImage(), main.lvJunk->width() / 2),
+            3.0);
   // The tree and the read-only text, each in its own window.
   ShowActive(&picker);
   picker.tvDirSel->setCurrentItem(picker.tvDirSel->topLevelItem(0)->child(0));
@@ -539,6 +554,14 @@ TEST_F(TAccessibilityTest, FocusIsVisible) {
   const QRect folder = picker.tvDirSel->visualItemRect(picker.tvDirSel->topLevelItem(0)->child(0));
   EXPECT_GE(RingContrast(treeFocused, treeUnfocused, QPoint(folder.center().x(), folder.top())),
             3.0);
+  picker.tvDirSel->setFocus();
+  QCoreApplication::processEvents();
+  const QImage treeFrameFocused = picker.tvDirSel->grab().toImage();
+  picker.btnCancel->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_GE(FrameRingContrast(treeFrameFocused, picker.tvDirSel->grab().toImage(),
+                              picker.tvDirSel->width() / 2),
+            3.0);
   picker.hide();
 
   ShowActive(&props);
@@ -549,7 +572,7 @@ TEST_F(TAccessibilityTest, FocusIsVisible) {
   props.btnOK->setFocus();
   QCoreApplication::processEvents();
   const QImage textUnfocused = props.reProps->grab().toImage();
-  EXPECT_GE(RingContrast(textFocused, textUnfocused, QPoint(props.reProps->width() / 2, 0)), 3.0);
+  EXPECT_GE(FrameRingContrast(textFocused, textUnfocused, props.reProps->width() / 2), 3.0);
 }
 
 }  // namespace
