@@ -89,12 +89,16 @@ def expect_mark(node, checked, what):
            "%s '%s' says it is %s" % (what, node.name, "checked" if checked else "not checked"))
 
 
-# The events of check marks: (name of the item, 1 checked / 0 not).
+# The events of check marks: (name of the item, 1 checked / 0 not); of focus: the names.
 marks = []
+focused = []
 
 
-def on_mark(event):
-    marks.append((event.source.name, event.detail1))
+def on_state(event):
+    if event.type == "object:state-changed:checked":
+        marks.append((event.source.name, event.detail1))
+    elif event.type == "object:state-changed:focused" and event.detail1:
+        focused.append(event.source.name)
 
 
 def toggled(name, checked):
@@ -106,8 +110,7 @@ app = wait_for(find_app)
 if app is None:
     print("FAILED: tidro did not appear on the accessibility bus")
     sys.exit(1)
-pyatspi.Registry.registerEventListener(on_mark, "object:state-changed:checked")
-pump(1)  # the program learns that someone listens
+pyatspi.Registry.registerEventListener(on_state, "object:state-changed")
 
 frames = [c for c in app if c is not None and c.getRole() == pyatspi.ROLE_FRAME]
 expect(any(f.name == "Tidro" for f in frames), "the main window is a frame named Tidro")
@@ -119,11 +122,20 @@ if view is not None:
     expect(len(rows) >= 2, "the list has rows (%d)" % len(rows))
 if view is not None and len(rows) >= 2:
     first, second = rows[0].name, rows[1].name
+    # The program sends events once it has heard that someone listens: the focus goes down
+    # and up until a change of it comes, then rests on the first row.
+    for _ in range(30):
+        keys("Down")
+        heard = wait_for(lambda: second in focused, 2)
+        keys("Up")
+        if heard:
+            break
+    expect(wait_for(lambda: first in focused, 10), "a focus change to '%s' is sent" % first)
     expect(first != "" and second != "", "the rows are named by their types")
     expect_mark(rows[0], True, "row 1")
     expect(has(rows[0], pyatspi.STATE_FOCUSED) and has(rows[0], pyatspi.STATE_SELECTED),
            "row 1 has the focus and is selected")
-    # The first row is selected at the start: Space clears its check mark.
+    # Space clears the check mark of the first row.
     keys("space")
     expect(toggled(first, False), "Space sends that '%s' is no longer checked" % first)
     expect_mark(rows[0], False, "row 1 after Space")
@@ -152,8 +164,6 @@ if tree is not None:
     drive = wait_for(lambda: next((n for n in tree if n is not None and
                                    has(n, pyatspi.STATE_FOCUSED) and
                                    n.getRole() == pyatspi.ROLE_CHECK_BOX), None), 10)
-    for item in tree:
-        show("item", item)
     expect(drive is not None, "Down moves the focus to a drive, a check box")
     if drive is not None:
         expect_mark(drive, True, "drive")
