@@ -126,6 +126,8 @@ struct TLocaleInfo {
 
 // One read of a directory. The names come in the order the file system returns them;
 // Stat fills the whole record of one entry (only entries a caller wants are stat'ed).
+// One thread at a time uses a listing, except that once it is no longer read otherwise,
+// several threads may open its subfolders (ListSubfolder) at once.
 class IFolderListing {
  public:
   virtual ~IFolderListing() = default;

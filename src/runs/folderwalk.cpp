@@ -1,8 +1,15 @@
 #include "runs/folderwalk.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <list>
 #include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "junktypes/drives.h"
 #include "platform/winwildcard.h"
@@ -121,7 +128,7 @@ struct TFolderWalk::TUnit {
   size_t Type = 0;
   std::string Path;
   int32_t Mode = smFolderAndSubfolders;
-  bool Walked = false;
+  bool Walked = false;  // changed under the readers' lock only
   std::string Stream;
   uint32_t PendingFolders = 0;  // searched folders without matches not yet in Stream
 
@@ -169,6 +176,129 @@ struct TFolderWalk::TStatCache {
   }
 };
 
+// One folder of a walk: read by any thread, its findings applied by the walking thread in
+// the order of a walk by one thread (depth first, each folder before its subfolders).
+struct TFolderWalk::TNode {
+  enum class TState : uint8_t { Queued, Reading, Read };
+  std::string Path;
+  // The open folder above, until this one has been read through it.
+  std::shared_ptr<IFolderListing> Parent;
+  size_t ChildIndex = 0;
+  std::vector<TActive> Active;
+  TState State = TState::Queued;
+  std::list<TNode*>::iterator InQueue;
+  // What the read found, per folder entry searched here: the index of its type's record in
+  // Records, or -1 for a folder searched without matches.
+  std::vector<std::pair<size_t, int32_t>> Findings;
+  std::vector<std::string> Records;
+  std::vector<std::unique_ptr<TNode>> Children;
+  std::exception_ptr Error;
+};
+
+namespace {
+
+// Folders taken for reading whose findings are not yet applied: the reads run at most this
+// far ahead of the walking thread, which bounds the memory and the folders held open.
+constexpr size_t kMaxUnapplied = 128;
+// How often the walking thread asks whether to stop while it waits for a read.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+}  // namespace
+
+// The threads that read folders beside the walking thread, and the folders waiting to be
+// read. The latest folders found are read first, so that the reads run just ahead of the
+// order in which the findings are applied.
+class TFolderWalk::TReaders {
+ public:
+  TReaders(TFolderWalk& Walk, unsigned Helpers) : Walk_(Walk) {
+    try {
+      for (unsigned i = 0; i < Helpers; ++i)
+        Threads_.emplace_back([this] { Help(); });
+    } catch (const std::system_error&) {
+      // Fewer threads read: the walk stays the same.
+    }
+  }
+  ~TReaders() {
+    {
+      std::lock_guard<std::mutex> lock(Mutex);
+      Quit_ = true;
+    }
+    Work.notify_all();
+    for (auto& thread : Threads_)
+      thread.join();
+  }
+
+  // Lock held: the folder waits to be read, before every folder queued so far.
+  void Enqueue(TNode& Node) {
+    Node.InQueue = Queue.insert(Queue.begin(), &Node);
+    Work.notify_one();
+  }
+  // Lock held: the folder entries that begin at the folder join the walk there.
+  void Join(TNode& Node) {
+    auto found = Walk_.UnitsByPath_.find(Node.Path);
+    if (found == Walk_.UnitsByPath_.end()) return;
+    for (size_t u : found->second) {
+      if (Walk_.Units_[u].Walked) continue;
+      Walk_.Units_[u].Walked = true;
+      Node.Active.push_back({u, true});
+    }
+  }
+  // Lock held on entry and on return: reads a queued folder on this thread.
+  void Read(std::unique_lock<std::mutex>& Lock, TNode& Node) {
+    Queue.erase(Node.InQueue);
+    Node.State = TNode::TState::Reading;
+    ++Unapplied;
+    ++Reading;
+    Lock.unlock();
+    try {
+      Walk_.ReadFolder(Node);
+    } catch (...) {
+      Node.Error = std::current_exception();
+    }
+    Lock.lock();
+    // The subfolders come next, in the order of the folder read.
+    for (auto child = Node.Children.rbegin(); child != Node.Children.rend(); ++child) {
+      Join(**child);
+      (*child)->InQueue = Queue.insert(Queue.begin(), child->get());
+    }
+    Node.State = TNode::TState::Read;
+    --Reading;
+    Ready.notify_all();
+    if (!Node.Children.empty()) Work.notify_all();
+  }
+  // Lock held: no thread takes another folder; waits for the reads under way and forgets
+  // the folders not yet read.
+  void Drain(std::unique_lock<std::mutex>& Lock) {
+    Ready.wait(Lock, [this] { return Reading == 0; });
+    Queue.clear();
+    Unapplied = 0;
+  }
+
+  std::mutex Mutex;
+  std::condition_variable Work;   // helpers wait for a folder to read
+  std::condition_variable Ready;  // the walking thread waits for a folder read
+  std::list<TNode*> Queue;
+  size_t Unapplied = 0;
+  size_t Reading = 0;
+
+ private:
+  void Help() {
+    Walk_.Platform_.LowerThreadPriority();
+    std::unique_lock<std::mutex> lock(Mutex);
+    for (;;) {
+      Work.wait(lock, [this] {
+        return Quit_ || (!Walk_.Stopping() && !Queue.empty() && Unapplied < kMaxUnapplied);
+      });
+      if (Quit_) return;
+      Read(lock, *Queue.front());
+    }
+  }
+
+  TFolderWalk& Walk_;
+  std::vector<std::thread> Threads_;
+  bool Quit_ = false;
+};
+
 TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                          std::vector<const TJunkFileObj*> Types, std::string OwnFolder,
                          std::string DataFolder)
@@ -190,6 +320,7 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
       unit.Type = t;
       unit.Path = entry.Path;
       unit.Mode = entry.Mode;
+      UnitsByPath_[unit.Path].push_back(Units_.size());
       Units_.push_back(std::move(unit));
     }
   }
@@ -203,9 +334,13 @@ std::optional<size_t> TFolderWalk::IndexOf(const TJunkFileObj* Type) const {
   return std::nullopt;
 }
 
-bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress) {
+bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress,
+                      unsigned Threads) {
   PollStop_ = PollStop;
   Progress_ = Progress;
+  Stop_ = false;
+  Walker_ = std::this_thread::get_id();
+  if (Threads == 0) Threads = std::max(1u, std::thread::hardware_concurrency());
   // Shorter folders first: a folder entry below another is reached by that one's walk and
   // read there, once for both.
   std::vector<size_t> order(Units_.size());
@@ -214,79 +349,169 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return Units_[a].Path.size() < Units_[b].Path.size();
   });
-  for (size_t u : order) {
-    if (Units_[u].Walked) continue;
-    if (PollStop_()) {
-      Stopped_ = true;
-      break;
+  {
+    TReaders readers(*this, Threads - 1);
+    for (size_t u : order) {
+      // Between two trees no other thread touches the units.
+      if (Units_[u].Walked) continue;
+      if (Stopping() || !WalkTree(Units_[u].Path, readers)) {
+        Stop_ = true;
+        break;
+      }
     }
-    Visit(Units_[u].Path, nullptr, 0, {});
-    if (Stopped_) break;
   }
   for (auto& unit : Units_)
     unit.FlushFolders();
-  Done_ = !Stopped_;
+  Done_ = !Stop_;
   return Done_;
 }
 
-void TFolderWalk::Visit(const std::string& Path, IFolderListing* Parent, size_t ChildIndex,
-                        std::vector<TActive> Active) {
-  // The folder entries that begin here join the walk.
-  for (size_t u = 0; u < Units_.size(); ++u) {
-    if (Units_[u].Walked || Units_[u].Path != Path) continue;
-    Units_[u].Walked = true;
-    Active.push_back({u, true});
+bool TFolderWalk::Stopping() {
+  if (Stop_.load(std::memory_order_relaxed)) return true;
+  if (std::this_thread::get_id() != Walker_ || !PollStop_()) return false;
+  Stop_ = true;
+  return true;
+}
+
+bool TFolderWalk::WalkTree(const std::string& Path, TReaders& Readers) {
+  auto root = std::make_unique<TNode>();
+  root->Path = Path;
+  std::unique_lock<std::mutex> lock(Readers.Mutex);
+  Readers.Join(*root);
+  if (root->Active.empty()) return true;
+  Readers.Enqueue(*root);
+  // Whatever way the walk of the tree ends, no thread reads in it once it is gone.
+  const auto stopAndDrain = [&] {
+    Stop_ = true;
+    if (!lock.owns_lock()) lock.lock();
+    Readers.Work.notify_all();
+    Readers.Drain(lock);
+  };
+  const auto pollStop = [&] {
+    lock.unlock();
+    const bool stop = Stopping();
+    lock.lock();
+    return stop;
+  };
+  try {
+    // The folders above `next`, each with the index of its subfolder being applied.
+    std::vector<std::pair<TNode*, size_t>> above;
+    for (TNode* next = root.get(); next;) {
+      while (next->State != TNode::TState::Read) {
+        if (next->State == TNode::TState::Queued) {
+          Readers.Read(lock, *next);
+        } else if (!Readers.Queue.empty() && Readers.Unapplied < kMaxUnapplied) {
+          // Another thread reads it: this one reads ahead meanwhile.
+          Readers.Read(lock, *Readers.Queue.front());
+        } else {
+          Readers.Ready.wait_for(lock, kPollInterval);
+          if (next->State != TNode::TState::Read && pollStop()) {
+            stopAndDrain();
+            return false;
+          }
+        }
+      }
+      if (next->Error) std::rethrow_exception(next->Error);
+      --Readers.Unapplied;
+      Readers.Work.notify_one();
+      if (pollStop()) {
+        stopAndDrain();
+        return false;
+      }
+      lock.unlock();
+      Apply(*next);
+      lock.lock();
+      if (!next->Children.empty()) {
+        above.emplace_back(next, 0);
+        next = next->Children.front().get();
+        continue;
+      }
+      next = nullptr;
+      while (!above.empty()) {
+        auto& [folder, child] = above.back();
+        if (++child < folder->Children.size()) {
+          next = folder->Children[child].get();
+          break;
+        }
+        folder->Children.clear();
+        above.pop_back();
+      }
+    }
+  } catch (...) {
+    stopAndDrain();
+    throw;
   }
-  if (Active.empty()) return;
-  if (Exclusions_.IsExcluded(Path, nullptr)) return;
+  return true;
+}
+
+void TFolderWalk::ReadFolder(TNode& Node) {
+  std::shared_ptr<IFolderListing> parent = std::move(Node.Parent);
+  if (Exclusions_.IsExcluded(Node.Path, nullptr)) return;
   // A subfolder is opened through its open parent: one open, and never through a link.
-  std::unique_ptr<IFolderListing> listing = Parent && Parent->OpensSubfolders()
-                                                ? Parent->ListSubfolder(ChildIndex)
-                                                : Platform_.ListFolder(Path);
-  if (Exclusions_.IsExcluded(Path, listing.get())) return;
+  std::shared_ptr<IFolderListing> listing = parent && parent->OpensSubfolders()
+                                                ? parent->ListSubfolder(Node.ChildIndex)
+                                                : Platform_.ListFolder(Node.Path);
+  parent.reset();
+  if (Exclusions_.IsExcluded(Node.Path, listing.get())) return;
   if (Progress_) Progress_->fetch_add(1, std::memory_order_relaxed);
 
   std::optional<TStatCache> stats;
   if (listing) stats.emplace(*listing);
   // Each type's matches are found once, whatever number of its entries search here.
-  std::map<size_t, std::pair<std::string, uint32_t>> records;
+  std::map<size_t, int32_t> records;
   bool descend = false;
-  for (const TActive& a : Active) {
-    TUnit& unit = Units_[a.Unit];
+  for (const TActive& a : Node.Active) {
+    const TUnit& unit = Units_[a.Unit];
     if (!a.AtRoot || unit.Mode != smFolderOnly) descend = true;
     if (a.AtRoot && unit.Mode == smSubfoldersOnly) continue;
     if (!listing) {
-      unit.AddFolders(1);
+      Node.Findings.emplace_back(a.Unit, -1);
       continue;
     }
     auto found = records.find(unit.Type);
     if (found == records.end()) {
-      found = records.emplace(unit.Type, std::pair<std::string, uint32_t>{}).first;
-      Scan(Path, *stats, unit.Type, found->second.first, found->second.second);
+      std::string record;
+      uint32_t count = 0;
+      Scan(Node.Path, *stats, unit.Type, record, count);
+      int32_t index = -1;
+      if (count > 0) {
+        index = int32_t(Node.Records.size());
+        Node.Records.push_back(std::move(record));
+      }
+      found = records.emplace(unit.Type, index).first;
     }
-    if (found->second.second == 0)
-      unit.AddFolders(1);
-    else
-      unit.AddRecord(found->second.first);
+    Node.Findings.emplace_back(a.Unit, found->second);
   }
-  if (!descend || !listing || Stopped_) return;
+  if (!descend || !listing || Stopping()) return;
 
   std::vector<TActive> below;
-  for (const TActive& a : Active)
+  for (const TActive& a : Node.Active)
     if (!a.AtRoot || Units_[a.Unit].Mode != smFolderOnly) below.push_back({a.Unit, false});
-  const bool atRoot = IsDriveRoot(Path);
+  const bool atRoot = IsDriveRoot(Node.Path);
   for (size_t i = 0; i < listing->Count(); ++i) {
-    if (PollStop_()) {
-      Stopped_ = true;
-      return;
-    }
+    if (Stopping()) return;
     if (!listing->MayBeDirectory(i)) continue;
     const std::string& name = listing->Name(i);
     const TFindData* entry = stats->Get(i);
     if (!entry || !IsWalkedSubfolder(name, *entry, atRoot)) continue;
-    Visit(Path + "\\" + name, listing.get(), i, below);
-    if (Stopped_) return;
+    auto child = std::make_unique<TNode>();
+    child->Path = Node.Path + "\\" + name;
+    child->Parent = listing;
+    child->ChildIndex = i;
+    child->Active = below;
+    Node.Children.push_back(std::move(child));
   }
+}
+
+void TFolderWalk::Apply(TNode& Node) {
+  for (const auto& [unit, record] : Node.Findings) {
+    if (record < 0)
+      Units_[unit].AddFolders(1);
+    else
+      Units_[unit].AddRecord(Node.Records[size_t(record)]);
+  }
+  Node.Findings.clear();
+  Node.Records.clear();
 }
 
 void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex,
@@ -299,10 +524,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
   // included), in the order of the folder read: specification by specification.
   std::vector<std::pair<uint32_t, uint32_t>> hits;  // (specification, entry)
   for (size_t i = 0; i < Listing.Count(); ++i) {
-    if (PollStop_()) {
-      Stopped_ = true;
-      break;
-    }
+    if (Stopping()) break;
     const std::string& name = Listing.Name(i);
     for (size_t s = 0; s < scan.Specs.size(); ++s) {
       if (!scan.Specs[s].Match(name)) continue;

@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,9 +77,13 @@ class TFolderWalk {
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;
 
-  // Reads the folders; PollStop is asked before each folder and each directory entry.
+  // Reads the folders with `Threads` threads (the calling one included; 0: one per core).
+  // Whatever their number, each type's findings come out in the order of a walk by one
+  // thread. PollStop is asked on the calling thread only, before each folder and at least
+  // every few milliseconds while it waits; a stop ends the reads of every thread.
   // `Progress` (when set) grows by one for every folder read. False when stopped.
-  bool Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress);
+  bool Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress,
+           unsigned Threads = 0);
   bool Done() const { return Done_; }
   // The index of Type among the walk's types; nullopt when it takes no part.
   std::optional<size_t> IndexOf(const TJunkFileObj* Type) const;
@@ -92,19 +98,28 @@ class TFolderWalk {
     bool AtRoot;  // this folder is the unit's own folder entry
   };
   struct TStatCache;
-  void Visit(const std::string& Path, IFolderListing* Parent, size_t ChildIndex,
-             std::vector<TActive> Active);
+  struct TNode;
+  class TReaders;
+  // Walks the tree of one folder entry; false when stopped.
+  bool WalkTree(const std::string& Path, TReaders& Readers);
+  void ReadFolder(TNode& Node);
+  void Apply(TNode& Node);
   void Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex, std::string& Record,
             uint32_t& Count);
+  // True once the walk is stopped; on the walking thread it asks PollStop too.
+  bool Stopping();
 
   IPlatform& Platform_;
   std::vector<const TJunkFileObj*> Types_;
   std::vector<std::unique_ptr<TTypeScan>> Scans_;
   std::vector<TUnit> Units_;
+  // The folder entries by path, in list order.
+  std::map<std::string, std::vector<size_t>> UnitsByPath_;
   TWalkExclusions Exclusions_;
   std::function<bool()> PollStop_;
   std::atomic<int64_t>* Progress_ = nullptr;
-  bool Stopped_ = false;
+  std::atomic<bool> Stop_{false};
+  std::thread::id Walker_;
   bool Done_ = false;
 };
 

@@ -204,7 +204,8 @@ void TJunkDelThread::SearchByWalk() {
     walk = own.get();
     index = 0;
   }
-  if (!walk->Done() && !walk->Run([this] { return PollStop(); }, Env_.FolderProgress)) {
+  if (!walk->Done() &&
+      !walk->Run([this] { return PollStop(); }, Env_.FolderProgress, Env_.WalkThreads)) {
     Stopped = true;
     return;
   }

@@ -52,6 +52,8 @@ struct TSearchEnv {
   // Every search walks its own folders one at a time, folder by folder, and a run walks the
   // disk once per type: the plain walk that the faster one is checked against.
   bool TypeByTypeWalk = false;
+  // The threads that read folders for a walk; 0: one per core.
+  unsigned WalkThreads = 0;
 };
 
 // A host folder named as the search walk names folders: its drive path without a final

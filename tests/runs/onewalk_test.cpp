@@ -1,5 +1,6 @@
 // A run that walks the disk once for all its types against the plain walk of one type at a
-// time: random trees and lists, both ways, compared on the log and on the whole tree.
+// time: random trees and lists, both ways (the one walk read by one thread and by several),
+// compared on the log and on the whole tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -15,6 +16,7 @@
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
 #include "util/dispatcher.h"
+#include "util/stopevent.h"
 
 namespace tidro {
 namespace {
@@ -63,7 +65,8 @@ struct TRunResult {
 // deletes (and like the real one refuses a read-only file's folder entry it may not move).
 class TRunWorld {
  public:
-  explicit TRunWorld(bool TypeByType) {
+  // `Threads` read the folders of the one walk.
+  explicit TRunWorld(bool TypeByType, unsigned Threads = 1) {
     Box.MakeDir("c");
     Box.MakeDir("bin");
     Fake.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
@@ -82,6 +85,7 @@ class TRunWorld {
     };
     Platform.OnDeleteFile = [this](const std::string&) { CountAction(); };
     Env.TypeByTypeWalk = TypeByType;
+    Env.WalkThreads = Threads;
   }
 
   // A stop is asked on the main thread just before the removal number StopAt (from 1).
@@ -118,8 +122,9 @@ class TRunWorld {
 };
 
 const std::vector<std::string> kFolders = {
-    "",         "d0",    "d1",   "d0/e0",        "d0/e1",
-    "d0/e0/f0", "d1/e0", ".hid", "Tidro$$$.$$$", "Tidro$$$.$$$/d0"};
+    "",      "d0",       "d1",       "d0/e0",       "d0/e1",        "d0/e0/f0",
+    "d1/e0", "d1/e1",    "d1/e1/f0", "d1/e1/f0/g0", "d1/e1/f1",     "d2",
+    "d2/e0", "d2/e0/f0", ".hid",     ".hid/e0",     "Tidro$$$.$$$", "Tidro$$$.$$$/d0"};
 const std::vector<std::string> kNames = {"a.tmp", "A.TMP",   "~x",     "readme", "b.bak",
                                          "c.log", "x.tmp.b", "~y.tmp", "z",      "ab.c"};
 const std::vector<std::string> kSpecs = {"*.tmp", "~*.*", "*.bak", "readme", "*.",
@@ -183,19 +188,96 @@ TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
     for (const bool testMode : {true, false}) {
       // Some clean-up runs are stopped at a removal.
       const int stopAt = !testMode && seed % 4 == 0 ? int(1 + seed % 7) : 0;
-      TRunWorld reference(true), oneWalk(false);
-      for (TRunWorld* world : {&reference, &oneWalk}) {
+      // More threads than this machine may have cores read the one walk's folders too.
+      TRunWorld reference(true), oneThread(false, 1), fourThreads(false, 4);
+      for (TRunWorld* world : {&reference, &oneThread, &fourThreads}) {
         MakeTree(*world, seed);
         MakeList(*world, seed);
         world->StopAt = stopAt;
       }
       const TRunResult expected = reference.Run(testMode);
-      const TRunResult actual = oneWalk.Run(testMode);
-      SCOPED_TRACE("seed " + std::to_string(seed) + (testMode ? " test run" : " clean-up run"));
-      ASSERT_EQ(actual.Log, expected.Log);
-      ASSERT_EQ(test::TreeChanges(expected.Tree, actual.Tree), std::vector<std::string>{});
-      ASSERT_EQ(actual.Errors, expected.Errors);
+      for (TRunWorld* world : {&oneThread, &fourThreads}) {
+        // Every seed is read by four threads, every other one by one thread too.
+        if (world == &oneThread && seed % 2 == 0) continue;
+        const TRunResult actual = world->Run(testMode);
+        SCOPED_TRACE("seed " + std::to_string(seed) + (testMode ? " test run" : " clean-up run") +
+                     (world == &oneThread ? ", one thread" : ", four threads"));
+        ASSERT_EQ(actual.Log, expected.Log);
+        ASSERT_EQ(test::TreeChanges(expected.Tree, actual.Tree), std::vector<std::string>{});
+        ASSERT_EQ(actual.Errors, expected.Errors);
+      }
     }
+  }
+}
+
+// What a count of one type reports, in order.
+struct TCountResult {
+  std::vector<std::string> Files;
+  int32_t Folders = 0, Matched = 0, Protected = 0;
+  int64_t FoldersRead = 0;  // the progress counter
+};
+
+TCountResult Count(TRunWorld& World, const TJunkFileObj& Type) {
+  TCountResult result;
+  std::atomic<int64_t> progress{0};
+  World.Env.FolderProgress = &progress;
+  TStopEvent stop;
+  bool ended = false;
+  StartSearch(
+      World.Env, Type, stop, "",
+      [&](const std::string& Path, int64_t, const TFileIdentity&) { result.Files.push_back(Path); },
+      [&](int32_t Folders, int32_t Matched, int64_t, int32_t, int32_t Protected) {
+        result.Folders = Folders, result.Matched = Matched, result.Protected = Protected;
+      },
+      [&](TJunkDelThread&) { ended = true; });
+  World.Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
+  result.FoldersRead = progress.load();
+  World.Env.FolderProgress = nullptr;
+  return result;
+}
+
+// A wide and deep tree of the seed: folders of up to 6 subfolders, five levels, hidden ones,
+// links to folders above; names that match and names that do not.
+void MakeWideTree(TRunWorld& World, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  std::vector<std::pair<std::string, int>> folders{{"c", 0}};
+  for (size_t f = 0; f < folders.size() && folders.size() < 400; ++f) {
+    const auto [folder, depth] = folders[f];
+    World.Box.MakeDir(folder);
+    for (size_t k = rng() % 8; k > 0; --k)
+      World.Box.WriteFile(folder + "/" + kNames[rng() % kNames.size()] + std::to_string(k % 3),
+                          "x");
+    if (rng() % 6 == 0) symlink("..", World.Box.Path(folder + "/up").c_str());
+    if (depth == 5) continue;
+    for (size_t k = 1 + rng() % 6; k > 0; --k)
+      folders.emplace_back(folder + "/" + (k % 5 == 0 ? "." : "") + "s" + std::to_string(k),
+                           depth + 1);
+  }
+}
+
+TEST(OneWalk, ACountReadByManyThreadsReportsWhatAWalkOfTheTypeAloneReports) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    TRunWorld reference(true), oneThread(false, 1), fourThreads(false, 4);
+    for (TRunWorld* world : {&reference, &oneThread, &fourThreads})
+      MakeWideTree(*world, seed);
+    const auto type = TJunkFileObj::CreateFromTexts("T", true, 0, "C:\\\r\nC:\\s1\\s2",
+                                                    "*.tmp?\r\n~*\r\n*.*1", "~y*", 0);
+    const TCountResult expected = Count(reference, *type);
+    ASSERT_GT(expected.Folders, 100);
+    ASSERT_GT(expected.Files.size(), 100u);
+    std::vector<TCountResult> actual;
+    for (TRunWorld* world : {&oneThread, &fourThreads}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (world == &oneThread ? ", one" : ", four"));
+      actual.push_back(Count(*world, *type));
+      EXPECT_EQ(actual.back().Files, expected.Files);
+      EXPECT_EQ(actual.back().Folders, expected.Folders);
+      EXPECT_EQ(actual.back().Matched, expected.Matched);
+      EXPECT_EQ(actual.back().Protected, expected.Protected);
+    }
+    // The one walk reads the folders of C:\s1\s2 once for both entries, however many
+    // threads read them.
+    EXPECT_LT(actual[0].FoldersRead, expected.FoldersRead);
+    EXPECT_EQ(actual[1].FoldersRead, actual[0].FoldersRead);
   }
 }
 
@@ -223,25 +305,33 @@ TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed
 }
 
 TEST(OneWalk, AStopDuringTheWalkRemovesNothing) {
-  TRunWorld world(false);
-  world.Box.WriteFile("c/a/x.tmp", "1");
-  world.Box.WriteFile("c/b/y.tmp", "2");
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\a\r\nC:\\b", "*.tmp", "", 0));
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\b", "*.tmp", "", 0));
-  world.Platform.OnListFolder = [&](const std::string& folder) {
-    if (folder == "C:\\b")
-      world.Dispatcher.RunOnMainAndWait([&] { world.Controller.aCleanupExecute(); });
-  };
-  const TRunResult result = world.Run(false);
-  EXPECT_NE(result.Log.find("\"First\" files have been deleted permanently\r\n" +
-                            std::string(60, '-') + "\r\n" + kHaltedLine + "\r\n"),
-            std::string::npos)
-      << result.Log;
-  EXPECT_EQ(result.Log.find("Second"), std::string::npos) << result.Log;
-  EXPECT_EQ(world.Box.ReadFile("c/a/x.tmp"), "1");
-  EXPECT_EQ(world.Box.ReadFile("c/b/y.tmp"), "2");
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TRunWorld world(false, threads);
+    world.Box.WriteFile("c/a/x.tmp", "1");
+    world.Box.WriteFile("c/b/y.tmp", "2");
+    for (int k = 0; k < 20; ++k)
+      world.Box.WriteFile("c/b/s" + std::to_string(k) + "/z.tmp", "3");
+    world.Host.Rows.push_back(
+        TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\a\r\nC:\\b", "*.tmp", "", 0));
+    world.Host.Rows.push_back(
+        TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\b", "*.tmp", "", 0));
+    // The stop comes while a subfolder of C:\b is read, on whichever thread reads it.
+    world.Platform.OnListFolder = [&](const std::string& folder) {
+      if (folder == "C:\\b\\s7")
+        world.Dispatcher.RunOnMainAndWait([&] { world.Controller.aCleanupExecute(); });
+    };
+    const TRunResult result = world.Run(false);
+    EXPECT_NE(result.Log.find("\"First\" files have been deleted permanently\r\n" +
+                              std::string(60, '-') + "\r\n" + kHaltedLine + "\r\n"),
+              std::string::npos)
+        << result.Log;
+    EXPECT_EQ(result.Log.find("Second"), std::string::npos) << result.Log;
+    EXPECT_EQ(world.Box.ReadFile("c/a/x.tmp"), "1");
+    EXPECT_EQ(world.Box.ReadFile("c/b/y.tmp"), "2");
+    for (int k = 0; k < 20; ++k)
+      EXPECT_TRUE(world.Box.Exists("c/b/s" + std::to_string(k) + "/z.tmp")) << k;
+  }
 }
 
 }  // namespace
