@@ -112,6 +112,10 @@ class TFakePlatform : public IPlatform {
   int DeleteHostFile(const std::string& hostPath) override;
   std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override;
   std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override;
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
+                                                  int& error) override {
+    return Inner().CreateScratchFile(hostFolder, error);
+  }
   std::string ReadVersionBlock(const std::string& hostPath) override;
 
   bool RegKeyExists(TRegRoot root, const std::string& key) override;

@@ -15,12 +15,14 @@
 #pragma once
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -181,6 +183,18 @@ class THostFileError : public std::runtime_error {
   std::string Reason;  // the system's text
 };
 
+// A file without a name for what a run keeps aside while it runs: only this process reaches
+// it, and it is gone once the object goes (also when the process dies).
+class IScratchFile {
+ public:
+  virtual ~IScratchFile() = default;
+  // Adds the bytes at the end. Returns errno; after a failure the file takes nothing more,
+  // and what earlier appends wrote stays readable.
+  virtual int Append(std::string_view bytes) = 0;
+  // Reads `size` bytes written earlier from `offset`. Returns errno.
+  virtual int ReadAt(uint64_t offset, size_t size, std::string& out) = 0;
+};
+
 // An exclusive lock held until the object goes.
 class IHeldLock {
  public:
@@ -312,6 +326,15 @@ class IPlatform {
   // waiting. nullptr when it cannot: `error` is EWOULDBLOCK while another holder has it,
   // else the errno of the failure. A process that ends lets its locks go.
   virtual std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) = 0;
+  // A scratch file of this user in the host folder (made, for this user only, when
+  // missing), readable and writable by this user only. nullptr when it cannot be made;
+  // `error` tells why.
+  virtual std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
+                                                          int& error) {
+    (void)hostFolder;
+    error = ENOSYS;
+    return nullptr;
+  }
   // The raw version block embedded in an executable file; empty when it has none.
   virtual std::string ReadVersionBlock(const std::string& hostPath) = 0;
 

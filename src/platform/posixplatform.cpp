@@ -29,6 +29,7 @@
 #include "platform/openfiles.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
+#include "platform/scratchfile.h"
 #include "platform/syserror.h"
 
 namespace tidro {
@@ -344,6 +345,10 @@ class TPosixPlatform : public IPlatform {
   }
   std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override {
     return TryLockFile(hostPath, error);
+  }
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
+                                                  int& error) override {
+    return CreateHostScratchFile(hostFolder, error);
   }
   std::string ReadVersionBlock(const std::string& hostPath) override {
     return ReadElfSection(hostPath, ".tidro_version");

@@ -40,7 +40,7 @@ void Put(std::string& out, T value) {
 }
 
 template <typename T>
-T Take(const std::string& in, size_t& pos) {
+T Take(std::string_view in, size_t& pos) {
   T value;
   std::memcpy(&value, in.data() + pos, sizeof(T));
   pos += sizeof(T);
@@ -52,7 +52,7 @@ void PutText(std::string& out, std::string_view text) {
   out.append(text);
 }
 
-std::string_view TakeText(const std::string& in, size_t& pos) {
+std::string_view TakeText(std::string_view in, size_t& pos) {
   const uint32_t size = Take<uint32_t>(in, pos);
   std::string_view text(in.data() + pos, size);
   pos += size;
@@ -128,19 +128,20 @@ struct TFolderWalk::TUnit {
   size_t Type = 0;
   std::string Path;
   int32_t Mode = smFolderAndSubfolders;
-  bool Walked = false;  // changed under the readers' lock only
-  std::string Stream;
+  bool Walked = false;          // changed under the readers' lock only
+  size_t Stream = 0;            // in the walk's store
   uint32_t PendingFolders = 0;  // searched folders without matches not yet in Stream
 
   void AddFolders(uint32_t Count) { PendingFolders += Count; }
-  void AddRecord(const std::string& Record) {
-    FlushFolders();
-    Stream += Record;
+  void AddRecord(TWalkStore& Store, const std::string& Record) {
+    FlushFolders(Store);
+    Store.Append(Stream, Record);
   }
-  void FlushFolders() {
+  void FlushFolders(TWalkStore& Store) {
     if (PendingFolders == 0) return;
-    Stream += kFolders;
-    Put<uint32_t>(Stream, PendingFolders);
+    std::string record(1, kFolders);
+    Put<uint32_t>(record, PendingFolders);
+    Store.Append(Stream, record);
     PendingFolders = 0;
   }
 };
@@ -301,9 +302,16 @@ class TFolderWalk::TReaders {
 
 TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                          std::vector<const TJunkFileObj*> Types, std::string OwnFolder,
-                         std::string DataFolder)
+                         std::string DataFolder, const std::string& ScratchFolder,
+                         size_t MemoryBound)
     : Platform_(Platform),
       Types_(std::move(Types)),
+      Store_(ScratchFolder.empty() ? TWalkStore::TMakeScratch()
+                                   : [&Platform, ScratchFolder]() {
+                                       int error = 0;
+                                       return Platform.CreateScratchFile(ScratchFolder, error);
+                                     },
+             MemoryBound),
       Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
   for (size_t t = 0; t < Types_.size(); ++t) {
     const TJunkFileObj& type = *Types_[t];
@@ -320,6 +328,7 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
       unit.Type = t;
       unit.Path = entry.Path;
       unit.Mode = entry.Mode;
+      unit.Stream = Store_.Add();
       UnitsByPath_[unit.Path].push_back(Units_.size());
       Units_.push_back(std::move(unit));
     }
@@ -361,7 +370,7 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
     }
   }
   for (auto& unit : Units_)
-    unit.FlushFolders();
+    unit.FlushFolders(Store_);
   Done_ = !Stop_;
   return Done_;
 }
@@ -508,7 +517,7 @@ void TFolderWalk::Apply(TNode& Node) {
     if (record < 0)
       Units_[unit].AddFolders(1);
     else
-      Units_[unit].AddRecord(Node.Records[size_t(record)]);
+      Units_[unit].AddRecord(Store_, Node.Records[size_t(record)]);
   }
   Node.Findings.clear();
   Node.Records.clear();
@@ -569,30 +578,33 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
 bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
   for (const TUnit& unit : Units_) {
     if (unit.Type != Index) continue;
-    const std::string& in = unit.Stream;
-    size_t pos = 0;
-    while (pos < in.size()) {
-      const char kind = in[pos++];
-      if (kind == kFolders) {
-        for (uint32_t n = Take<uint32_t>(in, pos); n > 0; --n)
-          Sink.FolderSearched();
-        continue;
+    const bool whole = Store_.Read(unit.Stream, [&Sink](std::string_view in) {
+      size_t pos = 0;
+      while (pos < in.size()) {
+        const char kind = in[pos++];
+        if (kind == kFolders) {
+          for (uint32_t n = Take<uint32_t>(in, pos); n > 0; --n)
+            Sink.FolderSearched();
+          continue;
+        }
+        TWalkMatch match;
+        match.Folder = TakeText(in, pos);
+        const uint32_t count = Take<uint32_t>(in, pos);
+        Sink.FolderSearched();
+        for (uint32_t k = 0; k < count; ++k) {
+          match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
+          match.Size = Take<int64_t>(in, pos);
+          match.Identity.Device = Take<uint64_t>(in, pos);
+          match.Identity.Inode = Take<uint64_t>(in, pos);
+          match.Identity.Kind = Take<uint32_t>(in, pos);
+          match.Identity.Created = Take<uint64_t>(in, pos);
+          match.Name = TakeText(in, pos);
+          if (!Sink.Match(match)) return false;
+        }
       }
-      TWalkMatch match;
-      match.Folder = TakeText(in, pos);
-      const uint32_t count = Take<uint32_t>(in, pos);
-      Sink.FolderSearched();
-      for (uint32_t k = 0; k < count; ++k) {
-        match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
-        match.Size = Take<int64_t>(in, pos);
-        match.Identity.Device = Take<uint64_t>(in, pos);
-        match.Identity.Inode = Take<uint64_t>(in, pos);
-        match.Identity.Kind = Take<uint32_t>(in, pos);
-        match.Identity.Created = Take<uint64_t>(in, pos);
-        match.Name = TakeText(in, pos);
-        if (!Sink.Match(match)) return false;
-      }
-    }
+      return true;
+    });
+    if (!whole) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
+#include "runs/walkstore.h"
 
 namespace tidro {
 
@@ -67,12 +68,18 @@ class IWalkSink {
   virtual bool Match(const TWalkMatch& Match) = 0;
 };
 
+// The findings a walk keeps in memory before it puts them in its scratch file.
+inline constexpr size_t kWalkMemoryBound = 8 << 20;
+
 class TFolderWalk {
  public:
   // The types in the order they will be replayed; each must stay alive and unchanged while
   // the walk exists.
+  // What the walk found waits in memory up to `MemoryBound` bytes, beyond it in a scratch
+  // file in the host folder `ScratchFolder` ("": in memory).
   TFolderWalk(IPlatform& Platform, const TDrives& Drives, std::vector<const TJunkFileObj*> Types,
-              std::string OwnFolder, std::string DataFolder);
+              std::string OwnFolder, std::string DataFolder, const std::string& ScratchFolder = "",
+              size_t MemoryBound = kWalkMemoryBound);
   ~TFolderWalk();
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;
@@ -87,7 +94,8 @@ class TFolderWalk {
   bool Done() const { return Done_; }
   // The index of Type among the walk's types; nullopt when it takes no part.
   std::optional<size_t> IndexOf(const TJunkFileObj* Type) const;
-  // Replays type `Index`'s findings; false when the sink ended it.
+  // Replays type `Index`'s findings; false when the sink ended it. Throws
+  // TScratchReadError when the scratch file does not give them back.
   bool Replay(size_t Index, IWalkSink& Sink) const;
 
  private:
@@ -113,6 +121,7 @@ class TFolderWalk {
   std::vector<const TJunkFileObj*> Types_;
   std::vector<std::unique_ptr<TTypeScan>> Scans_;
   std::vector<TUnit> Units_;
+  TWalkStore Store_;
   // The folder entries by path, in list order.
   std::map<std::string, std::vector<size_t>> UnitsByPath_;
   TWalkExclusions Exclusions_;

@@ -200,7 +200,7 @@ void TJunkDelThread::SearchByWalk() {
   if (!walk) {
     own = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives,
                                         std::vector<const TJunkFileObj*>{&JunkType_}, OwnFolder_,
-                                        Env_.DataFolder);
+                                        Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
     walk = own.get();
     index = 0;
   }
@@ -210,7 +210,13 @@ void TJunkDelThread::SearchByWalk() {
     return;
   }
   TReplay replay(*this, own ? nullptr : RunWalk_.get());
-  walk->Replay(*index, replay);
+  try {
+    walk->Replay(*index, replay);
+  } catch (const TScratchReadError& e) {
+    // What the walk found is not all there: the search ends as if stopped, and says why.
+    Error = "The search cannot read back what it found: " + Env_.Platform.SysErrorMessage(e.Code);
+    Stopped = true;
+  }
 }
 
 void TJunkDelThread::WalkFolder(const std::string& Path, int32_t Mode) {

@@ -54,6 +54,11 @@ struct TSearchEnv {
   bool TypeByTypeWalk = false;
   // The threads that read folders for a walk; 0: one per core.
   unsigned WalkThreads = 0;
+  // Where a walk puts what it found beyond WalkMemoryBound bytes, until it is done: a
+  // scratch file in this host folder (the per-user folder; the run controller sets it when
+  // it is ""). "" when nothing sets it: all stays in memory.
+  std::string ScratchFolder{};
+  size_t WalkMemoryBound = 8 << 20;
 };
 
 // A host folder named as the search walk names folders: its drive path without a final
@@ -71,6 +76,8 @@ class TJunkDelThread {
   std::string CurrentPath;
   int64_t CurrentSize = 0;
   bool Stopped = false;
+  // Why the search could not hand on all it found ("" when it could).
+  std::string Error;
 
   ~TJunkDelThread();
 

@@ -20,6 +20,9 @@ TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck
       Host_(Host),
       BinCheck_(BinCheck),
       Files_(Files) {
+  // What a walk found beyond its bound waits in the per-user folder, beside the run lock.
+  if (Env_.ScratchFolder.empty())
+    Env_.ScratchFolder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
   // CurrentTypeIndex changes only between the searches of two types, on the main thread.
   Removal.FileRecorded = [this](const TFileRecord& Record) {
     if (FileRecorded) FileRecorded(CurrentTypeIndex, Record);
@@ -227,8 +230,9 @@ std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
   }
   auto walk = std::make_shared<TRunWalk>();
   walk->Removes = Removes;
-  walk->Walk = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types),
-                                             OwnFolder(), Env_.DataFolder);
+  walk->Walk =
+      std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types), OwnFolder(),
+                                    Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
   return walk;
 }
 
@@ -293,6 +297,16 @@ void TRunController::TypeDone(TJunkDelThread& Sender) {
   const bool stopped = Sender.Stopped || StopRequested_;
   const int next = NextCheckedRow(CurrentTypeIndex + 1);
   CurrentTypeIndex = next;
+  if (!Sender.Error.empty()) {
+    // The run cannot go on without all that its walk found; the log says why it ends.
+    try {
+      LogFile->WriteLines({Sender.Error, ""});
+    } catch (const std::exception&) {
+      // The error is shown all the same.
+    }
+    EndRun(StopRequested_, Sender.Error);
+    return;
+  }
   if (stopped || next >= Host_.RowCount()) {
     EndRun(stopped, "");
     return;
@@ -426,9 +440,13 @@ void TRunController::CountSummary(int32_t FoldersSearched, int32_t FilesMatched,
 }
 
 void TRunController::CountFinished(TJunkDelThread& Sender) {
-  LastOutcome.Stopped = Sender.Stopped;
-  if (Sender.Stopped && !ShuttingDown_)
+  LastOutcome.Stopped = Sender.Stopped && Sender.Error.empty();
+  if (!Sender.Error.empty()) {
+    LastOutcome.Error = Sender.Error;
+    if (!ShuttingDown_) Host_.Dialogs().ShowException(Sender.Error);
+  } else if (Sender.Stopped && !ShuttingDown_) {
     Host_.Dialogs().ShowMessage("Tidro", kCountStoppedText, TMsgIcon::None, 0);
+  }
   RetireStopEvent();
   Host_.SetCommand(TRunCommand::Count, kCountCaption, kCountHint);
   Host_.SetBusyCursor(false);

@@ -50,6 +50,9 @@ class THookPlatform : public IPlatform {
   // Called (on the calling thread) before the call is passed on.
   std::function<void(const std::string&)> OnFileExists, OnDeleteFile, OnListFolder;
 
+  // Replaces the making of scratch files when set.
+  std::function<std::unique_ptr<IScratchFile>(const std::string&, int&)> ScratchHook;
+
   // When set, the registry is this map of binary values (any key), not the inner one.
   bool FakeRegistry = false;
   std::map<std::string, std::string> RegValues;
@@ -130,6 +133,10 @@ class THookPlatform : public IPlatform {
   int DeleteHostFile(const std::string& p) override { return Inner_.DeleteHostFile(p); }
   std::unique_ptr<IOutFile> OpenOutFile(const std::string& p, bool a) override {
     return Inner_.OpenOutFile(p, a);
+  }
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& f, int& e) override {
+    if (ScratchHook) return ScratchHook(f, e);
+    return Inner_.CreateScratchFile(f, e);
   }
   std::string ReadVersionBlock(const std::string& p) override { return Inner_.ReadVersionBlock(p); }
   bool HostEntryExists(const std::string& p) override { return Inner_.HostEntryExists(p); }

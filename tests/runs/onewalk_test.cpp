@@ -65,8 +65,9 @@ struct TRunResult {
 // deletes (and like the real one refuses a read-only file's folder entry it may not move).
 class TRunWorld {
  public:
-  // `Threads` read the folders of the one walk.
-  explicit TRunWorld(bool TypeByType, unsigned Threads = 1) {
+  // `Threads` read the folders of the one walk; what it found waits in memory up to
+  // `MemoryBound` bytes.
+  explicit TRunWorld(bool TypeByType, unsigned Threads = 1, size_t MemoryBound = 8 << 20) {
     Box.MakeDir("c");
     Box.MakeDir("bin");
     Fake.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
@@ -86,6 +87,7 @@ class TRunWorld {
     Platform.OnDeleteFile = [this](const std::string&) { CountAction(); };
     Env.TypeByTypeWalk = TypeByType;
     Env.WalkThreads = Threads;
+    Env.WalkMemoryBound = MemoryBound;
   }
 
   // A stop is asked on the main thread just before the removal number StopAt (from 1).
@@ -188,8 +190,9 @@ TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
     for (const bool testMode : {true, false}) {
       // Some clean-up runs are stopped at a removal.
       const int stopAt = !testMode && seed % 4 == 0 ? int(1 + seed % 7) : 0;
-      // More threads than this machine may have cores read the one walk's folders too.
-      TRunWorld reference(true), oneThread(false, 1), fourThreads(false, 4);
+      // More threads than this machine may have cores read the one walk's folders too, and
+      // put nearly all they found in the scratch file.
+      TRunWorld reference(true), oneThread(false, 1), fourThreads(false, 4, 64);
       for (TRunWorld* world : {&reference, &oneThread, &fourThreads}) {
         MakeTree(*world, seed);
         MakeList(*world, seed);
@@ -208,6 +211,75 @@ TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
       }
     }
   }
+}
+
+// A scratch file of the run that takes only its first `Room` bytes (a disk that fills up),
+// or does not give back what it took.
+class TFailingScratch : public IScratchFile {
+ public:
+  TFailingScratch(std::unique_ptr<IScratchFile> Inner, size_t Room, bool FailReads)
+      : Inner_(std::move(Inner)), Room_(Room), FailReads_(FailReads) {}
+  int Append(std::string_view Bytes) override {
+    if (Written_ + Bytes.size() > Room_) return ENOSPC;
+    Written_ += Bytes.size();
+    return Inner_->Append(Bytes);
+  }
+  int ReadAt(uint64_t Offset, size_t Size, std::string& Out) override {
+    return FailReads_ ? EIO : Inner_->ReadAt(Offset, Size, Out);
+  }
+
+ private:
+  std::unique_ptr<IScratchFile> Inner_;
+  size_t Room_, Written_ = 0;
+  bool FailReads_;
+};
+
+void FailScratch(TRunWorld& World, size_t Room, bool FailReads) {
+  World.Platform.ScratchHook = [&World, Room, FailReads](const std::string& Folder, int& Error) {
+    return std::make_unique<TFailingScratch>(World.Fake.CreateScratchFile(Folder, Error), Room,
+                                             FailReads);
+  };
+}
+
+TEST(OneWalk, AFullDiskUnderTheScratchFileLosesNothing) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    for (const bool testMode : {true, false}) {
+      TRunWorld reference(true), oneWalk(false, 4, 64);
+      for (TRunWorld* world : {&reference, &oneWalk}) {
+        MakeTree(*world, seed);
+        MakeList(*world, seed);
+      }
+      FailScratch(oneWalk, 200 * seed, false);
+      const TRunResult expected = reference.Run(testMode);
+      const TRunResult actual = oneWalk.Run(testMode);
+      SCOPED_TRACE("seed " + std::to_string(seed) + (testMode ? " test run" : " clean-up run"));
+      ASSERT_EQ(actual.Log, expected.Log);
+      ASSERT_EQ(test::TreeChanges(expected.Tree, actual.Tree), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST(OneWalk, AScratchFileThatDoesNotGiveBackWhatItTookEndsTheRunWithTheReason) {
+  TRunWorld world(false, 4, 16);
+  for (int k = 0; k < 10; ++k)
+    world.Box.WriteFile("c/t" + std::to_string(k) + "/x.tmp", "1");
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\", "*.tmp", "", 0));
+  world.Host.Rows.push_back(
+      TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\", "*.tmp", "", 0));
+  FailScratch(world, SIZE_MAX, true);
+  const TRunResult result = world.Run(false);
+  EXPECT_NE(
+      result.Log.find("\"First\" files have been deleted permanently\r\n" + std::string(60, '-') +
+                      "\r\nThe search cannot read back what it found: "
+                      "Input/output error\r\n\r\n"),
+      std::string::npos)
+      << result.Log;
+  EXPECT_EQ(result.Log.find("Second"), std::string::npos) << result.Log;
+  EXPECT_EQ(result.Errors, std::vector<std::string>{"The search cannot read back what it found: "
+                                                    "Input/output error"});
+  for (int k = 0; k < 10; ++k)
+    EXPECT_TRUE(world.Box.Exists("c/t" + std::to_string(k) + "/x.tmp")) << k;
 }
 
 // What a count of one type reports, in order.
