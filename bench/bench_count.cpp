@@ -42,8 +42,11 @@ std::string Format(const char* pattern, unsigned n) {
 int Generate(const std::string& root, long files, unsigned seed) {
   std::mt19937 rng(seed);
   mkdir(root.c_str(), 0755);
-  // About 40 files per folder, folders up to 6 levels deep, some hidden, some links.
+  // About 40 files per folder, folders up to 9 levels deep; one folder in ten hidden, one in
+  // fifty with a link to the folder above (a loop), one in fifty with a link to a file, one
+  // in a hundred unreadable (its content made first).
   std::vector<std::string> folders{root};
+  std::vector<std::string> unreadable;
   long made = 0;
   unsigned serial = 0;
   while (made < files) {
@@ -56,6 +59,8 @@ int Generate(const std::string& root, long files, unsigned seed) {
     else
       folders.push_back(dir);
     if (rng() % 50 == 0) symlink("..", (dir + "/up" + std::to_string(serial)).c_str());
+    const bool linkFile = rng() % 50 == 0;
+    if (dir != root && rng() % 100 == 0) unreadable.push_back(dir);
     for (int k = 0; k < 40 && made < files; ++k, ++made) {
       const unsigned r = rng() % 100;
       std::string name;
@@ -66,9 +71,14 @@ int Generate(const std::string& root, long files, unsigned seed) {
       else
         name = Format(kPlain[rng() % std::size(kPlain)], serial * 64 + k);
       std::ofstream(dir + "/" + name) << (r < 11 ? "junk" : "");
+      if (linkFile && k == 0)
+        symlink(name.c_str(), (dir + "/link" + std::to_string(serial)).c_str());
     }
   }
-  std::printf("generated %ld files in %zu folders under %s\n", made, folders.size(), root.c_str());
+  for (const auto& dir : unreadable)
+    chmod(dir.c_str(), 0);
+  std::printf("generated %ld files in %zu folders (%zu unreadable) under %s\n", made,
+              folders.size(), unreadable.size(), root.c_str());
   return 0;
 }
 

@@ -12,7 +12,7 @@ files=${2:-200000}
 rounds=${3:-3}
 work=$(mktemp -d /tmp/tidro-runbench-XXXXXX)
 tree=${4:-$work/tree}
-trap 'rm -rf "$work"' EXIT
+trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 [ -d "$tree" ] || "$build/bin/bench_count" generate "$tree" "$files"
 mkdir -p "$work/bin" "$work/home" "$work/registry"
 cp "$build/bin/tidro-cli" "$work/bin/"
