@@ -155,7 +155,11 @@ name_field = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyats
 expect(name_field is not None, "the wizard opens with the focus in its name field")
 subprocess.run(["xdotool", "type", "Keyed"], check=True)
 keys("Return")
-pump(0.5)
+# Alt+G belongs to the folders page: it waits until Next has shown it.
+page = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROLE_TREE and
+                              n.name == "Folders to search" and
+                              has(n, pyatspi.STATE_SHOWING)), None))
+expect(page is not None, "Return (Next) shows the folders page")
 keys("alt+g")
 tree = wait_for(lambda: named(app, pyatspi.ROLE_TREE, "Folders"))
 expect(tree is not None, "the picker shows a tree named Folders")
