@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tidro and runs every test: the format check, the whole suite in a normal build with
-# warnings as errors, the whole suite again under AddressSanitizer and
+# warnings as errors, the Windows build's tests under Wine, the whole suite again under
+# AddressSanitizer and
 # UndefinedBehaviorSanitizer, the tests of the search worker, the runs and the command line
 # under ThreadSanitizer, and a short run of each fuzzer.
 set -euo pipefail
@@ -17,6 +18,7 @@ run_suite() {
 }
 
 run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$top/scripts/test-windows.sh"
 (
   export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp"
   run_suite "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTIDRO_SANITIZE=ON -DTIDRO_BUILD_BENCH=OFF

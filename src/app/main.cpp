@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<IPlatform> platform;
   try {
-    platform = CreatePosixPlatform();
+    platform = CreateSystemPlatform();
   } catch (const std::exception& e) {
     TQtDialogs("").ShowException(e.what());
     return 1;

@@ -78,7 +78,7 @@ void PrintHelp(std::ostream& out) {
 // The file version from the version block the build embedded in the program.
 int PrintVersion() {
   try {
-    auto platform = CreatePosixPlatform(std::vector<std::pair<char, std::string>>{});
+    auto platform = CreateSystemPlatform(std::vector<std::pair<char, std::string>>{});
     const std::string version =
         GetVersionString(*platform, platform->ExePath(), VersionEntry::FileVersion);
     std::cout << "tidro-cli " << (version.empty() ? "(unknown version)" : version) << "\n";
@@ -124,7 +124,7 @@ int RunCli(int argc, char** argv) {
     return ceOk;
   }
   try {
-    auto platform = CreatePosixPlatform();
+    auto platform = CreateSystemPlatform();
     TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes,
                     flags,     std::cout,   std::cerr,     options};
     return it->Run(ctx);

@@ -203,7 +203,7 @@ void TFakePlatform::RebuildInner() {
     }
   }
   if (Inner_) Retired_.push_back(std::move(Inner_));
-  Inner_ = CreatePosixPlatform(Table);
+  Inner_ = CreateSystemPlatform(Table);
 }
 
 std::shared_ptr<IPlatform> TFakePlatform::InnerPtr() {

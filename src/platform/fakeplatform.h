@@ -1,7 +1,7 @@
 // The fake backend of the platform interface, for tests.
 //
 // File content lives in real folders: every file, search, trash, program-file, registry and
-// shell call goes to an inner posix backend whose drive table holds the fake drives that
+// shell call goes to an inner real backend whose drive table holds the fake drives that
 // have a host folder. What a test sets is answered by the fake itself: the drive table
 // (any letters and types; a drive without a host folder exists for the drive list only),
 // volume serials, DOS device targets, whether the DOS device query works, the platform

@@ -5,10 +5,11 @@
 // directory and carries out every operation on the host. Program files beside the
 // executable (the list, the logs, the settings file) are addressed by host paths.
 //
-// Two backends implement it: the posix backend (CreatePosixPlatform) used by the programs,
-// and the fake backend (fakeplatform.h) used by tests, which keeps file content in a real
-// sandbox folder but lets a test set drives, serials, short names, clock, time zone and
-// locale.
+// Three backends implement it: the posix backend (CreatePosixPlatform) used by the programs
+// on Linux, the Windows backend (CreateWindowsPlatform) used by them on Windows, and the fake
+// backend (fakeplatform.h) used by tests, which keeps file content in a real sandbox folder
+// but lets a test set drives, serials, short names, clock, time zone and locale.
+// CreateSystemPlatform gives the real one of the system the program is built for.
 //
 // Error codes are errno values (0 = success). Every member may be called from any thread
 // unless it says otherwise.
@@ -372,6 +373,19 @@ std::unique_ptr<IPlatform> CreatePosixPlatform();
 // The real backend over an explicit table of fixed drives (letter, host root); the fake
 // backend and the benchmarks build on it.
 std::unique_ptr<IPlatform> CreatePosixPlatform(
+    const std::vector<std::pair<char, std::string>>& fixedDrives);
+
+// The Windows backend: the system's own drives, paths and services. Drive paths are its host
+// paths.
+std::unique_ptr<IPlatform> CreateWindowsPlatform();
+// The Windows backend over an explicit table of fixed drives (letter, host folder): drive
+// paths are mapped onto the folders as the posix backend maps them.
+std::unique_ptr<IPlatform> CreateWindowsPlatform(
+    const std::vector<std::pair<char, std::string>>& fixedDrives);
+
+// The real backend of the system the program is built for (posix or Windows).
+std::unique_ptr<IPlatform> CreateSystemPlatform();
+std::unique_ptr<IPlatform> CreateSystemPlatform(
     const std::vector<std::pair<char, std::string>>& fixedDrives);
 
 }  // namespace tidro

@@ -468,4 +468,13 @@ std::unique_ptr<IPlatform> CreatePosixPlatform(
   return std::make_unique<TPosixPlatform>(FixedDriveTable(fixedDrives));
 }
 
+std::unique_ptr<IPlatform> CreateSystemPlatform() {
+  return CreatePosixPlatform();
+}
+
+std::unique_ptr<IPlatform> CreateSystemPlatform(
+    const std::vector<std::pair<char, std::string>>& fixedDrives) {
+  return CreatePosixPlatform(fixedDrives);
+}
+
 }  // namespace tidro

@@ -1,11 +1,10 @@
 #include "platform/winwildcard.h"
 
-#include <locale.h>
-#include <wctype.h>
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
 #include <vector>
+
+#include "platform/casefold.h"
 
 namespace tidro {
 
@@ -44,18 +43,10 @@ uint32_t NextChar(std::string_view s, size_t& i) {
   return cp;
 }
 
-// Case folding does not depend on the user's locale, as on Windows: C.UTF-8 knows the
-// case of every Unicode letter.
-locale_t FoldLocale() {
-  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-  return loc;
-}
-
+// Case folding does not depend on the user's locale, as on Windows.
 inline uint32_t Fold(uint32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (locale_t loc = FoldLocale())
-    return static_cast<uint32_t>(towlower_l(static_cast<wint_t>(c), loc));
-  return static_cast<uint32_t>(std::towlower(static_cast<wint_t>(c)));
+  return static_cast<uint32_t>(LowerCaseOf(static_cast<char32_t>(c)));
 }
 
 bool Run(const uint32_t* tok, size_t n, std::string_view name, unsigned char* cur,

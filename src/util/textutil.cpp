@@ -1,6 +1,6 @@
 #include "util/textutil.h"
 
-#include <cwctype>
+#include "platform/casefold.h"
 
 namespace tidro {
 
@@ -9,7 +9,7 @@ namespace {
 char32_t Fold(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if (c > 0x10FFFF) return c;
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+  return UserLowerCaseOf(c);
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {

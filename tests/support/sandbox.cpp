@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -12,11 +13,23 @@ namespace fs = std::filesystem;
 namespace tidro::test {
 
 TSandbox::TSandbox() {
-  std::string base = fs::temp_directory_path().string() + "/tidro-test-XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a sandbox folder");
-  Root_ = buf.data();
+  // A new folder of a random name (the way mkdtemp makes one, on every system).
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "tidro-test-";
+    for (int i = 0; i < 6; ++i)
+      name += kLetters[random() % (sizeof kLetters - 1)];
+    std::error_code ec;
+    if (fs::create_directory(base / name, ec)) {
+      fs::permissions(base / name, fs::perms::owner_all, fs::perm_options::replace, ec);
+      Root_ = (base / name).string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a sandbox folder");
 }
 
 TSandbox::~TSandbox() {

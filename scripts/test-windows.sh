@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Windows stage of the tests: cross-builds the core, the Windows backend, tidro-cli.exe
+# and the tests without Qt with MinGW-w64 in build-win, and runs them under Wine in a
+# throw-away prefix (see scripts/wine-run.sh), the end-to-end runs of tidro-cli.exe
+# included. Skips with the reason when the tools are missing or Wine cannot run here.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir="$top/build-win"
+jobs=$(nproc)
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "Windows stage skipped: $tool is not installed (scripts/setup-deps.sh test installs it)"
+    exit 0
+  fi
+done
+start=$(date +%s)
+cmake -S "$top" -B "$dir" -G Ninja -DTIDRO_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$dir" -j "$jobs"
+built=$(date +%s)
+set +e
+"$dir/wine-run" cmd /c "exit 7" >/dev/null 2>&1
+probe=$?
+set -e
+if [ "$probe" -ne 7 ]; then
+  echo "Windows stage skipped: Wine cannot run programs here (cmd /c exit 7 gave $probe;" \
+       "see $dir/wine/wineboot.log)"
+  exit 0
+fi
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+echo "Windows stage: build $((built - start)) s, tests $(($(date +%s) - built)) s"

@@ -1,0 +1,337 @@
+// The Windows backend under Wine: its drives, paths, file operations, Recycle Bin, registry
+// and services on a sandbox drive.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/winapi.h"
+#include "platform/winerror.h"
+#include "support/sandbox.h"
+
+namespace tidro {
+namespace {
+
+using test::TSandbox;
+
+class WinPlatform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Box.MakeDir("c");
+    P = CreateWindowsPlatform({{'C', Box.Path("c")}, {'D', Box.Path("d")}});
+  }
+  // A file's content read by the test itself, or nullopt when it is missing.
+  std::optional<std::string> Content(const std::string& relative) {
+    if (!Box.Exists(relative)) return std::nullopt;
+    return Box.ReadFile(relative);
+  }
+  void MakeReadOnly(const std::string& relative) {
+    const std::wstring path = std::filesystem::path(Box.Path(relative)).wstring();
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+
+  TSandbox Box;
+  std::unique_ptr<IPlatform> P;
+};
+
+TEST_F(WinPlatform, SandboxDrivesMapOntoTheirFolders) {
+  const std::string root = *P->ToHostPath("C:\\");
+  struct {
+    std::string DrivePath;
+    std::optional<std::string> Host;  // below the root of C:
+  } const cases[] = {
+      {"C:\\a\\b.tmp", "\\a\\b.tmp"},
+      {"c:/a//b.tmp", "\\a\\b.tmp"},
+      {"C:\\a\\.\\x\\..\\b.tmp", "\\a\\b.tmp"},
+      {"C:\\..\\..\\b.tmp", "\\b.tmp"},  // never above the drive's root
+      {"C:a.tmp", std::nullopt},         // relative to the drive's current folder
+      {"E:\\a.tmp", std::nullopt},       // no such drive
+      {"\\\\server\\share\\a.tmp", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto host = P->ToHostPath(c.DrivePath);
+    if (!c.Host) {
+      EXPECT_EQ(host, std::nullopt) << c.DrivePath;
+    } else {
+      EXPECT_EQ(host, root + *c.Host) << c.DrivePath;
+      EXPECT_EQ(P->ToDrivePath(*host), "C:" + *c.Host) << c.DrivePath;
+    }
+  }
+  // Whole components only, without regard to case; the longer root wins.
+  EXPECT_EQ(P->ToDrivePath(root + "x\\a.tmp"), std::nullopt);
+  std::string upper = root;
+  for (auto& ch : upper)
+    ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(P->ToDrivePath(upper + "\\A.TMP"), "C:\\A.TMP");
+  EXPECT_EQ(P->LogicalDrives(), (1u << 2) | (1u << 3));
+  EXPECT_EQ(P->DriveType('c'), TDriveType::Fixed);
+  EXPECT_EQ(P->DriveType('E'), TDriveType::NoRootDir);
+  int error = -1;
+  EXPECT_EQ(P->QueryDosDevice('C', error), "\\??\\" + root);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(P->QueryDosDevice('E', error), "");
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(P->VolumeSerial('C').has_value());
+  EXPECT_GT(P->DriveTotalSize('C').value_or(0), 0u);
+}
+
+TEST_F(WinPlatform, TheSystemsOwnDrivesArePathsOfTheirOwn) {
+  auto system = CreateWindowsPlatform();
+  // The prefix's C: drive holds the system; Wine's Z: (the whole machine) is removed.
+  EXPECT_TRUE(system->LogicalDrives() & (1u << 2));
+  EXPECT_FALSE(system->LogicalDrives() & (1u << 25));
+  EXPECT_EQ(system->ToHostPath("c:\\Windows\\..\\users"), "C:\\users");
+  EXPECT_EQ(system->ToDrivePath("C:/users/x"), "C:\\users\\x");
+  EXPECT_EQ(system->ToHostPath("Z:\\etc"), std::nullopt);
+  EXPECT_EQ(system->DriveType('C'), TDriveType::Fixed);
+  int error = -1;
+  EXPECT_FALSE(system->QueryDosDevice('C', error).empty());
+  EXPECT_EQ(error, 0);
+  // The special folders exist and end with a backslash.
+  for (const auto& folder : {system->TempPath(), system->WindowsPath()}) {
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->back(), '\\');
+    EXPECT_TRUE(system->ListFolder(*folder)) << *folder;
+  }
+  EXPECT_EQ(system->WindowsPath(), "C:\\windows\\");
+  ASSERT_TRUE(system->InternetCachePath());
+  EXPECT_EQ(system->InternetCachePath()->back(), '\\');
+}
+
+TEST_F(WinPlatform, FolderReadsGiveLongAndShortNamesAndIdentities) {
+  Box.WriteFile("c/data/Very long name.tmp", "12345");
+  Box.WriteFile("c/data/short.tmp", "1");
+  Box.MakeDir("c/data/sub");
+  auto listing = P->ListFolder("C:\\data");
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->Count(), 3u);
+  int seen = 0;
+  for (size_t i = 0; i < listing->Count(); ++i) {
+    TFindData data;
+    ASSERT_TRUE(listing->Stat(i, data));
+    EXPECT_EQ(data.FileName, listing->Name(i));
+    EXPECT_TRUE(data.Identity.Known());
+    if (data.FileName == "Very long name.tmp") {
+      ++seen;
+      EXPECT_EQ(data.Size(), 5u);
+      EXPECT_FALSE(listing->MayBeDirectory(i));
+      // The system's 8.3 name: at most eight and three characters, the same name that the
+      // short path gives, and a road to the same file.
+      EXPECT_NE(data.AlternateName, data.FileName);
+      EXPECT_LE(data.AlternateName.size(), 12u);
+      const auto shortPath = P->GetShortPathName("C:\\data\\Very long name.tmp");
+      EXPECT_EQ(shortPath, "C:\\data\\" + data.AlternateName);
+      ASSERT_TRUE(shortPath);
+      EXPECT_TRUE(P->FindFile(*shortPath)->Identity.SameEntry(data.Identity));
+    } else if (data.FileName == "short.tmp") {
+      ++seen;
+      EXPECT_EQ(data.AlternateName, "short.tmp");
+    } else {
+      ++seen;
+      EXPECT_EQ(data.FileName, "sub");
+      EXPECT_TRUE(data.IsDirectory());
+      EXPECT_TRUE(listing->MayBeDirectory(i));
+    }
+  }
+  EXPECT_EQ(seen, 3);
+  EXPECT_EQ(P->ListFolder("C:\\data\\short.tmp"), nullptr);
+  EXPECT_EQ(P->ListFolder("C:\\missing"), nullptr);
+  EXPECT_FALSE(P->ListFolder("C:\\")->IsFileSystemTop());  // a folder of a volume
+  // Wildcards name no file.
+  EXPECT_EQ(P->FindFile("C:\\data\\*.tmp"), std::nullopt);
+  EXPECT_EQ(P->FindFile("C:\\"), std::nullopt);
+}
+
+TEST_F(WinPlatform, DeletingActsOnlyOnTheFileThatWasFound) {
+  Box.WriteFile("c/a.tmp", "a");
+  Box.WriteFile("c/ro.tmp", "r");
+  Box.WriteFile("c/held.tmp", "h");
+  Box.WriteFile("c/swapped.tmp", "old");
+  Box.MakeDir("c/folder");
+  MakeReadOnly("c/ro.tmp");
+  const TFileIdentity swappedId = P->FindFile("C:\\swapped.tmp")->Identity;
+  ASSERT_EQ(P->DeleteFile("C:\\swapped.tmp"), 0);
+  Box.WriteFile("c/swapped.tmp", "new");
+  // A program holds held.tmp open without letting others delete it.
+  const std::wstring held = std::filesystem::path(Box.Path("c/held.tmp")).wstring();
+  HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  struct {
+    std::string Path;
+    TFileIdentity Expect;
+    int Result;
+    std::string Relative;
+    std::optional<std::string> After;
+  } const cases[] = {
+      {"C:\\ro.tmp", {}, EACCES, "c/ro.tmp", "r"},
+      {"C:\\held.tmp", {}, kErrFileInUse, "c/held.tmp", "h"},
+      {"C:\\swapped.tmp", swappedId, kErrFileChanged, "c/swapped.tmp", "new"},
+      {"C:\\folder", {}, EISDIR, "c/folder", ""},
+      {"C:\\missing.tmp", {}, ENOENT, "c/missing.tmp", std::nullopt},
+      {"C:\\a.tmp", {}, 0, "c/a.tmp", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(P->DeleteFile(c.Path, c.Expect), c.Result) << c.Path;
+    EXPECT_EQ(Box.Exists(c.Relative), c.After.has_value()) << c.Path;
+  }
+  CloseHandle(holder);
+  EXPECT_EQ(P->DeleteFile("C:\\held.tmp"), 0);
+  // Normal attributes make a read-only file deletable.
+  EXPECT_EQ(P->SetFileAttributes("C:\\ro.tmp", faNormal), 0);
+  EXPECT_EQ(P->DeleteFile("C:\\ro.tmp"), 0);
+  EXPECT_FALSE(Box.Exists("c/ro.tmp"));
+}
+
+TEST_F(WinPlatform, MovingNeverReplacesUnlessAskedAndThenOnlyTheFoundFile) {
+  Box.WriteFile("c/src.tmp", "source");
+  Box.WriteFile("c/dst.tmp", "target");
+  Box.MakeDir("c/held");
+  Box.MakeDir("d");
+  EXPECT_EQ(P->MoveFile("C:\\src.tmp", "C:\\dst.tmp"), EEXIST);
+  EXPECT_EQ(Content("c/src.tmp"), "source");
+  EXPECT_EQ(Content("c/dst.tmp"), "target");
+  // A folder never gives way.
+  EXPECT_EQ(P->MoveFile("C:\\src.tmp", "C:\\held", {}, true), EACCES);
+  // Not the file that was found: the target stays as it was.
+  TFileIdentity other = P->FindFile("C:\\dst.tmp")->Identity;
+  EXPECT_EQ(P->MoveFile("C:\\src.tmp", "C:\\dst.tmp", other, true), kErrFileChanged);
+  EXPECT_EQ(Content("c/dst.tmp"), "target");
+  const TFileIdentity found = P->FindFile("C:\\src.tmp")->Identity;
+  EXPECT_EQ(P->MoveFile("C:\\src.tmp", "C:\\dst.tmp", found, true), 0);
+  EXPECT_EQ(Content("c/src.tmp"), std::nullopt);
+  EXPECT_EQ(Content("c/dst.tmp"), "source");
+  // Into a folder of another drive, created first.
+  EXPECT_EQ(P->ForceDirectories("D:\\hold\\deep"), 0);
+  EXPECT_EQ(P->MoveFile("C:\\dst.tmp", "D:\\hold\\deep\\dst.tmp"), 0);
+  EXPECT_EQ(Content("d/hold/deep/dst.tmp"), "source");
+  EXPECT_TRUE(P->FileExists("D:\\hold\\deep\\dst.tmp"));
+  EXPECT_FALSE(P->FileExists("D:\\hold\\deep"));
+}
+
+TEST_F(WinPlatform, TheRecycleBinTakesEveryFileOfABatchItCan) {
+  // Names of this run's own, so that the Recycle Bin's earlier content cannot answer.
+  const std::string tag = Box.Root().substr(Box.Root().size() - 6);
+  Box.WriteFile("c/bin/one" + tag + ".tmp", "1");
+  Box.WriteFile("c/bin/two" + tag + ".tmp", "22");
+  Box.WriteFile("c/bin/three" + tag + ".tmp", "333");
+  Box.MakeDir("c/bin/folder");
+  const auto results = P->TrashFiles({{"C:\\bin\\one" + tag + ".tmp", {}},
+                                      {"C:\\bin\\gone.tmp", {}},
+                                      {"C:\\bin\\folder", {}},
+                                      {"C:\\bin\\two" + tag + ".tmp", {1, 2}},
+                                      {"C:\\bin\\three" + tag + ".tmp", {}}});
+  EXPECT_EQ(results, (std::vector<int>{0, ENOENT, EISDIR, kErrFileChanged, 0}));
+  EXPECT_FALSE(Box.Exists("c/bin/one" + tag + ".tmp"));
+  EXPECT_FALSE(Box.Exists("c/bin/three" + tag + ".tmp"));
+  EXPECT_EQ(Content("c/bin/two" + tag + ".tmp"), "22");
+  EXPECT_TRUE(Box.Exists("c/bin/folder"));
+  // Under Wine the shell's Recycle Bin is the desktop's trash of the Unix user
+  // (scripts/wine-run.sh points XDG_DATA_HOME into the prefix): each file is there once,
+  // with its content.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data, nullptr);
+  std::string trash = std::string("\\\\?\\unix") + data + "/Trash/files/";
+  for (auto& ch : trash)
+    if (ch == '/') ch = '\\';
+  std::map<std::string, std::string> binned;
+  for (const auto& entry : std::filesystem::directory_iterator(trash)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(tag) == std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    binned[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(binned, (std::map<std::string, std::string>{{"one" + tag + ".tmp", "1"},
+                                                        {"three" + tag + ".tmp", "333"}}));
+}
+
+TEST_F(WinPlatform, TheRegistryKeepsBinaryValues) {
+  const std::string key = "Software\\Tidro Tests\\" + Box.Root().substr(Box.Root().size() - 6);
+  EXPECT_FALSE(P->RegKeyExists(TRegRoot::CurrentUser, key));
+  EXPECT_EQ(P->RegReadBinary(TRegRoot::CurrentUser, key, "Value", 16), std::nullopt);
+  P->RegWriteBinary(TRegRoot::CurrentUser, key, "Value", std::string("\x01\x00\xff", 3));
+  EXPECT_TRUE(P->RegKeyExists(TRegRoot::CurrentUser, key));
+  EXPECT_TRUE(P->RegValueExists(TRegRoot::CurrentUser, key, "value"));
+  EXPECT_EQ(P->RegReadBinary(TRegRoot::CurrentUser, key, "Value", 3),
+            std::string("\x01\x00\xff", 3));
+  try {
+    P->RegReadBinary(TRegRoot::CurrentUser, key, "Value", 2);
+    ADD_FAILURE() << "a value longer than asked for was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Invalid data type for 'Value'");
+  }
+  P->RegCreateKey(TRegRoot::CurrentUser, key + "\\Test");
+  EXPECT_TRUE(P->RegKeyExists(TRegRoot::CurrentUser, key + "\\Test"));
+  P->RegDeleteKey(TRegRoot::CurrentUser, key);
+  EXPECT_FALSE(P->RegKeyExists(TRegRoot::CurrentUser, key));
+  P->RegDeleteKey(TRegRoot::CurrentUser, key);  // missing: no error
+}
+
+TEST_F(WinPlatform, ProgramFilesLocksAndLogs) {
+  const std::string file = Box.Path("prog/tidro.LOG.TXT");
+  Box.MakeDir("prog");
+  P->WriteHostFileAtomic(file, "one\r\n");
+  EXPECT_EQ(P->ReadHostFile(file), "one\r\n");
+  {
+    auto out = P->OpenOutFile(file, true);
+    out->Write("two\r\n");
+    out->Close();
+  }
+  EXPECT_EQ(P->ReadHostFile(file), "one\r\ntwo\r\n");
+  EXPECT_TRUE(P->HostFileExists(file));
+  EXPECT_TRUE(P->HostEntryExists(Box.Path("prog")));
+  EXPECT_FALSE(P->HostFileExists(Box.Path("prog")));
+  EXPECT_EQ(P->DeleteHostFile(file), 0);
+  EXPECT_EQ(P->DeleteHostFile(file), 0);  // missing: no error
+  EXPECT_THROW(P->ReadHostFile(file), std::runtime_error);
+  EXPECT_THROW(P->WriteHostFileAtomic(Box.Path("no folder/x.INI"), "x"), THostFileError);
+
+  int error = -1;
+  auto first = P->TryLockHostFile(Box.Path("user/tidro.run.lock"), error);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(P->TryLockHostFile(Box.Path("user/tidro.run.lock"), error), nullptr);
+  EXPECT_EQ(error, EWOULDBLOCK);
+  first.reset();
+  EXPECT_TRUE(P->TryLockHostFile(Box.Path("user/tidro.run.lock"), error));
+}
+
+TEST(WinErrors, Win32ErrorsMapOntoErrnoAndKeepTheSystemsText) {
+  struct {
+    uint32_t Win32;
+    int Errno;
+  } const cases[] = {
+      {ERROR_FILE_NOT_FOUND, ENOENT},
+      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_SHARING_VIOLATION, kErrFileInUse},
+      {ERROR_LOCK_VIOLATION, kErrFileInUse},
+      {ERROR_ALREADY_EXISTS, EEXIST},
+      {ERROR_FILE_EXISTS, EEXIST},
+      {ERROR_DISK_FULL, ENOSPC},
+      {ERROR_NOT_SAME_DEVICE, EXDEV},
+      {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},
+      {0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ErrnoFromWin32(c.Win32), c.Errno) << c.Win32;
+  auto p = CreateWindowsPlatform({});
+  // The texts are the system's own, without the final period.
+  for (int code : {ENOENT, EACCES, kErrFileInUse, ENOSPC}) {
+    const std::string text = p->SysErrorMessage(code);
+    EXPECT_EQ(text, Win32Text(Win32FromErrno(code)));
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), '.');
+  }
+}
+
+}  // namespace
+}  // namespace tidro
