@@ -3,6 +3,7 @@
 #include "platform/winapi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
@@ -59,6 +60,53 @@ class TWinHeldLock : public IHeldLock {
 
  private:
   TWinHandle Handle_;
+};
+
+// A scratch file: a unique name that this process alone opens (no sharing) and that the
+// system removes when the handle goes, also when the process dies.
+class TWinScratchFile : public IScratchFile {
+ public:
+  explicit TWinScratchFile(TWinHandle handle) : Handle_(std::move(handle)) {}
+  int Append(std::string_view bytes) override {
+    if (Failed_) return Failed_;
+    size_t done = 0;
+    while (done < bytes.size()) {
+      OVERLAPPED at{};
+      const uint64_t offset = Size_ + done;
+      at.Offset = DWORD(offset & 0xFFFFFFFFu);
+      at.OffsetHigh = DWORD(offset >> 32);
+      DWORD written = 0;
+      const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
+      if (!WriteFile(Handle_.Get(), bytes.data() + done, chunk, &written, &at) || written == 0) {
+        Failed_ = GetLastError() ? LastErrno() : ENOSPC;
+        return Failed_;
+      }
+      done += written;
+    }
+    Size_ += bytes.size();
+    return 0;
+  }
+  int ReadAt(uint64_t offset, size_t size, std::string& out) override {
+    if (offset + size > Size_) return EINVAL;
+    out.resize(size);
+    size_t done = 0;
+    while (done < size) {
+      OVERLAPPED at{};
+      at.Offset = DWORD((offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = DWORD((offset + done) >> 32);
+      DWORD read = 0;
+      const DWORD chunk = DWORD(std::min<size_t>(size - done, 1u << 20));
+      if (!ReadFile(Handle_.Get(), out.data() + done, chunk, &read, &at)) return LastErrno();
+      if (read == 0) return EIO;
+      done += read;
+    }
+    return 0;
+  }
+
+ private:
+  TWinHandle Handle_;
+  uint64_t Size_ = 0;  // what Append has taken
+  int Failed_ = 0;
 };
 
 std::string WithFinalBackslash(std::string path) {
@@ -350,6 +398,37 @@ class TWinPlatform : public IPlatform {
     }
     error = 0;
     return std::make_unique<TWinHeldLock>(std::move(file));
+  }
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
+                                                  int& error) override {
+    if (int made = ForceWinDirectories(hostFolder)) {
+      error = made;
+      return nullptr;
+    }
+    const auto folder = ApiPath(hostFolder);
+    if (!folder) {
+      error = ENOENT;
+      return nullptr;
+    }
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::wstring path = *folder + L"\\tidro-scratch-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(counter.fetch_add(1)) + L".tmp";
+      HANDLE handle = CreateFileW(
+          path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+          FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) {
+        error = 0;
+        return std::make_unique<TWinScratchFile>(TWinHandle(handle));
+      }
+      if (GetLastError() != ERROR_FILE_EXISTS) {
+        error = LastErrno();
+        return nullptr;
+      }
+    }
+    error = EEXIST;
+    return nullptr;
   }
   std::string ReadVersionBlock(const std::string& hostPath) override {
     const auto api = ApiPath(hostPath);

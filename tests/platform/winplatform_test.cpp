@@ -304,6 +304,23 @@ TEST_F(WinPlatform, ProgramFilesLocksAndLogs) {
   EXPECT_TRUE(P->TryLockHostFile(Box.Path("user/tidro.run.lock"), error));
 }
 
+TEST_F(WinPlatform, AScratchFileKeepsWhatItWasGivenAndGoesWithTheObject) {
+  int error = -1;
+  auto scratch = P->CreateScratchFile(Box.Path("user/scratch"), error);
+  ASSERT_TRUE(scratch);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(scratch->Append("first,"), 0);
+  EXPECT_EQ(scratch->Append("second"), 0);
+  std::string out;
+  EXPECT_EQ(scratch->ReadAt(6, 6, out), 0);
+  EXPECT_EQ(out, "second");
+  EXPECT_EQ(scratch->ReadAt(0, 5, out), 0);
+  EXPECT_EQ(out, "first");
+  EXPECT_EQ(scratch->ReadAt(10, 5, out), EINVAL);  // beyond what was written
+  scratch.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(Box.Path("user/scratch")));
+}
+
 TEST(WinErrors, Win32ErrorsMapOntoErrnoAndKeepTheSystemsText) {
   struct {
     uint32_t Win32;

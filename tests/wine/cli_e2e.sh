@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# End-to-end runs of tidro-cli.exe under Wine on sandbox drives: clean-up with every method,
+# test and count runs, the logs byte for byte, the Recycle Bin check with values set in
+# Wine's registry. Every file is accounted for afterwards: where it went, with its content.
+#   cli_e2e.sh SOURCE_DIR BUILD_DIR
+# The drives of the prefix are D: (the files) and P: (the program) only, both folders of a
+# sandbox; Wine's Z: (the whole machine) is removed, and the Recycle Bin is the trash of the
+# prefix's own home.
+set -euo pipefail
+src=$1
+build=$2
+prefix="$build/wine-e2e"
+box=$(mktemp -d "$build/e2e-XXXXXX")
+trap 'rm -rf "$box"' EXIT
+failures=0
+
+run() { "$src/scripts/wine-run.sh" "$prefix" "$@"; }
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+  if [ "$2" != "$3" ]; then
+    fail "$1"
+    diff <(printf '%s' "$2") <(printf '%s' "$3") >&2 || true
+  fi
+}
+# The log with its date and time lines cut after their fixed words, as in tests/cli.
+masked() {
+  sed -E 's/^(Tidro Log - |Tidro TEST Log - |Tidro finished at |Tidro finished testing at ).*\r$/\1#\r/' "$1"
+}
+crlf() { printf '%s\r\n' "$@"; }
+
+run cmd /c exit 0  # makes the prefix on its first use
+# The wine server reads the drives when it starts: it is stopped while they change.
+WINEPREFIX="$prefix/wine" wineserver -k 2>/dev/null || true
+WINEPREFIX="$prefix/wine" wineserver -w 2>/dev/null || true
+dosdevices="$prefix/wine/dosdevices"
+for drive in "$dosdevices"/*:; do
+  [ "$(basename "$drive")" = "c:" ] || rm -f "$drive"
+done
+mkdir -p "$box/d" "$box/p"
+ln -s "$box/d" "$dosdevices/d:"
+ln -s "$box/p" "$dosdevices/p:"
+trash="$prefix/home/.local/share/Trash"
+rm -rf "$trash"
+cp "$build/bin/tidro-cli.exe" "$box/p/"
+cli() { (cd "$box/p" && run 'P:\tidro-cli.exe' "$@"); }
+
+# ---- The list: four types of the four methods (the built-in ones unchecked) ----------
+mkdir -p "$box/d/r0" "$box/d/r1/sub" "$box/d/r2" "$box/d/ro"
+printf 12345 >"$box/d/r0/a b.tmp"
+printf 1234567 >"$box/d/r1/sub/b.tmp"
+printf 123 >"$box/d/r2/c.tmp"
+printf 1 >"$box/d/ro/locked.tmp"
+printf keep >"$box/d/r0/keep.txt"
+run attrib +r 'D:\ro\locked.tmp'
+cli uncheck --all >/dev/null
+cli add --name=Bin --enable --method=recycle --folder='D:\r0' --spec='*.tmp' >/dev/null
+cli add --name=Hold --enable --method=hold --folder='D:\r1' --spec='*.tmp' >/dev/null
+cli add --name=Gone --enable --method=delete --folder='D:\r2' --spec='*.tmp' >/dev/null
+cli add --name=Locked --enable --method=delete --folder='D:\ro' --spec='*.tmp' >/dev/null
+# A Windows console program ends its lines with CR LF.
+expect_eq "version" "tidro-cli 0.1.0" "$(cli --version | tr -d '\r')"
+
+# ---- count and test: nothing is removed --------------------------------------------------
+expect_eq "count" "Tidro has searched for files matching the selected type
+
+1 folder was searched
+1 file matched the junk file specifications
+0 files did not meet the date or size restrictions
+0 files were protected by the protect file specifications
+
+1 file would be processed
+This file occupies 5 bytes of disk space." "$(cli count 15 | tr -d '\r')"
+set +e
+out=$(cli test)
+code=$?
+set -e
+expect_eq "test exit code" 0 "$code"
+stars=$(printf '*%.0s' {1..60})
+dashes=$(printf -- '-%.0s' {1..60})
+expect_eq "test log" "$(crlf "$stars" "Tidro TEST Log - #" "$stars" \
+  '"Bin" files would have been sent to Recycle Bin' "$dashes" $'\tD:\\r0\\a b.tmp' "" \
+  '"Hold" files would have been moved to holding folder' "$dashes" $'\tD:\\r1\\sub\\b.tmp' "" \
+  '"Gone" files would have been deleted permanently' "$dashes" $'\tD:\\r2\\c.tmp' "" \
+  '"Locked" files would have been deleted permanently' "$dashes" $'\tD:\\ro\\locked.tmp' \
+  "$stars" "Tidro finished testing at #" \
+  "Processed 4 junk file types and found 4 junk files." \
+  "TOTAL: 16 bytes  (files may occupy more space on disk)" "$stars" \
+  "Recycle Bin statistics:" "$stars")" \
+  "$(masked "$box/p/tidro.TEST.TXT")"
+for f in "r0/a b.tmp" r1/sub/b.tmp r2/c.tmp ro/locked.tmp; do
+  [ -f "$box/d/$f" ] || fail "the test run removed $f"
+done
+
+# ---- clean with every method -----------------------------------------------------------
+set +e
+out=$(cli clean)
+code=$?
+set -e
+expect_eq "clean exit code" 1 "$code"
+# Wine's text for the access denied error (Windows: "Access is denied").
+expect_eq "clean log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+  '"Bin" files have been sent to Recycle Bin' "$dashes" $'\tD:\\r0\\a b.tmp' "" \
+  '"Hold" files have been moved to holding folder' "$dashes" $'\tD:\\r1\\sub\\b.tmp' "" \
+  '"Gone" files have been deleted permanently' "$dashes" $'\tD:\\r2\\c.tmp' "" \
+  '"Locked" files have been deleted permanently' "$dashes" $'ERR\tD:\\ro\\locked.tmp' \
+  $'\t* Access denied' "$stars" "Tidro finished at #" \
+  "Processed 4 junk file types and removed 3 junk files." \
+  "TOTAL: 15 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
+  "$(masked "$box/p/tidro.LOG.TXT")"
+# Every file in exactly one place, with its content.
+snapshot() {
+  (cd "$box/d" && find . -type f -printf '%p %s\n' | sort)
+  (cd "$trash" && find . -type f -path './files/*' -printf 'trash %p %s\n' | sort)
+}
+expect_eq "where the files went" "./Tidro\$\$\$.\$\$\$/r1/sub/b.tmp 7
+./r0/keep.txt 4
+./ro/locked.tmp 1
+trash ./files/a b.tmp 5" "$(snapshot)"
+# Wine names the original place by the Unix road to the drive.
+expect_eq "the trash's note of the original place" "[Trash Info]
+Path=$dosdevices/d:/r0/a%20b.tmp" "$(grep -v DeletionDate "$trash/info/a b.tmp.trashinfo")"
+expect_eq "content in the Recycle Bin" 12345 "$(cat "$trash/files/a b.tmp")"
+
+# ---- the Recycle Bin check: a Recycle Bin of 0 percent for all drives --------------------
+# PurgeInfo: 72 bytes, one setting for all drives (byte 4), 0 percent.
+purge="4800000001$(printf '0%.0s' {1..134})"
+printf 9 >"$box/d/r0/again.tmp"
+run reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\explorer\BitBucket' /v PurgeInfo \
+  /t REG_BINARY /d "$purge" /f >/dev/null
+set +e
+out=$(cli clean)
+code=$?
+set -e
+expect_eq "clean with a disabled Recycle Bin: exit code" 5 "$code"
+case "$out" in
+  *"1 junk file types that rely on the Recycle Bin have been disabled."*"Answer: No"*) ;;
+  *) fail "the Recycle Bin check did not ask: $out" ;;
+esac
+[ -f "$box/d/r0/again.tmp" ] || fail "a file of a disabled type was removed"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures checks failed" >&2
+  exit 1
+fi
+echo "all end-to-end checks passed"
