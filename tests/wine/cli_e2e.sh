@@ -11,7 +11,7 @@ src=$1
 build=$2
 prefix="$build/wine-e2e"
 box=$(mktemp -d "$build/e2e-XXXXXX")
-trap 'rm -rf "$box"' EXIT
+trap '[ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"' EXIT
 failures=0
 
 run() { "$src/scripts/wine-run.sh" "$prefix" "$@"; }
@@ -47,6 +47,8 @@ trash="$prefix/home/.local/share/Trash"
 rm -rf "$trash"
 cp "$build/bin/tidro-cli.exe" "$box/p/"
 cli() { (cd "$box/p" && run 'P:\tidro-cli.exe' "$@"); }
+bitbucket='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\explorer\BitBucket'
+run reg delete "$bitbucket" /f >/dev/null 2>&1 || true  # left by an earlier run
 
 # ---- The list: four types of the four methods (the built-in ones unchecked) ----------
 mkdir -p "$box/d/r0" "$box/d/r1/sub" "$box/d/r2" "$box/d/ro"
