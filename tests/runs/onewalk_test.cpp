@@ -8,6 +8,7 @@
 
 #include <random>
 
+#include "failingscratch.h"
 #include "hookplatform.h"
 #include "junktypes/drives.h"
 #include "platform/fakeplatform.h"
@@ -213,26 +214,7 @@ TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
   }
 }
 
-// A scratch file of the run that takes only its first `Room` bytes (a disk that fills up),
-// or does not give back what it took.
-class TFailingScratch : public IScratchFile {
- public:
-  TFailingScratch(std::unique_ptr<IScratchFile> Inner, size_t Room, bool FailReads)
-      : Inner_(std::move(Inner)), Room_(Room), FailReads_(FailReads) {}
-  int Append(std::string_view Bytes) override {
-    if (Written_ + Bytes.size() > Room_) return ENOSPC;
-    Written_ += Bytes.size();
-    return Inner_->Append(Bytes);
-  }
-  int ReadAt(uint64_t Offset, size_t Size, std::string& Out) override {
-    return FailReads_ ? EIO : Inner_->ReadAt(Offset, Size, Out);
-  }
-
- private:
-  std::unique_ptr<IScratchFile> Inner_;
-  size_t Room_, Written_ = 0;
-  bool FailReads_;
-};
+using test::TFailingScratch;
 
 void FailScratch(TRunWorld& World, size_t Room, bool FailReads) {
   World.Platform.ScratchHook = [&World, Room, FailReads](const std::string& Folder, int& Error) {

@@ -9,32 +9,14 @@
 #include <cerrno>
 #include <random>
 
+#include "failingscratch.h"
 #include "platform/fakeplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {
 namespace {
 
-// A real scratch file that takes only the first `Room` bytes (a disk that fills up), or
-// does not give back what it took.
-class TFailingScratch : public IScratchFile {
- public:
-  TFailingScratch(std::unique_ptr<IScratchFile> Inner, size_t Room, bool FailReads)
-      : Inner_(std::move(Inner)), Room_(Room), FailReads_(FailReads) {}
-  int Append(std::string_view Bytes) override {
-    if (Written_ + Bytes.size() > Room_) return ENOSPC;
-    Written_ += Bytes.size();
-    return Inner_->Append(Bytes);
-  }
-  int ReadAt(uint64_t Offset, size_t Size, std::string& Out) override {
-    return FailReads_ ? EIO : Inner_->ReadAt(Offset, Size, Out);
-  }
-
- private:
-  std::unique_ptr<IScratchFile> Inner_;
-  size_t Room_, Written_ = 0;
-  bool FailReads_;
-};
+using test::TFailingScratch;
 
 std::vector<std::string> FolderEntries(const std::string& Folder) {
   std::vector<std::string> names;
