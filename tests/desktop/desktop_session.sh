@@ -30,6 +30,17 @@ fi
 export DISPLAY=":$(head -n1 "$box/display")"
 openbox >/dev/null 2>&1 &
 pids+=($!)
+# A window mapped while openbox is still starting can be left unmapped for good (it took
+# the map request and dropped it): start the program only once openbox names itself on the
+# root window.
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "FAILED: openbox did not start"
+  exit 1
+fi
 
 # The visible window whose title matches Pattern, its id on stdout; empty when none appears.
 # A loaded machine (the sanitizer builds, tests in parallel) may take long to show one.

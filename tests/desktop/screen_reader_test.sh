@@ -8,7 +8,7 @@ set -uo pipefail
 program=${1:?path of the tidro program}
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in Xvfb openbox xdotool dbus-run-session "$launcher"; do
+for tool in Xvfb openbox xprop xdotool dbus-run-session "$launcher"; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIPPED: $tool is not installed (scripts/setup-deps.sh installs it)"
     exit 77

@@ -12,7 +12,6 @@ for tool in Xvfb openbox xprop xdotool; do
 done
 
 . "$(dirname "$0")/desktop_session.sh"
-sleep 0.5
 
 "$box/prog/tidro" >"$box/tidro.out" 2>&1 &
 pids+=($!)
