@@ -221,12 +221,37 @@ bool IsExactPattern(std::string_view pattern) {
   return !pattern.empty() && pattern.back() != '.' && !HasWildcard(pattern);
 }
 
-// A star only at the end, after a character that is no period (".*" would match the end of
-// the name as well), and ASCII before it.
-bool IsPrefixPattern(std::string_view pattern) {
-  return pattern.size() >= 2 && pattern.back() == '*' && pattern[pattern.size() - 2] != '.' &&
-         !HasWildcard(pattern.substr(0, pattern.size() - 1)) &&
-         IsAscii(pattern.substr(0, pattern.size() - 1));
+// "abc*" or "abc*.*": the head, ASCII and without wildcards, when the pattern has one of
+// these shapes. A head that ends in a period is no prefix (".*" would match the end of the
+// name as well). After the head, "*.*" takes any rest: the star every run up to the last
+// period, the dot that period or the end of the name, the last star what follows.
+std::string_view PrefixHead(std::string_view pattern) {
+  std::string_view head;
+  if (pattern.size() >= 4 && pattern.substr(pattern.size() - 3) == "*.*")
+    head = pattern.substr(0, pattern.size() - 3);
+  else if (pattern.size() >= 2 && pattern.back() == '*')
+    head = pattern.substr(0, pattern.size() - 1);
+  if (head.empty() || head.back() == '.' || HasWildcard(head) || !IsAscii(head)) return {};
+  return head;
+}
+
+// "*.text*": the text (without periods and wildcards, ASCII) with its period in front. The
+// first star stops short of the last period, but the period of the text may be that one, so
+// the pattern matches every name that holds ".text" anywhere.
+std::string_view ContainedText(std::string_view pattern) {
+  if (pattern.size() < 4 || pattern.substr(0, 2) != "*." || pattern.back() != '*') return {};
+  const std::string_view text = pattern.substr(2, pattern.size() - 3);
+  if (text.find_first_of("*?.") != std::string_view::npos || !IsAscii(text)) return {};
+  return pattern.substr(1, pattern.size() - 2);
+}
+
+// Case-insensitive search of ASCII text: 1 or 0; -1 when the name is not ASCII.
+int AsciiContains(std::string_view name, std::string_view text) {
+  if (!IsAscii(name)) return -1;
+  if (name.size() < text.size()) return 0;
+  for (size_t at = 0; at + text.size() <= name.size(); ++at)
+    if (AsciiSameText(name.substr(at, text.size()), text) == 1) return 1;
+  return 0;
 }
 
 }  // namespace
@@ -269,9 +294,12 @@ TWildcardMatcher::TWildcardMatcher(std::string_view pattern) : Text_(pattern) {
     Text_ = std::string(pattern.substr(1));
   } else if (IsExactPattern(pattern)) {
     Kind_ = TKind::Exact;
-  } else if (IsPrefixPattern(pattern)) {
+  } else if (const auto head = PrefixHead(pattern); !head.empty()) {
     Kind_ = TKind::Prefix;
-    Text_ = std::string(pattern.substr(0, pattern.size() - 1));
+    Text_ = std::string(head);
+  } else if (const auto text = ContainedText(pattern); !text.empty()) {
+    Kind_ = TKind::Contains;
+    Text_ = std::string(text);
   }
   Tokens_.resize(pattern.size());
   Tokens_.resize(Tokenize(pattern, Tokens_.data()));
@@ -291,6 +319,9 @@ bool TWildcardMatcher::Match(std::string_view name) const {
     case TKind::Prefix:
       same = MatchPrefix(Text_, name);
       break;
+    case TKind::Contains:
+      same = AsciiContains(name, Text_);
+      break;
     case TKind::General:
       break;
   }
@@ -299,6 +330,52 @@ bool TWildcardMatcher::Match(std::string_view name) const {
   if (n < 64) return RunBits(Tokens_.data(), n, name);
   std::vector<unsigned char> a(n + 1), b(n + 1);
   return Run(Tokens_.data(), n, name, a.data(), b.data());
+}
+
+uint32_t TWildcardMatcher::FirstChar() const {
+  return !Tokens_.empty() && Tokens_.front() < kStar ? Tokens_.front() : 0;
+}
+
+uint32_t TWildcardMatcher::LastChar() const {
+  return !Tokens_.empty() && Tokens_.back() < kStar ? Tokens_.back() : 0;
+}
+
+TWildcardSet::TWildcardSet(const std::vector<std::string>& Patterns)
+    : ByLast_(kKeys), ByFirst_(kKeys) {
+  Matchers_.reserve(Patterns.size());
+  for (uint32_t i = 0; i < Patterns.size(); ++i) {
+    Matchers_.emplace_back(Patterns[i]);
+    const TWildcardMatcher& m = Matchers_.back();
+    // A folded character outside ASCII never begins or ends an ASCII name: such a pattern is
+    // only tried against the other names, which are tried against every pattern.
+    if (const uint32_t last = m.LastChar()) {
+      if (last < kKeys) ByLast_[last].push_back(i);
+    } else if (const uint32_t first = m.FirstChar()) {
+      if (first < kKeys) ByFirst_[first].push_back(i);
+    } else {
+      Others_.push_back(i);
+    }
+  }
+}
+
+void TWildcardSet::Match(std::string_view Name, const uint8_t* Wanted,
+                         std::vector<uint32_t>& Out) const {
+  Out.clear();
+  const auto tryOne = [&](uint32_t i) {
+    if ((!Wanted || Wanted[i]) && Matchers_[i].Match(Name)) Out.push_back(i);
+  };
+  if (Name.empty() || !IsAscii(Name)) {
+    for (uint32_t i = 0; i < Matchers_.size(); ++i)
+      tryOne(i);
+    return;
+  }
+  for (uint32_t i : ByLast_[Fold(static_cast<unsigned char>(Name.back()))])
+    tryOne(i);
+  for (uint32_t i : ByFirst_[Fold(static_cast<unsigned char>(Name.front()))])
+    tryOne(i);
+  for (uint32_t i : Others_)
+    tryOne(i);
+  if (Out.size() > 1) std::sort(Out.begin(), Out.end());
 }
 
 }  // namespace tidro

@@ -26,18 +26,43 @@ namespace tidro {
 bool WinWildcardMatch(std::string_view pattern, std::string_view name);
 
 // One pattern prepared once for many names, with the same answers as WinWildcardMatch. The
-// common shapes ("*.ext", "prefix*", a plain name, "*") compare bytes directly while the
-// name is ASCII; immutable, so one matcher may be used from any thread.
+// common shapes ("*.ext", "prefix*", "prefix*.*", "*.text*", a plain name, "*") compare
+// bytes directly while the name is ASCII; immutable, so one matcher may be used from any
+// thread.
 class TWildcardMatcher {
  public:
   explicit TWildcardMatcher(std::string_view pattern);
   bool Match(std::string_view name) const;
+  // The folded character that every matching name begins (ends) with; 0 when the pattern
+  // begins (ends) with a wildcard.
+  uint32_t FirstChar() const;
+  uint32_t LastChar() const;
 
  private:
-  enum class TKind { General, All, Suffix, Prefix, Exact };
+  enum class TKind { General, All, Suffix, Prefix, Contains, Exact };
   TKind Kind_ = TKind::General;
   std::string Text_;  // the fixed part of the common shapes
   std::vector<uint32_t> Tokens_;
+};
+
+// Several patterns prepared once for many names. Each name is looked up by its first and
+// last character instead of being tried against every pattern; patterns that begin and end
+// with a wildcard are tried against every name. Immutable, so it may be used from any thread.
+class TWildcardSet {
+ public:
+  explicit TWildcardSet(const std::vector<std::string>& Patterns);
+  // Puts into Out (emptied first) the indices of the patterns that match Name, ascending.
+  // Wanted (when given) holds one flag per pattern: patterns whose flag is 0 are not tried.
+  void Match(std::string_view Name, const uint8_t* Wanted, std::vector<uint32_t>& Out) const;
+  size_t Size() const { return Matchers_.size(); }
+
+ private:
+  static constexpr size_t kKeys = 128;
+  std::vector<TWildcardMatcher> Matchers_;
+  // Patterns by the ASCII character every matching name ends with, by the one it begins
+  // with (among those that end with a wildcard), and those that fit neither.
+  std::vector<std::vector<uint32_t>> ByLast_, ByFirst_;
+  std::vector<uint32_t> Others_;
 };
 
 }  // namespace tidro

@@ -146,12 +146,19 @@ struct TFolderWalk::TUnit {
   }
 };
 
-// A type's file specifications, restrictions and protections, prepared once for the walk.
+// A type's restrictions and protections, prepared once for the walk.
 struct TFolderWalk::TTypeScan {
-  std::vector<TWildcardMatcher> Specs;
-  std::vector<bool> SpecHasNoExtension;
   std::unique_ptr<TRestrictionChecker> Restrictions;
   std::unique_ptr<TProtectionMatcher> Protections;
+};
+
+// The file specifications of all types in one set, in type order and within a type in list
+// order, so that each name is looked up once.
+struct TFolderWalk::TDispatch {
+  explicit TDispatch(const std::vector<std::string>& Specs) : Set(Specs) {}
+  TWildcardSet Set;
+  std::vector<uint32_t> Type, Spec;  // per specification of the set
+  std::vector<bool> HasNoExtension;
 };
 
 // The find records of one folder read, each entry stat'ed at most once whatever number of
@@ -313,13 +320,18 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                      },
              MemoryBound),
       Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
+  std::vector<std::string> specs;
+  for (const auto* type : Types_)
+    specs.insert(specs.end(), type->DeleteSpecs.begin(), type->DeleteSpecs.end());
+  Dispatch_ = std::make_unique<TDispatch>(specs);
   for (size_t t = 0; t < Types_.size(); ++t) {
     const TJunkFileObj& type = *Types_[t];
-    auto scan = std::make_unique<TTypeScan>();
-    for (const std::string& spec : type.DeleteSpecs) {
-      scan->Specs.emplace_back(spec);
-      scan->SpecHasNoExtension.push_back(HasNoExtension(spec));
+    for (size_t s = 0; s < type.DeleteSpecs.size(); ++s) {
+      Dispatch_->Type.push_back(uint32_t(t));
+      Dispatch_->Spec.push_back(uint32_t(s));
+      Dispatch_->HasNoExtension.push_back(HasNoExtension(type.DeleteSpecs[s]));
     }
+    auto scan = std::make_unique<TTypeScan>();
     scan->Restrictions = std::make_unique<TRestrictionChecker>(Platform, type);
     scan->Protections = std::make_unique<TProtectionMatcher>(type.ProtectSpecs);
     Scans_.push_back(std::move(scan));
@@ -466,6 +478,16 @@ void TFolderWalk::ReadFolder(TNode& Node) {
 
   std::optional<TStatCache> stats;
   if (listing) stats.emplace(*listing);
+  // The types searched here: every name is looked up once for all of them.
+  std::vector<uint8_t> typeWanted(Types_.size());
+  bool anyType = false;
+  for (const TActive& a : Node.Active) {
+    if (a.AtRoot && Units_[a.Unit].Mode == smSubfoldersOnly) continue;
+    typeWanted[Units_[a.Unit].Type] = 1;
+    anyType = true;
+  }
+  std::vector<std::vector<std::pair<uint32_t, uint32_t>>> hits(Types_.size());
+  if (listing && anyType) Dispatch(*listing, typeWanted, hits);
   // Each type's matches are found once, whatever number of its entries search here.
   std::map<size_t, int32_t> records;
   bool descend = false;
@@ -481,7 +503,7 @@ void TFolderWalk::ReadFolder(TNode& Node) {
     if (found == records.end()) {
       std::string record;
       uint32_t count = 0;
-      Scan(Node.Path, *stats, unit.Type, record, count);
+      Scan(Node.Path, *stats, unit.Type, hits[unit.Type], record, count);
       int32_t index = -1;
       if (count > 0) {
         index = int32_t(Node.Records.size());
@@ -498,7 +520,7 @@ void TFolderWalk::ReadFolder(TNode& Node) {
     if (!a.AtRoot || Units_[a.Unit].Mode != smFolderOnly) below.push_back({a.Unit, false});
   const bool atRoot = IsDriveRoot(Node.Path);
   for (size_t i = 0; i < listing->Count(); ++i) {
-    if (Stopping()) return;
+    if (i % 256 == 0 && Stopping()) return;
     if (!listing->MayBeDirectory(i)) continue;
     const std::string& name = listing->Name(i);
     const TFindData* entry = stats->Get(i);
@@ -523,28 +545,44 @@ void TFolderWalk::Apply(TNode& Node) {
   Node.Records.clear();
 }
 
-void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex,
-                       std::string& Record, uint32_t& Count) {
-  IFolderListing& Listing = Stats.Listing;
-  const TTypeScan& scan = *Scans_[TypeIndex];
-  Count = 0;
-  if (scan.Specs.empty()) return;
-  // A name is reported under the first specification it matches (the no-extension rule
-  // included), in the order of the folder read: specification by specification.
-  std::vector<std::pair<uint32_t, uint32_t>> hits;  // (specification, entry)
+void TFolderWalk::Dispatch(const IFolderListing& Listing, const std::vector<uint8_t>& TypeWanted,
+                           std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& Hits) {
+  const TDispatch& d = *Dispatch_;
+  std::vector<uint8_t> wanted(d.Set.Size());
+  for (size_t k = 0; k < wanted.size(); ++k)
+    wanted[k] = TypeWanted[d.Type[k]];
+  std::vector<uint32_t> found;
   for (size_t i = 0; i < Listing.Count(); ++i) {
-    if (Stopping()) break;
+    if (i % 256 == 0 && Stopping()) return;
     const std::string& name = Listing.Name(i);
-    for (size_t s = 0; s < scan.Specs.size(); ++s) {
-      if (!scan.Specs[s].Match(name)) continue;
-      if (scan.SpecHasNoExtension[s] && !HasNoExtension(name)) continue;
-      hits.emplace_back(uint32_t(s), uint32_t(i));
-      break;
+    d.Set.Match(name, wanted.data(), found);
+    // A name counts for a type under the first specification it matches (the no-extension
+    // rule included); the set gives them in type order, and in list order within a type.
+    uint32_t lastType = UINT32_MAX;
+    int noExtension = -1;  // not yet asked
+    for (uint32_t k : found) {
+      if (d.Type[k] == lastType) continue;
+      if (d.HasNoExtension[k]) {
+        if (noExtension < 0) noExtension = HasNoExtension(name) ? 1 : 0;
+        if (!noExtension) continue;
+      }
+      lastType = d.Type[k];
+      Hits[lastType].emplace_back(d.Spec[k], uint32_t(i));
     }
   }
-  std::stable_sort(hits.begin(), hits.end(),
+}
+
+void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex,
+                       std::vector<std::pair<uint32_t, uint32_t>>& Hits, std::string& Record,
+                       uint32_t& Count) {
+  const TTypeScan& scan = *Scans_[TypeIndex];
+  Count = 0;
+  // The matches are reported in the order of the folder read specification by
+  // specification: (specification, entry).
+  std::stable_sort(Hits.begin(), Hits.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& hit : hits) {
+  IFolderListing& Listing = Stats.Listing;
+  for (const auto& hit : Hits) {
     const std::string& name = Listing.Name(hit.second);
     const TFindData* found = Stats.Get(hit.second);
     if (!found || (found->Attributes & (faDirectory | faDevice))) continue;

@@ -112,14 +112,19 @@ class TFolderWalk {
   bool WalkTree(const std::string& Path, TReaders& Readers);
   void ReadFolder(TNode& Node);
   void Apply(TNode& Node);
-  void Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex, std::string& Record,
-            uint32_t& Count);
+  // Each name of the folder tried once against the specifications of the types wanted here.
+  struct TDispatch;
+  void Dispatch(const IFolderListing& Listing, const std::vector<uint8_t>& TypeWanted,
+                std::vector<std::vector<std::pair<uint32_t, uint32_t>>>& Hits);
+  void Scan(const std::string& Path, TStatCache& Stats, size_t TypeIndex,
+            std::vector<std::pair<uint32_t, uint32_t>>& Hits, std::string& Record, uint32_t& Count);
   // True once the walk is stopped; on the walking thread it asks PollStop too.
   bool Stopping();
 
   IPlatform& Platform_;
   std::vector<const TJunkFileObj*> Types_;
   std::vector<std::unique_ptr<TTypeScan>> Scans_;
+  std::unique_ptr<TDispatch> Dispatch_;
   std::vector<TUnit> Units_;
   TWalkStore Store_;
   // The folder entries by path, in list order.

@@ -39,6 +39,18 @@ const std::vector<TWildcardCase>& LongNameCases() {
         "1"},
        {"x"}},  // the Kelvin sign folds to k
       {"*.t\xC3\x96p", {"a.T\xC3\xB6P"}, {"a.top"}},
+      // The defaults' shapes: the text after "*." anywhere in the name, a head before "*.*".
+      {"*.~*", {"a.~b", "a.~", ".~", "x.~y.z", "a.b.~"}, {"a~b", "~a", "a.b~", "a.tmp."}},
+      {"*.^*", {"a.^1", "A.B.^", "x.^y.z "}, {"a^.b", "^a"}},
+      {"*.~K*",
+       {"a.~k",
+        "a.~\xE2\x84\xAA"
+        "x"},
+       {"a.k~"}},
+      {"~*.*", {"~A.B.C", "~a.", "~ ", "~."}, {"a", ".~", " ~"}},
+      {"a.b*.*", {"a.b", "A.Bc.d", "a.b."}, {"a.c", "ab"}},
+      {"*.tmp", {"a b.tmp"}, {"a.tmp.", "a.tmp ", "a.tmp.."}},
+      {"*.??$", {"A$.XY$", "\xE2\x84\xAA.kk$"}, {"a$", "ab.cde$", "a.b$.c"}},
   };
   return cases;
 }
@@ -62,14 +74,19 @@ TEST(WinWildcard, APreparedMatcherFollowsTheSameRules) {
   }
 }
 
-TEST(WinWildcard, APreparedMatcherAgreesOnEverySmallName) {
-  // Every pattern shape the prepared matcher treats on its own, against every name of up to
-  // four characters over a small alphabet (a period, case twins, a letter that folds from
-  // outside ASCII).
-  const std::vector<std::string> patterns = {
-      "*",   "*.*", "*.a", "*.ab", "a*",  "ab*", "a.*", "a.b*", ".a*",  "ab",
-      "a.b", "A",   "*a",  "a?",   "?.*", "*.",  "a.",  "*.a?", "a*b*", "\xC3\xA4*"};
-  const std::vector<std::string> alphabet = {"a", "B", "b", ".", "\xC3\x84", "\xE2\x84\xAA"};
+// Every pattern shape the prepared matchers treat on their own.
+std::vector<std::string> SmallPatterns() {
+  return {"*",      "*.*",  "*.a",   "*.ab",   "a*",        "ab*",        "a.*",
+          "a.b*",   ".a*",  "ab",    "a.b",    "A",         "*a",         "a?",
+          "?.*",    "*.",   "a.",    "*.a?",   "a*b*",      "\xC3\xA4*",  "a*.*",
+          "b.a*.*", "*.a*", "*.Ba*", "*.a.b*", "*.??b",     "*.?a",       "\xE2\x84\xAA*.*",
+          "*. *",   "a. ",  "*.b.",  " *.*",   "*\xC3\xA4", "*.\xC3\xA4*"};
+}
+
+// Every name of up to four characters over a small alphabet (a period, a space, case twins,
+// a letter that folds from outside ASCII, one that folds to a letter outside ASCII).
+std::vector<std::string> SmallNames() {
+  const std::vector<std::string> alphabet = {"a", "B", "b", ".", " ", "\xC3\x84", "\xE2\x84\xAA"};
   std::vector<std::string> names = {""};
   for (size_t len = 0, from = 0; len < 4; ++len) {
     const size_t to = names.size();
@@ -78,10 +95,48 @@ TEST(WinWildcard, APreparedMatcherAgreesOnEverySmallName) {
         names.push_back(names[i] + c);
     from = to;
   }
+  return names;
+}
+
+TEST(WinWildcard, APreparedMatcherAgreesOnEverySmallName) {
+  // Every pattern shape the prepared matcher treats on its own, against every name of up to
+  // four characters over a small alphabet (a period, case twins, a letter that folds from
+  // outside ASCII).
+  const std::vector<std::string> patterns = SmallPatterns();
+  const std::vector<std::string> names = SmallNames();
   for (const auto& p : patterns) {
     const TWildcardMatcher matcher(p);
     for (const auto& n : names)
       ASSERT_EQ(matcher.Match(n), WinWildcardMatch(p, n)) << p << " against " << n;
+  }
+}
+
+TEST(WinWildcard, APatternSetFindsExactlyTheMatchingPatterns) {
+  // The set against each pattern on its own, with every pattern wanted and with every other.
+  std::vector<std::string> patterns = SmallPatterns();
+  for (const auto& c : LongNameCases())
+    patterns.push_back(c.Pattern);
+  const TWildcardSet set(patterns);
+  std::vector<uint8_t> everyOther(patterns.size());
+  for (size_t i = 0; i < patterns.size(); i += 2)
+    everyOther[i] = 1;
+  std::vector<std::string> names = SmallNames();
+  for (const auto& c : LongNameCases()) {
+    names.insert(names.end(), c.Matches.begin(), c.Matches.end());
+    names.insert(names.end(), c.DoesNotMatch.begin(), c.DoesNotMatch.end());
+  }
+  std::vector<uint32_t> found;
+  for (const auto& n : names) {
+    std::vector<uint32_t> all, some;
+    for (uint32_t i = 0; i < patterns.size(); ++i) {
+      if (!WinWildcardMatch(patterns[i], n)) continue;
+      all.push_back(i);
+      if (everyOther[i]) some.push_back(i);
+    }
+    set.Match(n, nullptr, found);
+    ASSERT_EQ(found, all) << n;
+    set.Match(n, everyOther.data(), found);
+    ASSERT_EQ(found, some) << n;
   }
 }
 
