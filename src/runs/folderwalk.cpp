@@ -590,7 +590,8 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
     TMatchOutcome outcome = TMatchOutcome::Passed;
     if (!scan.Restrictions->Passes(entry))
       outcome = TMatchOutcome::Restricted;
-    else if (!scan.Protections->Empty() && scan.Protections->IsProtected(Platform_, Path, name))
+    else if (!scan.Protections->Empty() &&
+             scan.Protections->IsProtected(Path, name, entry.AlternateName))
       outcome = TMatchOutcome::Protected;
     if (Count == 0) {
       Record.clear();

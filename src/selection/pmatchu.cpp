@@ -119,8 +119,23 @@ bool TProtectionMatcher::IsProtected(IPlatform& Platform, const std::string& Fol
       if (!last.empty()) shortName = std::move(last);
     }
   }
+  return Covers(FolderPath, FileName, shortName);
+}
+
+bool TProtectionMatcher::IsProtected(const std::string& FolderPath, const std::string& FileName,
+                                     const std::string& ShortName) const {
+  if (Protections.empty()) return false;
+  // As above: the short form of a path of MAX_PATH characters or more is not looked for.
+  const bool shortKnown =
+      !ShortName.empty() && CharCount(FolderPath) + 1 + CharCount(FileName) < kMaxPath;
+  return Covers(FolderPath, FileName, shortKnown ? ShortName : FileName);
+}
+
+bool TProtectionMatcher::Covers(const std::string& FolderPath, const std::string& FileName,
+                                const std::string& ShortName) const {
+  const std::string fullPath = FolderPath + '\\' + FileName;
   // Without short names (Linux) the short form is the long one: test it once.
-  const bool shortDiffers = shortName != FileName;
+  const bool shortDiffers = ShortName != FileName;
 
   std::string name, shortPrepared, shortPath;
   bool prepared = false;
@@ -128,13 +143,13 @@ bool TProtectionMatcher::IsProtected(IPlatform& Platform, const std::string& Fol
     if (protection.IsFullPath) {
       if (SameText(protection.Text, fullPath)) return true;
       if (shortDiffers) {
-        if (shortPath.empty()) shortPath = FolderPath + '\\' + shortName;
+        if (shortPath.empty()) shortPath = FolderPath + '\\' + ShortName;
         if (SameText(protection.Text, shortPath)) return true;
       }
     } else {
       if (!prepared) {
         name = PrepareName(FileName);
-        if (shortDiffers) shortPrepared = PrepareName(shortName);
+        if (shortDiffers) shortPrepared = PrepareName(ShortName);
         prepared = true;
       }
       if (MatchPrepared(name, protection.Text)) return true;

@@ -38,8 +38,14 @@ class TProtectionMatcher {
   // backslash). Asks the platform for the short name once, unless there are no protections.
   bool IsProtected(IPlatform& Platform, const std::string& FolderPath,
                    const std::string& FileName) const;
+  // The same with the short name that the file's find record gives (AlternateName), for a
+  // search that has read the folder: no look-up of the path.
+  bool IsProtected(const std::string& FolderPath, const std::string& FileName,
+                   const std::string& ShortName) const;
 
  private:
+  bool Covers(const std::string& FolderPath, const std::string& FileName,
+              const std::string& ShortName) const;
   struct TProtection {
     bool IsFullPath = false;
     std::string Text;  // full path as given, or the upper-cased specification

@@ -48,7 +48,7 @@ class THookPlatform : public IPlatform {
   // Replaces the trash batch when set; batches are recorded (as paths) either way.
   std::function<std::vector<int>(const std::vector<TTrashItem>&)> TrashHook;
   // Called (on the calling thread) before the call is passed on.
-  std::function<void(const std::string&)> OnFileExists, OnDeleteFile, OnListFolder;
+  std::function<void(const std::string&)> OnFileExists, OnDeleteFile, OnListFolder, OnShortPathName;
 
   // Replaces the making of scratch files when set.
   std::function<std::unique_ptr<IScratchFile>(const std::string&, int&)> ScratchHook;
@@ -101,6 +101,7 @@ class THookPlatform : public IPlatform {
     return Inner_.SameEntry(a, b);
   }
   std::optional<std::string> GetShortPathName(const std::string& p) override {
+    if (OnShortPathName) OnShortPathName(p);
     return Inner_.GetShortPathName(p);
   }
   std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {

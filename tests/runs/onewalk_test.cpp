@@ -335,6 +335,28 @@ TEST(OneWalk, ACountReadByManyThreadsReportsWhatAWalkOfTheTypeAloneReports) {
   }
 }
 
+TEST(OneWalk, ShortNamesProtectAsInTheWalkOfOneTypeWithoutALookUpOfThePath) {
+  TRunWorld reference(true), oneWalk(false, 2);
+  std::vector<std::string> lookups;
+  oneWalk.Platform.OnShortPathName = [&](const std::string& Path) { lookups.push_back(Path); };
+  for (TRunWorld* world : {&reference, &oneWalk}) {
+    for (const char* name : {"Very long name.tmp", "Other long name.tmp", "Third long.tmp"})
+      world->Box.WriteFile(std::string("c/d/") + name, "x");
+    world->Fake.SetShortName("C:\\d\\Very long name.tmp", "VERYLO~1.TMP");
+    world->Fake.SetShortName("C:\\d\\Other long name.tmp", "OTHERL~1.TMP");
+  }
+  // A specification that only the short name matches, and a full path in its short form.
+  const auto type = TJunkFileObj::CreateFromTexts("T", true, 0, "C:\\", "*.tmp",
+                                                  "VERYLO~1.*\r\nC:\\d\\otherl~1.tmp", 0);
+  const TCountResult expected = Count(reference, *type);
+  const TCountResult actual = Count(oneWalk, *type);
+  EXPECT_EQ(expected.Protected, 2);
+  EXPECT_EQ(actual.Files, expected.Files);
+  EXPECT_EQ(actual.Matched, expected.Matched);
+  EXPECT_EQ(actual.Protected, 2);
+  EXPECT_EQ(lookups, std::vector<std::string>{});
+}
+
 TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed) {
   TRunWorld world(false);
   world.Box.WriteFile("c/t/gone.tmp", "1");
