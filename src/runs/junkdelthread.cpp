@@ -34,7 +34,7 @@ bool IsDriveRoot(const std::string& folder) {
 TJunkDelThread::TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                                TDoneProc DoneProc, TTerminateProc OnTerminate,
                                TStopEvent& StopEvent, std::string OwnFolder,
-                               std::shared_ptr<TRunWalk> RunWalk)
+                               std::shared_ptr<TRunWalk> RunWalk, std::function<void()> SearchEnded)
     : Env_(Env),
       JunkType_(JunkType),
       FileProc_(std::move(FileProc)),
@@ -42,18 +42,20 @@ TJunkDelThread::TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TF
       OnTerminate_(std::move(OnTerminate)),
       StopEvent_(StopEvent),
       OwnFolder_(std::move(OwnFolder)),
-      RunWalk_(std::move(RunWalk)) {}
+      RunWalk_(std::move(RunWalk)),
+      SearchEnded_(std::move(SearchEnded)) {}
 
 TJunkDelThread::~TJunkDelThread() = default;
 
 void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
                                  TStopEvent& StopEvent, const std::string& OwnFolder,
                                  TFileProc FileProc, TDoneProc DoneProc, TTerminateProc OnTerminate,
-                                 std::shared_ptr<TRunWalk> RunWalk) {
+                                 std::shared_ptr<TRunWalk> RunWalk,
+                                 std::function<void()> SearchEnded) {
   if (!OnTerminate) return;
-  auto* worker =
-      new TJunkDelThread(Env, JunkType, std::move(FileProc), std::move(DoneProc),
-                         std::move(OnTerminate), StopEvent, OwnFolder, std::move(RunWalk));
+  auto* worker = new TJunkDelThread(Env, JunkType, std::move(FileProc), std::move(DoneProc),
+                                    std::move(OnTerminate), StopEvent, OwnFolder,
+                                    std::move(RunWalk), std::move(SearchEnded));
   {
     std::lock_guard<std::mutex> lock(gLiveMutex);
     ++gLiveWorkers;
@@ -119,6 +121,7 @@ void TJunkDelThread::Execute() {
     } else {
       SearchByWalk();
     }
+    if (SearchEnded_) SearchEnded_();
     if (!Stopped && DoneProc_) {
       Env_.Dispatcher.RunOnMainAndWait([this] {
         DoneProc_(FoldersSearched, FilesMatched, BytesMatched, FilesRestricted, FilesProtected);

@@ -84,10 +84,13 @@ class TJunkDelThread {
   // Starts the search of `JunkType` (which must stay alive and unchanged until OnTerminate
   // has run). Without OnTerminate nothing starts. Returns at once. With `RunWalk`, the
   // search takes the type's files from the walk of its run (walking it first when no search
-  // of the run has yet).
+  // of the run has yet). `SearchEnded` (when set) is called on the search's thread once it
+  // has handed on its last file, stopped or not; what it throws ends the search as what
+  // FileProc throws does.
   static void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
                           const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
-                          TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr);
+                          TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr,
+                          std::function<void()> SearchEnded = nullptr);
 
   const TJunkFileObj& JunkType() const { return JunkType_; }
 
@@ -99,7 +102,8 @@ class TJunkDelThread {
   class TReplay;
   TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                  TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
-                 std::string OwnFolder, std::shared_ptr<TRunWalk> RunWalk);
+                 std::string OwnFolder, std::shared_ptr<TRunWalk> RunWalk,
+                 std::function<void()> SearchEnded);
   void Execute();
   // The files of the type from one walk (the run's, or one of its own).
   void SearchByWalk();
@@ -117,15 +121,18 @@ class TJunkDelThread {
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
   std::shared_ptr<TRunWalk> RunWalk_;
+  std::function<void()> SearchEnded_;
   std::unique_ptr<TWalkExclusions> Exclusions_;
 };
 
 // TJunkFileObj.StartSearch in the record's own words.
 inline void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
                         const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
-                        TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr) {
+                        TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr,
+                        std::function<void()> SearchEnded = nullptr) {
   TJunkDelThread::StartSearch(Env, JunkType, StopEvent, OwnFolder, std::move(FileProc),
-                              std::move(DoneProc), std::move(OnTerminate), std::move(RunWalk));
+                              std::move(DoneProc), std::move(OnTerminate), std::move(RunWalk),
+                              std::move(SearchEnded));
 }
 
 }  // namespace tidro

@@ -33,6 +33,9 @@ void TRemoval::BeginRun() {
   RecycleBuffer.assign(kRecycleBufferSize, 0);
   RecycleBufferPos = 0;
   Buffered_.clear();
+  std::lock_guard<std::mutex> lock(TestMutex_);
+  TestLines_.clear();
+  TestBytes_.clear();
 }
 
 void TRemoval::ReleaseRecycleBuffer() {
@@ -84,26 +87,84 @@ void TRemoval::CleanFileProc(const std::string& Path, int64_t Size, const TFileI
   }
 }
 
+namespace {
+// The test lines that wait for the log at most.
+constexpr size_t kTestLinesBound = 64 << 10;
+}  // namespace
+
+std::string TRemoval::TestLineText(const TTestLine& Line) {
+  return Line.Dupe ? "\t(" + EscapeName(Line.Path) + ") dupe" : "\t" + EscapeName(Line.Path);
+}
+
 void TRemoval::TestFileProc(const std::string& Path, int64_t Size, const TFileIdentity&) {
-  if (Path.empty()) return;
-  if (SeenFiles.count(Path)) {
-    WriteLines({"\t(" + EscapeName(Path) + ") dupe"});
-    Record(Path, Size, TFileOutcome::Dupe);
+  std::lock_guard<std::mutex> lock(TestMutex_);
+  if (Path.empty()) {
+    FlushTestLines();
     return;
   }
-  SeenFiles.insert(Path);
-  WriteLines({"\t" + EscapeName(Path)});
-  Record(Path, Size, TFileOutcome::Listed);
+  const bool dupe = SeenFiles.count(Path) > 0;
+  if (!dupe) SeenFiles.insert(Path);
+  TestLines_.push_back({Path, Size, dupe, CurrentMethod == 0});
+  TestBytes_ += TestLineText(TestLines_.back());
+  TestBytes_ += "\r\n";
+  if (TestBytes_.size() >= kTestLinesBound) FlushTestLines();
+}
+
+void TRemoval::WriteAfterTestLines(const std::vector<std::string>& Lines) {
+  std::lock_guard<std::mutex> lock(TestMutex_);
+  FlushTestLines();
+  WriteLines(Lines);
+}
+
+void TRemoval::FlushTestLines() {
+  if (TestLines_.empty()) return;
+  std::vector<TTestLine> lines = std::move(TestLines_);
+  std::string bytes = std::move(TestBytes_);
+  TestLines_.clear();
+  TestBytes_.clear();
+  bool whole = true;
+  try {
+    if (LogFile) LogFile->WriteText(bytes);
+  } catch (const std::exception&) {
+    whole = false;
+  }
+  if (whole) {
+    for (const auto& line : lines)
+      Account(line);
+    return;
+  }
+  // The log did not take them all: line by line, as far as it takes them, so that the log
+  // and the counts end where a run that writes each line at once would end.
+  size_t i = 0;
+  try {
+    for (; i < lines.size(); ++i) {
+      WriteLines({TestLineText(lines[i])});
+      Account(lines[i]);
+    }
+  } catch (const std::exception&) {
+    // The file whose line failed counts as seen, those after it were never looked at.
+    for (size_t k = i + 1; k < lines.size(); ++k)
+      if (!lines[k].Dupe) SeenFiles.erase(lines[k].Path);
+    throw;
+  }
+}
+
+void TRemoval::Account(const TTestLine& Line) {
+  if (Line.Dupe) {
+    Record(Line.Path, Line.Size, TFileOutcome::Dupe);
+    return;
+  }
+  Record(Line.Path, Line.Size, TFileOutcome::Listed);
   ++FilesRemoved;
   ++TypeFileCount;
   if (ShowTypeFileCount_) ShowTypeFileCount_(TypeFileCount);
-  BytesRemoved += Size;
-  if (CurrentMethod == 0) {
-    const char c = Path[0];
+  BytesRemoved += Line.Size;
+  if (Line.ToBin) {
+    const char c = Line.Path[0];
     if (c >= 'A' && c <= 'Z')
-      DriveBinInfo[c - 'A'].TestBytes += Size;
+      DriveBinInfo[c - 'A'].TestBytes += Line.Size;
     else if (c >= 'a' && c <= 'z')
-      DriveBinInfo[c - 'a'].TestBytes += Size;
+      DriveBinInfo[c - 'a'].TestBytes += Line.Size;
   }
 }
 

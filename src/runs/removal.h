@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,8 +78,12 @@ class TRemoval {
   // The FileProc of a clean-up run; an empty path flushes the Recycle Bin buffer. Each
   // method acts only on the entry that still has the identity the search found (when known).
   void CleanFileProc(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
-  // The FileProc of a test run; an empty path does nothing.
+  // The FileProc of a test run; an empty path writes the lines that wait. A test run removes
+  // nothing, so its lines wait and go to the log together (a killed test run loses only log
+  // lines); a file counts once its line is in the log, as in a clean-up run.
   void TestFileProc(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
+  // Writes the test lines that wait, then Lines, with no line of the search between.
+  void WriteAfterTestLines(const std::vector<std::string>& Lines);
 
   void RecycleFile(const std::string& Path, int64_t Size, const TFileIdentity& Id = {});
   // Hands the buffered files to the Recycle Bin. A log line and a count stand only for a file
@@ -108,6 +113,20 @@ class TRemoval {
     int64_t Size = 0;
   };
   std::vector<TBufferedFile> Buffered_;
+
+  // A test run's file line that waits for the log.
+  struct TTestLine {
+    std::string Path;
+    int64_t Size = 0;
+    bool Dupe = false;
+    bool ToBin = false;  // its size counts for its drive's Recycle Bin
+  };
+  static std::string TestLineText(const TTestLine& Line);
+  void FlushTestLines();  // TestMutex_ held
+  void Account(const TTestLine& Line);
+  std::mutex TestMutex_;
+  std::vector<TTestLine> TestLines_;
+  std::string TestBytes_;  // their text, CR LF after each
 
   IPlatform& Platform_;
   std::function<void(int32_t)> ShowTypeFileCount_;

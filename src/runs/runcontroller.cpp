@@ -90,7 +90,7 @@ void TRunController::StopRun() {
   LastOutcome.Stopped = true;
   if (StopEvent) StopEvent->Set();
   try {
-    if (LogFile) LogFile->WriteLines({kHaltedLine, ""});
+    if (LogFile) Removal.WriteAfterTestLines({kHaltedLine, ""});
   } catch (const std::exception& e) {
     Host_.Dialogs().ShowException(e.what());
   }
@@ -267,8 +267,12 @@ void TRunController::StartRunWorker(int Row) {
     done = [this](TJunkDelThread& Sender) { TestDone(Sender); };
   else
     done = [this](TJunkDelThread& Sender) { CleanupDone(Sender); };
+  // A test run's lines that wait go to the log as its search ends, on its thread: a line the
+  // log does not take ends the type there, as when the search writes it.
+  std::function<void()> ended;
+  if (TestMode) ended = [this] { Removal.TestFileProc("", 0); };
   StartSearch(Env_, *Host_.RowType(Row), *StopEvent, OwnFolder(), std::move(fileProc), nullptr,
-              std::move(done), RunWalk_);
+              std::move(done), RunWalk_, std::move(ended));
 }
 
 void TRunController::CleanupDone(TJunkDelThread& Sender) {

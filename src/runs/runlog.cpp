@@ -24,6 +24,11 @@ void TRunLog::WriteLines(const std::vector<std::string>& Lines) {
       OnFailure_(Lines[i].substr(4), Lines[i + 1].substr(3));
 }
 
+void TRunLog::WriteText(const std::string& Text) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  if (File_) File_->Write(Text);
+}
+
 void TRunLog::Flush() {
   std::lock_guard<std::mutex> lock(Mutex_);
   if (File_) File_->Flush();

@@ -26,6 +26,8 @@ class TRunLog {
   void WriteLine(const std::string& Line);
   // Several lines in one write, never split by another thread's lines.
   void WriteLines(const std::vector<std::string>& Lines);
+  // Lines that already end with CR LF, none of them a failure entry, in one write.
+  void WriteText(const std::string& Text);
   void Flush();
   // Closes the file; later writes are ignored.
   void Close();

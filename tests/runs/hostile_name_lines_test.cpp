@@ -46,6 +46,7 @@ TEST_F(HostileNameLines, TestRunListsAndMarksTheDuplicate) {
   R.CurrentMethod = 2;
   R.TestFileProc(kPath, 1);
   R.TestFileProc(kPath, 1);
+  R.TestFileProc("", 0);
   EXPECT_EQ(LogText(), "\t" + kShown + "\r\n\t(" + kShown + ") dupe\r\n");
 }
 

@@ -179,13 +179,18 @@ TEST_F(RemovalTest, DeletePermanentlyFailsOnAReadOnlyFile) {
 TEST_F(RemovalTest, TestRunListsEachPathOnceAndTotalsRecycleBytesPerDrive) {
   R.CurrentMethod = 0;
   R.TestFileProc("D:\\Temp\\a.tmp", 100);
-  R.TestFileProc("", 5);  // no path: nothing
   R.CurrentMethod = 2;
   R.TestFileProc("d:\\Temp\\a.tmp", 100);  // the same file found by a second type
   R.TestFileProc("D:\\Temp\\A.tmp", 30);   // another file: names have case on Linux
   R.TestFileProc("C:\\x.log", 50);
   R.CurrentMethod = 1;
   R.TestFileProc("c:\\y.log", 7);
+  // The lines wait, and the files count, until the log has them (no path: the lines go).
+  EXPECT_EQ(LogText(), "");
+  EXPECT_EQ(R.FilesRemoved, 0);
+  EXPECT_EQ(Shown, (std::vector<int32_t>{}));
+  R.TestFileProc("", 5);
+  EXPECT_EQ(Shown, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(LogText(),
             "\tD:\\Temp\\a.tmp\r\n\t(d:\\Temp\\a.tmp) dupe\r\n\tD:\\Temp\\A.tmp\r\n"
             "\tC:\\x.log\r\n\tc:\\y.log\r\n");
