@@ -217,6 +217,13 @@ bool IsSuffixPattern(std::string_view pattern) {
          !HasWildcard(pattern.substr(1));
 }
 
+// "*text": a star, then text without wildcards that does not end in a period (none of its
+// periods is special): a name that ends in the text.
+bool IsTailPattern(std::string_view pattern) {
+  return pattern.size() >= 2 && pattern[0] == '*' && pattern.back() != '.' &&
+         !HasWildcard(pattern.substr(1));
+}
+
 bool IsExactPattern(std::string_view pattern) {
   return !pattern.empty() && pattern.back() != '.' && !HasWildcard(pattern);
 }
@@ -289,7 +296,7 @@ bool WinWildcardMatch(std::string_view pattern, std::string_view name) {
 TWildcardMatcher::TWildcardMatcher(std::string_view pattern) : Text_(pattern) {
   if (pattern == "*.*" || pattern == "*") {
     Kind_ = TKind::All;
-  } else if (IsSuffixPattern(pattern)) {
+  } else if (IsSuffixPattern(pattern) || IsTailPattern(pattern)) {
     Kind_ = TKind::Suffix;
     Text_ = std::string(pattern.substr(1));
   } else if (IsExactPattern(pattern)) {

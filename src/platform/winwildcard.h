@@ -26,7 +26,7 @@ namespace tidro {
 bool WinWildcardMatch(std::string_view pattern, std::string_view name);
 
 // One pattern prepared once for many names, with the same answers as WinWildcardMatch. The
-// common shapes ("*.ext", "prefix*", "prefix*.*", "*.text*", a plain name, "*") compare
+// common shapes ("*.ext", "*text", "prefix*", "prefix*.*", "*.text*", a plain name, "*") compare
 // bytes directly while the name is ASCII; immutable, so one matcher may be used from any
 // thread.
 class TWildcardMatcher {

@@ -50,6 +50,8 @@ const std::vector<TWildcardCase>& LongNameCases() {
       {"~*.*", {"~A.B.C", "~a.", "~ ", "~."}, {"a", ".~", " ~"}},
       {"a.b*.*", {"a.b", "A.Bc.d", "a.b."}, {"a.c", "ab"}},
       {"*.tmp", {"a b.tmp"}, {"a.tmp.", "a.tmp ", "a.tmp.."}},
+      {"*log.txt", {"bootlog.txt", "LOG.TXT", "a.log.txt"}, {"log.txt.", "logatxt", "log.tx"}},
+      {"*~", {"Makefile~", "~", "a.b~"}, {"a~.b", "~a"}},
       {"*.??$", {"A$.XY$", "\xE2\x84\xAA.kk$"}, {"a$", "ab.cde$", "a.b$.c"}},
   };
   return cases;
@@ -76,11 +78,12 @@ TEST(WinWildcard, APreparedMatcherFollowsTheSameRules) {
 
 // Every pattern shape the prepared matchers treat on their own.
 std::vector<std::string> SmallPatterns() {
-  return {"*",      "*.*",  "*.a",   "*.ab",   "a*",        "ab*",        "a.*",
-          "a.b*",   ".a*",  "ab",    "a.b",    "A",         "*a",         "a?",
-          "?.*",    "*.",   "a.",    "*.a?",   "a*b*",      "\xC3\xA4*",  "a*.*",
-          "b.a*.*", "*.a*", "*.Ba*", "*.a.b*", "*.??b",     "*.?a",       "\xE2\x84\xAA*.*",
-          "*. *",   "a. ",  "*.b.",  " *.*",   "*\xC3\xA4", "*.\xC3\xA4*"};
+  return {"*",      "*.*",   "*.a",   "*.ab",   "a*",        "ab*",         "a.*",
+          "a.b*",   ".a*",   "ab",    "a.b",    "A",         "*a",          "a?",
+          "?.*",    "*.",    "a.",    "*.a?",   "a*b*",      "\xC3\xA4*",   "a*.*",
+          "b.a*.*", "*.a*",  "*.Ba*", "*.a.b*", "*.??b",     "*.?a",        "\xE2\x84\xAA*.*",
+          "*. *",   "a. ",   "*.b.",  " *.*",   "*\xC3\xA4", "*.\xC3\xA4*", "*a.b",
+          "*b.",    "*.a.b", "* a",   "*B"};
 }
 
 // Every name of up to four characters over a small alphabet (a period, a space, case twins,
