@@ -75,9 +75,11 @@ struct TFileIdentity {
 
 // Results of the file operations besides errno values: the Windows sharing violation (a
 // running program holds the file open), and an entry that is no longer the one the search
-// found (replaced by another file or a folder since).
+// found (replaced by another file or a folder since), and a file on a drive without a Recycle
+// Bin, which the trash refuses rather than delete it for good.
 constexpr int kErrFileInUse = 0x10020;
 constexpr int kErrFileChanged = 0x10021;
+constexpr int kErrNoRecycleBin = 0x10022;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.

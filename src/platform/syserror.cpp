@@ -11,6 +11,8 @@ std::string SysErrorText(int code) {
   if (code == kErrFileInUse)
     return "The process cannot access the file because it is being used by another process";
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
+  if (code == kErrNoRecycleBin)
+    return "The drive has no Recycle Bin: the file would be deleted permanently";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);

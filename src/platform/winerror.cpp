@@ -104,6 +104,8 @@ std::string Win32Text(uint32_t code) {
 // error an errno value stands for, the C library's where none does.
 std::string SysErrorText(int code) {
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
+  if (code == kErrNoRecycleBin)
+    return "The drive has no Recycle Bin: the file would be deleted permanently";
   if (const uint32_t win32 = Win32FromErrno(code)) {
     std::string text = Win32Text(win32);
     if (!text.empty()) return text;

@@ -16,6 +16,20 @@ namespace {
 constexpr FILEOP_FLAGS kRecycleFlags =
     FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
 
+// The type of the drive that holds a path (GetDriveTypeW), found through its volume, so
+// that a folder where a removable or network volume is mounted counts as that volume.
+UINT DriveTypeOfPath(const std::wstring& apiPath) {
+  wchar_t volume[MAX_PATH + 8];
+  if (!GetVolumePathNameW(apiPath.c_str(), volume, MAX_PATH + 8)) return DRIVE_UNKNOWN;
+  // The root in its plain form ("E:\", "\\server\share\"); a volume name stays as it is.
+  std::wstring root = volume;
+  if (root.rfind(L"\\\\?\\UNC\\", 0) == 0)
+    root = L"\\" + root.substr(7);
+  else if (root.rfind(L"\\\\?\\", 0) == 0 && root.size() >= 6 && root[5] == L':')
+    root = root.substr(4);
+  return GetDriveTypeW(root.c_str());
+}
+
 // Checks one item; the path as the shell takes it (no long-path prefix) in `shellPath`.
 int CheckItem(const TTrashItem& item, std::wstring& shellPath) {
   int error = 0;
@@ -27,6 +41,8 @@ int CheckItem(const TTrashItem& item, std::wstring& shellPath) {
   if (int check = CheckFoundFile(*record, item.Identity)) return check;
   const auto path = ApiPath(item.Path);
   if (!path) return ENOENT;
+  // The shell would delete it for good, and report success.
+  if (!RecycleBinTakesDriveType(DriveTypeOfPath(*path))) return kErrNoRecycleBin;
   shellPath = path->rfind(L"\\\\?\\", 0) == 0 ? path->substr(4) : *path;
   return 0;
 }
@@ -54,6 +70,10 @@ bool Exists(const std::wstring& shellPath) {
 }
 
 }  // namespace
+
+bool RecycleBinTakesDriveType(unsigned driveType) {
+  return driveType == DRIVE_FIXED;
+}
 
 std::vector<int> RecycleWinFiles(const std::vector<TTrashItem>& items) {
   std::vector<int> results(items.size(), 0);

@@ -33,6 +33,12 @@ masked() {
 crlf() { printf '%s\r\n' "$@"; }
 
 run cmd /c exit 0  # makes the prefix on its first use
+# Drives of other types, as Wine reads them from its registry when its server starts: the
+# shell keeps no Recycle Bin for them.
+wine_drives='HKLM\Software\Wine\Drives'
+run reg add "$wine_drives" /v 'e:' /t REG_SZ /d floppy /f >/dev/null
+run reg add "$wine_drives" /v 'f:' /t REG_SZ /d network /f >/dev/null
+run reg add "$wine_drives" /v 'g:' /t REG_SZ /d cdrom /f >/dev/null
 # The wine server reads the drives when it starts: it is stopped while they change.
 WINEPREFIX="$prefix/wine" wineserver -k 2>/dev/null || true
 WINEPREFIX="$prefix/wine" wineserver -w 2>/dev/null || true
@@ -40,9 +46,10 @@ dosdevices="$prefix/wine/dosdevices"
 for drive in "$dosdevices"/*:; do
   [ "$(basename "$drive")" = "c:" ] || rm -f "$drive"
 done
-mkdir -p "$box/d" "$box/p"
-ln -s "$box/d" "$dosdevices/d:"
-ln -s "$box/p" "$dosdevices/p:"
+mkdir -p "$box/d" "$box/p" "$box/e" "$box/f" "$box/g"
+for letter in d p e f g; do
+  ln -s "$box/$letter" "$dosdevices/$letter:"
+done
 trash="$prefix/home/.local/share/Trash"
 rm -rf "$trash"
 cp "$build/bin/tidro-cli.exe" "$box/p/"
@@ -143,6 +150,38 @@ case "$out" in
   *) fail "the Recycle Bin check did not ask: $out" ;;
 esac
 [ -f "$box/d/r0/again.tmp" ] || fail "a file of a disabled type was removed"
+
+# ---- drives without a Recycle Bin: the file stays, with an error -----------------------
+# The shell would delete these files for good and report success.
+run reg delete "$bitbucket" /f >/dev/null 2>&1
+expect_eq "drive types" "E: removable
+F: remote
+G: cdrom" "$(cli drives | tr -d '\r' | grep -E '^[EFG]:' | cut -c1-12 | sed 's/ *$//')"
+cli uncheck --all >/dev/null
+for letter in E F G; do
+  lower=$(echo "$letter" | tr EFG efg)
+  printf 12 >"$box/$lower/x.tmp"
+  cli add --name="Bin $letter" --enable --method=recycle --folder="$letter:\\" --spec='*.tmp' \
+    >/dev/null
+done
+rm -rf "$trash" "$box/p/tidro.LOG.TXT"
+set +e
+out=$(cli clean 2>&1)
+code=$?
+set -e
+expect_eq "clean on drives without a Recycle Bin: exit code" 1 "$code"
+no_bin=$'\t* The drive has no Recycle Bin: the file would be deleted permanently'
+expect_eq "clean on drives without a Recycle Bin: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+  '"Bin E" files have been sent to Recycle Bin' "$dashes" $'ERR\tE:\\x.tmp' "$no_bin" "" \
+  '"Bin F" files have been sent to Recycle Bin' "$dashes" $'ERR\tF:\\x.tmp' "$no_bin" "" \
+  '"Bin G" files have been sent to Recycle Bin' "$dashes" $'ERR\tG:\\x.tmp' "$no_bin" \
+  "$stars" "Tidro finished at #" \
+  "Processed 3 junk file types and removed 0 junk files." "$stars" "" "")" \
+  "$(masked "$box/p/tidro.LOG.TXT")"
+for letter in e f g; do
+  expect_eq "the file on $letter: stays" 12 "$(cat "$box/$letter/x.tmp" 2>&1)"
+done
+[ ! -d "$trash/files" ] || fail "a file of a drive without a Recycle Bin went to the trash"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
