@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/clicommand.h"
 #include "cli/cliopts.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
+#include "platform/terminal.h"
 #include "util/textutil.h"
 #include "util/versioninfo.h"
 
@@ -150,5 +153,16 @@ int CheckStandardOutput(int result) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  return tidro::CheckStandardOutput(tidro::RunCli(argc, argv));
+  tidro::PrepareStandardStreams();
+  // The arguments in UTF-8, as the rest of the program speaks it.
+  auto args = tidro::ProgramArguments(argc, argv);
+  if (!args) {
+    std::cerr << "tidro-cli: an argument holds characters that cannot be read\n";
+    return tidro::ceUsage;
+  }
+  std::vector<char*> pointers;
+  for (auto& arg : *args)
+    pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return tidro::CheckStandardOutput(tidro::RunCli(int(args->size()), pointers.data()));
 }

@@ -183,6 +183,28 @@ for letter in e f g; do
 done
 [ ! -d "$trash/files" ] || fail "a file of a drive without a Recycle Bin went to the trash"
 
+# ---- names outside the ANSI code page: a type's name and a folder's -------------------
+# They reach the program only through the wide command line.
+cli uncheck --all >/dev/null
+mkdir -p "$box/d/Σκουπίδια"
+printf 123 >"$box/d/Σκουπίδια/ψ.tmp"
+cli add --name='Άχρηστα' --enable --method=delete --folder='D:\Σκουπίδια' --spec='*.tmp' \
+  >/dev/null
+expect_eq "the list shows the name" $'22\tx\t2\tΆχρηστα' "$(cli list | tr -d '\r' | tail -1)"
+rm -f "$box/p/tidro.LOG.TXT"
+set +e
+out=$(cli clean 2>&1)
+code=$?
+set -e
+expect_eq "clean of non-ASCII names: exit code" 0 "$code"
+expect_eq "clean of non-ASCII names: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+  '"Άχρηστα" files have been deleted permanently' "$dashes" $'\tD:\\Σκουπίδια\\ψ.tmp' \
+  "$stars" "Tidro finished at #" \
+  "Processed 1 junk file types and removed 1 junk files." \
+  "TOTAL: 3 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
+  "$(masked "$box/p/tidro.LOG.TXT")"
+[ ! -e "$box/d/Σκουπίδια/ψ.tmp" ] || fail "the file in the non-ASCII folder stayed"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
