@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 
 #include "util/datetime.h"
 #include "util/textutil.h"
@@ -347,13 +346,10 @@ std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& pa
   }
   if (!Changed) return InnerPtr()->GetShortPathName(path);
   // Like the system, no short form for a path that does not exist.
+  // Asked of the inner backend, which reads the path as UTF-8 (std::filesystem would read
+  // it in the ANSI code page on Windows).
   const auto Host = InnerPtr()->ToHostPath(path);
-  std::error_code Error;
-  if (!Host) return std::nullopt;
-  const auto Type = std::filesystem::symlink_status(*Host, Error).type();
-  if (Type == std::filesystem::file_type::not_found || Type == std::filesystem::file_type::none) {
-    return std::nullopt;
-  }
+  if (!Host || !InnerPtr()->HostEntryExists(*Host)) return std::nullopt;
   std::string Joined = Short[0];
   for (size_t Index = 1; Index < Short.size(); ++Index)
     Joined += "\\" + Short[Index];

@@ -14,6 +14,24 @@ namespace {
 
 using test::TSandbox;
 
+// Names outside the ANSI code page reach the file on Windows too: the fake looks a path up
+// in UTF-8, as the rest of the program does.
+TEST(FakePlatform, ShortNamesOfNonAsciiPathsReachTheFile) {
+  TSandbox Box;
+  Box.MakeDir("c");
+  TFakePlatform Fake;
+  Fake.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
+  ASSERT_EQ(Fake.ForceDirectories("C:\\Έγγραφα"), 0);
+  const auto Host = Fake.ToHostPath("C:\\Έγγραφα\\Πολύ μεγάλο όνομα.tmp");
+  ASSERT_TRUE(Host);
+  Fake.WriteHostFileAtomic(*Host, "x");
+  Fake.SetShortName("C:\\Έγγραφα", "0393~1");
+  Fake.SetShortName("C:\\Έγγραφα\\Πολύ μεγάλο όνομα.tmp", "0A01~1.TMP");
+
+  EXPECT_EQ(Fake.GetShortPathName("C:\\Έγγραφα\\Πολύ μεγάλο όνομα.tmp"), "C:\\0393~1\\0A01~1.TMP");
+  EXPECT_EQ(Fake.GetShortPathName("C:\\Έγγραφα\\Άλλο.tmp"), std::nullopt);
+}
+
 TEST(FakePlatform, ShortNamesReplaceTheirComponents) {
   TSandbox Box;
   Box.WriteFile("c/Program Files/Very long name.tmp", "x");
