@@ -62,7 +62,13 @@ std::string FolderArgument(TCliContext& ctx, const std::string& Arg) {
   }
   // A host path, made absolute against the working folder; the folder need not exist any
   // more (its files may all be held).
-  std::string host = std::filesystem::absolute(Arg).lexically_normal().string();
+  // The argument is UTF-8 on every system (a plain string would be read in the ANSI code
+  // page on Windows).
+  const std::u8string absolute =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(Arg.begin(), Arg.end())))
+          .lexically_normal()
+          .u8string();
+  std::string host(absolute.begin(), absolute.end());
   while (host.size() > 1 && host.back() == '/')
     host.pop_back();
   const auto found = ctx.Platform.ToDrivePath(host);

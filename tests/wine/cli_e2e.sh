@@ -188,9 +188,9 @@ done
 cli uncheck --all >/dev/null
 mkdir -p "$box/d/Σκουπίδια"
 printf 123 >"$box/d/Σκουπίδια/ψ.tmp"
-cli add --name='Άχρηστα' --enable --method=delete --folder='D:\Σκουπίδια' --spec='*.tmp' \
+cli add --name='Άχρηστα' --enable --method=hold --folder='D:\Σκουπίδια' --spec='*.tmp' \
   >/dev/null
-expect_eq "the list shows the name" $'22\tx\t2\tΆχρηστα' "$(cli list | tr -d '\r' | tail -1)"
+expect_eq "the list shows the name" $'22\tx\t1\tΆχρηστα' "$(cli list | tr -d '\r' | tail -1)"
 rm -f "$box/p/tidro.LOG.TXT"
 set +e
 out=$(cli clean 2>&1)
@@ -198,12 +198,19 @@ code=$?
 set -e
 expect_eq "clean of non-ASCII names: exit code" 0 "$code"
 expect_eq "clean of non-ASCII names: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
-  '"Άχρηστα" files have been deleted permanently' "$dashes" $'\tD:\\Σκουπίδια\\ψ.tmp' \
+  '"Άχρηστα" files have been moved to holding folder' "$dashes" $'\tD:\\Σκουπίδια\\ψ.tmp' \
   "$stars" "Tidro finished at #" \
   "Processed 1 junk file types and removed 1 junk files." \
   "TOTAL: 3 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
   "$(masked "$box/p/tidro.LOG.TXT")"
-[ ! -e "$box/d/Σκουπίδια/ψ.tmp" ] || fail "the file in the non-ASCII folder stayed"
+expect_eq "the held file" 123 "$(cat "$box/d/Tidro\$\$\$.\$\$\$/Σκουπίδια/ψ.tmp" 2>&1)"
+# Restored by a folder given relative to the working folder (D:\).
+set +e
+out=$(cd "$box/d" && run 'P:\tidro-cli.exe' restore '.\Σκουπίδια' 2>&1)
+code=$?
+set -e
+expect_eq "restore of a non-ASCII folder: exit code" 0 "$code"
+expect_eq "the restored file" 123 "$(cat "$box/d/Σκουπίδια/ψ.tmp" 2>&1)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
