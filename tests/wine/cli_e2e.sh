@@ -212,6 +212,40 @@ set -e
 expect_eq "restore of a non-ASCII folder: exit code" 0 "$code"
 expect_eq "the restored file" 123 "$(cat "$box/d/Σκουπίδια/ψ.tmp" 2>&1)"
 
+# ---- the list commands: rename, remove, export and import keep the names ---------------
+cli rename 22 'Άχρηστα 2' >/dev/null
+cli export 'P:\λίστα.dat' >/dev/null
+cli remove 22 >/dev/null
+expect_eq "the list after remove" $'21\t-\t0\tBin G' "$(cli list | tr -d '\r' | tail -1)"
+cli import 'P:\λίστα.dat' >/dev/null
+expect_eq "the imported type" $'22\tx\t1\tΆχρηστα 2' "$(cli list | tr -d '\r' | tail -1)"
+
+# ---- paths beyond 260 characters: held and deleted ----------------------------------------
+cli uncheck --all >/dev/null
+deep="deep/$(printf 'folder%02d-with-a-long-name/' {1..12})"
+mkdir -p "$box/d/$deep"
+printf 1234 >"$box/d/${deep}held.tmp"
+printf 12 >"$box/d/${deep}gone.dat"
+[ "${#deep}" -gt 260 ] || fail "the deep path is not long enough"
+cli add --name=DeepHold --enable --method=hold --folder='D:\deep' --spec='*.tmp' >/dev/null
+cli add --name=DeepGone --enable --method=delete --folder='D:\deep' --spec='*.dat' >/dev/null
+rm -f "$box/p/tidro.LOG.TXT"
+set +e
+out=$(cli clean 2>&1)
+code=$?
+set -e
+expect_eq "clean of deep paths: exit code" 0 "$code"
+win_deep='D:\'$(printf '%s' "$deep" | tr / '\\')
+expect_eq "clean of deep paths: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+  '"DeepHold" files have been moved to holding folder' "$dashes" $'\t'"${win_deep}held.tmp" "" \
+  '"DeepGone" files have been deleted permanently' "$dashes" $'\t'"${win_deep}gone.dat" \
+  "$stars" "Tidro finished at #" \
+  "Processed 2 junk file types and removed 2 junk files." \
+  "TOTAL: 6 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
+  "$(masked "$box/p/tidro.LOG.TXT")"
+expect_eq "deep files: where they went" "./Tidro\$\$\$.\$\$\$/${deep}held.tmp 4" \
+  "$(cd "$box/d" && find ./deep ./Tidro*/deep -type f -printf '%p %s\n' | sort)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
