@@ -74,6 +74,10 @@ void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
       std::lock_guard<std::mutex> lock(gLiveMutex);
       --gLiveWorkers;
       gLiveCond.notify_all();
+      // An owner waiting for its last worker to be gone sleeps in its dispatcher: wake it.
+      // Its dispatcher is alive here, as the owner cannot see the count drop before the
+      // lock is released.
+      dispatcher.Post([] {});
     }).detach();
   } catch (...) {
     delete worker;

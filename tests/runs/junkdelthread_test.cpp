@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -236,6 +237,30 @@ TEST_F(JunkDelThreadTest, NothingStartsWithoutTerminationHandler) {
   EXPECT_EQ(TJunkDelThread::RunningWorkers(), 0);
   Dispatcher.ProcessPending();
   EXPECT_FALSE(called);
+}
+
+// A dispatcher that tells how many items were posted to it.
+class TCountingDispatcher : public TQueueDispatcher {
+ public:
+  void Post(std::function<void()> fn) override {
+    ++Posts;
+    TQueueDispatcher::Post(std::move(fn));
+  }
+  std::atomic<int> Posts{0};
+};
+
+// An owner that waits in its dispatcher until its last worker is gone is woken when it is,
+// not at the dispatcher's next poll.
+TEST_F(JunkDelThreadTest, TheLastWorkerGoneWakesTheDispatcher) {
+  TCountingDispatcher dispatcher;
+  TSearchEnv env{Platform, Drives, dispatcher};
+  auto type = Type("C:\\", "*.tmp");
+  int postsAtTerminate = -1;
+  TJunkDelThread::StartSearch(env, *type, Stop, "C:\\P", nullptr, nullptr,
+                              [&](TJunkDelThread&) { postsAtTerminate = dispatcher.Posts; });
+  dispatcher.ProcessUntil([&] { return postsAtTerminate >= 0; });
+  dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+  EXPECT_EQ(dispatcher.Posts, postsAtTerminate + 1);
 }
 
 TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
