@@ -246,6 +246,35 @@ expect_eq "clean of deep paths: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
 expect_eq "deep files: where they went" "./Tidro\$\$\$.\$\$\$/${deep}held.tmp 4" \
   "$(cd "$box/d" && find ./deep ./Tidro*/deep -type f -printf '%p %s\n' | sort)"
 
+# ---- two runs at once: the second is refused while the first holds the lock --------------
+cli uncheck --all >/dev/null
+mkdir -p "$box/d/many"
+for i in $(seq 3000); do printf 1 >"$box/d/many/$(printf 'n%.0s' {1..40})$i.tmp"; done
+cli add --name=Many --enable --method=delete --folder='D:\many' --spec='*.tmp' >/dev/null
+# The first run's test log is a pipe that is read only at the end: until then the first run
+# cannot finish, and it holds the lock from before it opens its log.
+fifo="$box/p/tidro.TEST.TXT"
+rm -f "$fifo"
+mkfifo "$fifo"
+exec 3<>"$fifo"
+cli test >/dev/null 2>&1 &
+first=$!
+IFS= read -r -N 1 -t 120 -u 3 _ || fail "the first run wrote no log"
+set +e
+err=$(cli clean 2>&1 >/dev/null)
+code=$?
+set -e
+expect_eq "a second run: exit code" 5 "$code"
+expect_eq "a second run: message" "tidro-cli: Another clean-up or test run is in progress. Only one runs at a time; try again when it has finished.
+tidro-cli: \"clean --wait\" waits for the other run" "$(printf '%s' "$err" | tr -d '\r')"
+[ "$(ls "$box/d/many" | wc -l)" = 3000 ] || fail "the refused run removed files"
+cat <&3 >/dev/null &
+reader=$!
+wait "$first" || fail "the first run failed"
+kill "$reader"
+exec 3>&-
+rm -f "$fifo"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
