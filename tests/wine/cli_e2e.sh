@@ -31,6 +31,32 @@ masked() {
   sed -E 's/^(Tidro Log - |Tidro TEST Log - |Tidro finished at |Tidro finished testing at ).*\r$/\1#\r/' "$1"
 }
 crlf() { printf '%s\r\n' "$@"; }
+stars=$(printf '*%.0s' {1..60})
+dashes=$(printf -- '-%.0s' {1..60})
+# cli_expect WHAT CODE ARGS...: runs tidro-cli with ARGS, keeps what it printed (both
+# streams) in $out and checks its exit code.
+cli_expect() {
+  local what=$1 want=$2 code
+  shift 2
+  set +e
+  out=$(cli "$@" 2>&1)
+  code=$?
+  set -e
+  expect_eq "$what: exit code" "$want" "$code"
+}
+# expect_clean_log WHAT BODY... -- SUMMARY...: the clean-up log beside the program, its
+# date and time masked, is the header, BODY, the trailer with SUMMARY.
+expect_clean_log() {
+  local what=$1 body=()
+  shift
+  while [ "$1" != -- ]; do
+    body+=("$1")
+    shift
+  done
+  shift
+  expect_eq "$what: log" "$(crlf "$stars" "Tidro Log - #" "$stars" "${body[@]}" \
+    "$stars" "Tidro finished at #" "$@" "$stars" "" "")" "$(masked "$box/p/tidro.LOG.TXT")"
+}
 
 run cmd /c exit 0  # makes the prefix on its first use
 # Drives of other types, as Wine reads them from its registry when its server starts: the
@@ -83,13 +109,7 @@ expect_eq "count" "Tidro has searched for files matching the selected type
 
 1 file would be processed
 This file occupies 5 bytes of disk space." "$(cli count 15 | tr -d '\r')"
-set +e
-out=$(cli test)
-code=$?
-set -e
-expect_eq "test exit code" 0 "$code"
-stars=$(printf '*%.0s' {1..60})
-dashes=$(printf -- '-%.0s' {1..60})
+cli_expect "test" 0 test
 expect_eq "test log" "$(crlf "$stars" "Tidro TEST Log - #" "$stars" \
   '"Bin" files would have been sent to Recycle Bin' "$dashes" $'\tD:\\r0\\a b.tmp' "" \
   '"Hold" files would have been moved to holding folder' "$dashes" $'\tD:\\r1\\sub\\b.tmp' "" \
@@ -105,21 +125,16 @@ for f in "r0/a b.tmp" r1/sub/b.tmp r2/c.tmp ro/locked.tmp; do
 done
 
 # ---- clean with every method -----------------------------------------------------------
-set +e
-out=$(cli clean)
-code=$?
-set -e
-expect_eq "clean exit code" 1 "$code"
+cli_expect "clean" 1 clean
 # Wine's text for the access denied error (Windows: "Access is denied").
-expect_eq "clean log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+expect_clean_log "clean" \
   '"Bin" files have been sent to Recycle Bin' "$dashes" $'\tD:\\r0\\a b.tmp' "" \
   '"Hold" files have been moved to holding folder' "$dashes" $'\tD:\\r1\\sub\\b.tmp' "" \
   '"Gone" files have been deleted permanently' "$dashes" $'\tD:\\r2\\c.tmp' "" \
   '"Locked" files have been deleted permanently' "$dashes" $'ERR\tD:\\ro\\locked.tmp' \
-  $'\t* Access denied' "$stars" "Tidro finished at #" \
+  $'\t* Access denied' -- \
   "Processed 4 junk file types and removed 3 junk files." \
-  "TOTAL: 15 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
-  "$(masked "$box/p/tidro.LOG.TXT")"
+  "TOTAL: 15 bytes  (files may occupy more space on disk)"
 # Every file in exactly one place, with its content.
 snapshot() {
   (cd "$box/d" && find . -type f -printf '%p %s\n' | sort)
@@ -140,11 +155,7 @@ purge="4800000001$(printf '0%.0s' {1..134})"
 printf 9 >"$box/d/r0/again.tmp"
 run reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\explorer\BitBucket' /v PurgeInfo \
   /t REG_BINARY /d "$purge" /f >/dev/null
-set +e
-out=$(cli clean)
-code=$?
-set -e
-expect_eq "clean with a disabled Recycle Bin: exit code" 5 "$code"
+cli_expect "clean with a disabled Recycle Bin" 5 clean
 case "$out" in
   *"1 junk file types that rely on the Recycle Bin have been disabled."*"Answer: No"*) ;;
   *) fail "the Recycle Bin check did not ask: $out" ;;
@@ -165,19 +176,13 @@ for letter in E F G; do
     >/dev/null
 done
 rm -rf "$trash" "$box/p/tidro.LOG.TXT"
-set +e
-out=$(cli clean 2>&1)
-code=$?
-set -e
-expect_eq "clean on drives without a Recycle Bin: exit code" 1 "$code"
+cli_expect "clean on drives without a Recycle Bin" 1 clean
 no_bin=$'\t* The drive has no Recycle Bin: the file would be deleted permanently'
-expect_eq "clean on drives without a Recycle Bin: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+expect_clean_log "clean on drives without a Recycle Bin" \
   '"Bin E" files have been sent to Recycle Bin' "$dashes" $'ERR\tE:\\x.tmp' "$no_bin" "" \
   '"Bin F" files have been sent to Recycle Bin' "$dashes" $'ERR\tF:\\x.tmp' "$no_bin" "" \
-  '"Bin G" files have been sent to Recycle Bin' "$dashes" $'ERR\tG:\\x.tmp' "$no_bin" \
-  "$stars" "Tidro finished at #" \
-  "Processed 3 junk file types and removed 0 junk files." "$stars" "" "")" \
-  "$(masked "$box/p/tidro.LOG.TXT")"
+  '"Bin G" files have been sent to Recycle Bin' "$dashes" $'ERR\tG:\\x.tmp' "$no_bin" -- \
+  "Processed 3 junk file types and removed 0 junk files."
 for letter in e f g; do
   expect_eq "the file on $letter: stays" 12 "$(cat "$box/$letter/x.tmp" 2>&1)"
 done
@@ -192,17 +197,11 @@ cli add --name='Άχρηστα' --enable --method=hold --folder='D:\Σκουπί
   >/dev/null
 expect_eq "the list shows the name" $'22\tx\t1\tΆχρηστα' "$(cli list | tr -d '\r' | tail -1)"
 rm -f "$box/p/tidro.LOG.TXT"
-set +e
-out=$(cli clean 2>&1)
-code=$?
-set -e
-expect_eq "clean of non-ASCII names: exit code" 0 "$code"
-expect_eq "clean of non-ASCII names: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
-  '"Άχρηστα" files have been moved to holding folder' "$dashes" $'\tD:\\Σκουπίδια\\ψ.tmp' \
-  "$stars" "Tidro finished at #" \
+cli_expect "clean of non-ASCII names" 0 clean
+expect_clean_log "clean of non-ASCII names" \
+  '"Άχρηστα" files have been moved to holding folder' "$dashes" $'\tD:\\Σκουπίδια\\ψ.tmp' -- \
   "Processed 1 junk file types and removed 1 junk files." \
-  "TOTAL: 3 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
-  "$(masked "$box/p/tidro.LOG.TXT")"
+  "TOTAL: 3 bytes  (files may occupy more space on disk)"
 expect_eq "the held file" 123 "$(cat "$box/d/Tidro\$\$\$.\$\$\$/Σκουπίδια/ψ.tmp" 2>&1)"
 # Restored by a folder given relative to the working folder (D:\).
 set +e
@@ -230,21 +229,59 @@ printf 12 >"$box/d/${deep}gone.dat"
 cli add --name=DeepHold --enable --method=hold --folder='D:\deep' --spec='*.tmp' >/dev/null
 cli add --name=DeepGone --enable --method=delete --folder='D:\deep' --spec='*.dat' >/dev/null
 rm -f "$box/p/tidro.LOG.TXT"
-set +e
-out=$(cli clean 2>&1)
-code=$?
-set -e
-expect_eq "clean of deep paths: exit code" 0 "$code"
+cli_expect "clean of deep paths" 0 clean
 win_deep='D:\'$(printf '%s' "$deep" | tr / '\\')
-expect_eq "clean of deep paths: log" "$(crlf "$stars" "Tidro Log - #" "$stars" \
+expect_clean_log "clean of deep paths" \
   '"DeepHold" files have been moved to holding folder' "$dashes" $'\t'"${win_deep}held.tmp" "" \
-  '"DeepGone" files have been deleted permanently' "$dashes" $'\t'"${win_deep}gone.dat" \
-  "$stars" "Tidro finished at #" \
+  '"DeepGone" files have been deleted permanently' "$dashes" $'\t'"${win_deep}gone.dat" -- \
   "Processed 2 junk file types and removed 2 junk files." \
-  "TOTAL: 6 bytes  (files may occupy more space on disk)" "$stars" "" "")" \
-  "$(masked "$box/p/tidro.LOG.TXT")"
+  "TOTAL: 6 bytes  (files may occupy more space on disk)"
 expect_eq "deep files: where they went" "./Tidro\$\$\$.\$\$\$/${deep}held.tmp 4" \
   "$(cd "$box/d" && find ./deep ./Tidro*/deep -type f -printf '%p %s\n' | sort)"
+
+# ---- files in use: a program holds them without sharing; each stays, with an error ------
+cli uncheck --all >/dev/null
+mkdir -p "$box/d/busy"
+printf 12 >"$box/d/busy/bin.tmp"
+printf 123 >"$box/d/busy/hold.dat"
+printf 1234 >"$box/d/busy/gone.log"
+cli add --name=BusyBin --enable --method=recycle --folder='D:\busy' --spec='*.tmp' >/dev/null
+cli add --name=BusyHold --enable --method=hold --folder='D:\busy' --spec='*.dat' >/dev/null
+cli add --name=BusyGone --enable --method=delete --folder='D:\busy' --spec='*.log' >/dev/null
+rm -rf "$trash" "$box/p/tidro.LOG.TXT" "$box/p/held" "$box/p/release"
+cp "$build/bin/holdfile.exe" "$box/p/"
+(cd "$box/p" && run 'P:\holdfile.exe' 'P:\held' 'P:\release' \
+  'D:\busy\bin.tmp' 'D:\busy\hold.dat' 'D:\busy\gone.log') &
+holder=$!
+for _ in $(seq 600); do
+  [ -e "$box/p/held" ] && break
+  sleep 0.1
+done
+[ -e "$box/p/held" ] || fail "the files were not held"
+cli_expect "clean of files in use" 1 clean
+touch "$box/p/release"
+wait "$holder" || fail "the holder failed"
+in_use=$'\t* Sharing violation'  # Wine's text (Windows: "The process cannot access the file…")
+expect_clean_log "clean of files in use" \
+  '"BusyBin" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\busy\\bin.tmp' "$in_use" \
+  "" '"BusyHold" files have been moved to holding folder' "$dashes" \
+  $'ERR\tD:\\busy\\hold.dat' "$in_use" "" \
+  '"BusyGone" files have been deleted permanently' "$dashes" $'ERR\tD:\\busy\\gone.log' \
+  "$in_use" -- "Processed 3 junk file types and removed 0 junk files."
+expect_eq "files in use stay, with their content" "./bin.tmp 12
+./gone.log 1234
+./hold.dat 123" "$(cd "$box/d/busy" && for f in $(find . -type f | sort); do
+  echo "$f $(cat "$f")"
+done)"
+expect_eq "nothing in use reached the holding folder" "" \
+  "$(find "$box/d/Tidro\$\$\$.\$\$\$" -path '*/busy/*' -type f)"
+[ ! -d "$trash/files" ] || fail "a file in use went to the trash"
+# Once the program lets go, the same run removes them.
+rm -f "$box/p/tidro.LOG.TXT"
+cli_expect "clean after the files are let go" 0 clean
+expect_eq "files let go: where they went" "./Tidro\$\$\$.\$\$\$/busy/hold.dat 3
+trash ./files/bin.tmp 2" "$( (cd "$box/d" && find ./busy ./Tidro*/busy -type f -printf '%p %s\n'
+  cd "$trash" && find ./files -type f -printf 'trash %p %s\n') | sort)"
 
 # ---- two runs at once: the second is refused while the first holds the lock --------------
 cli uncheck --all >/dev/null
