@@ -30,15 +30,23 @@ bool IsDotName(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
 }
 
+// Attributes, times and size, which the search's record and the open entry's information
+// hold under the same names.
+template <typename TInfo>
+TFindData RecordOfInfo(const TInfo& info) {
+  TFindData data;
+  data.Attributes = info.dwFileAttributes;
+  data.CreationTime = TicksOf(info.ftCreationTime);
+  data.LastAccessTime = TicksOf(info.ftLastAccessTime);
+  data.LastWriteTime = TicksOf(info.ftLastWriteTime);
+  data.FileSizeHigh = info.nFileSizeHigh;
+  data.FileSizeLow = info.nFileSizeLow;
+  return data;
+}
+
 // The find record of a directory entry as the search reports it.
 TFindData RecordOfFind(const WIN32_FIND_DATAW& find, std::string name) {
-  TFindData data;
-  data.Attributes = find.dwFileAttributes;
-  data.CreationTime = TicksOf(find.ftCreationTime);
-  data.LastAccessTime = TicksOf(find.ftLastAccessTime);
-  data.LastWriteTime = TicksOf(find.ftLastWriteTime);
-  data.FileSizeHigh = find.nFileSizeHigh;
-  data.FileSizeLow = find.nFileSizeLow;
+  TFindData data = RecordOfInfo(find);
   data.FileName = std::move(name);
   // The system gives no short name when the long one is already one.
   const auto shortName = Utf8FromWide(find.cAlternateFileName);
@@ -152,13 +160,7 @@ TWinHandle OpenWinEntry(const std::string& hostPath, DWORD access, int& error) {
 std::optional<TFindData> RecordOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
-  TFindData data;
-  data.Attributes = info.dwFileAttributes;
-  data.CreationTime = TicksOf(info.ftCreationTime);
-  data.LastAccessTime = TicksOf(info.ftLastAccessTime);
-  data.LastWriteTime = TicksOf(info.ftLastWriteTime);
-  data.FileSizeHigh = info.nFileSizeHigh;
-  data.FileSizeLow = info.nFileSizeLow;
+  TFindData data = RecordOfInfo(info);
   data.Identity.Device = info.dwVolumeSerialNumber;
   data.Identity.Inode = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   data.Identity.Kind = KindOf(info.dwFileAttributes);
