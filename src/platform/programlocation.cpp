@@ -57,13 +57,7 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
   struct stat st {};
   const bool owned = stat(folder.c_str(), &st) == 0 && st.st_uid == geteuid();
   const bool portable = HostFolderWritable(folder) && !InstalledProgramFolder(folder, owned);
-  TProgramFiles files = TProgramFiles::Locate(
-      programPath, portable, userFolder,
-      [&platform](const std::string& path) { return platform.HostFileExists(path); },
-      platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
-  // A folder that cannot be made shows itself later, when a file in it is written.
-  if (files.DataFolder != files.ProgramFolder) CreateHostFolder(files.DataFolder);
-  return files;
+  return LocateProgramFilesIn(platform, programPath, portable, userFolder);
 }
 
 }  // namespace tidro

@@ -30,4 +30,9 @@ int CreateHostFolder(const std::string& folder);
 // files that exist). The per-user folder is created when it is chosen.
 TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath);
 
+// The part of LocateProgramFiles that both systems share, once each has decided whether the
+// program is portable and which per-user folder it gets.
+TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
+                                   bool portable, const std::string& userFolder);
+
 }  // namespace tidro

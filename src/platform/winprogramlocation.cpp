@@ -78,12 +78,7 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
   const std::string userFolder = localData.empty() ? std::string() : localData + "/tidro";
   const bool installed = UnderFolder(folder, SpecialFolder(CSIDL_PROGRAM_FILES));
   const bool portable = HostFolderWritable(folder) && !installed;
-  TProgramFiles files = TProgramFiles::Locate(
-      programPath, portable, userFolder,
-      [&platform](const std::string& path) { return platform.HostFileExists(path); },
-      platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
-  if (files.DataFolder != files.ProgramFolder) CreateHostFolder(files.DataFolder);
-  return files;
+  return LocateProgramFilesIn(platform, programPath, portable, userFolder);
 }
 
 }  // namespace tidro

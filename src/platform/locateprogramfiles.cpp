@@ -1,0 +1,18 @@
+#include "platform/programlocation.h"
+
+#include "platform/platform.h"
+
+namespace tidro {
+
+TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
+                                   bool portable, const std::string& userFolder) {
+  TProgramFiles files = TProgramFiles::Locate(
+      programPath, portable, userFolder,
+      [&platform](const std::string& path) { return platform.HostFileExists(path); },
+      platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
+  // A folder that cannot be made shows itself later, when a file in it is written.
+  if (files.DataFolder != files.ProgramFolder) CreateHostFolder(files.DataFolder);
+  return files;
+}
+
+}  // namespace tidro
