@@ -196,6 +196,18 @@ printf 123 >"$box/d/Σκουπίδια/ψ.tmp"
 cli add --name='Άχρηστα' --enable --method=hold --folder='D:\Σκουπίδια' --spec='*.tmp' \
   >/dev/null
 expect_eq "the list shows the name" $'22\tx\t1\tΆχρηστα' "$(cli list | tr -d '\r' | tail -1)"
+# The same on a console (a terminal from script(1)): there the program writes wide text
+# (WriteConsoleW), which Wine renders with cursor moves in place of tabs and runs of spaces.
+on_console() {
+  (cd "$box/p" && LANG=C.UTF-8 script -qec "$src/scripts/wine-run.sh '$prefix' $*" /dev/null) |
+    sed -E 's/\x1b\[[0-9]*C/ /g; s/\x1b\[[?0-9;]*[A-Za-z]//g' | tr -d '\r' | tr -s ' '
+}
+expect_eq "the console shows the name (standard output)" "22 x 1 Άχρηστα" \
+  "$(on_console "'P:\\tidro-cli.exe' list" | grep Άχρηστα)"
+expect_eq "the console shows the folder (standard error)" \
+  'tidro-cli: add: the folder "D:\Νέος" does not exist or cannot be read' \
+  "$(on_console "'P:\\tidro-cli.exe' add --name=x --folder='D:\\Νέος' --spec=x.tmp" |
+    grep Νέος)"
 rm -f "$box/p/tidro.LOG.TXT"
 cli_expect "clean of non-ASCII names" 0 clean
 expect_clean_log "clean of non-ASCII names" \
