@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/stopevent.h"
+
 namespace tidro {
 
 // Windows drive types (values of GetDriveType).
@@ -76,10 +78,13 @@ struct TFileIdentity {
 // Results of the file operations besides errno values: the Windows sharing violation (a
 // running program holds the file open), and an entry that is no longer the one the search
 // found (replaced by another file or a folder since), and a file on a drive without a Recycle
-// Bin, which the trash refuses rather than delete it for good.
+// Bin, which the trash refuses rather than delete it for good; so too a file on a drive whose
+// Recycle Bin is set to delete files at once (or to hold nothing), or is smaller than the file.
 constexpr int kErrFileInUse = 0x10020;
 constexpr int kErrFileChanged = 0x10021;
 constexpr int kErrNoRecycleBin = 0x10022;
+constexpr int kErrBinDeletesAtOnce = 0x10023;
+constexpr int kErrFileLargerThanBin = 0x10024;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
@@ -298,6 +303,11 @@ class IPlatform {
   // read afresh.
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
+  // The stop event of one search owner (a window's run, the wizard's count), unsignalled.
+  // Each call makes an event of its own that no other owner, window or program shares, so
+  // that one owner's Stop never halts another's search; the owner drops it when its run
+  // ends. The default is a flag of this process (the posix and fake backends).
+  virtual std::unique_ptr<IStopEvent> CreateStopEvent() { return std::make_unique<TStopEvent>(); }
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this

@@ -13,6 +13,11 @@ std::string SysErrorText(int code) {
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
   if (code == kErrNoRecycleBin)
     return "The drive has no Recycle Bin: the file would be deleted permanently";
+  if (code == kErrBinDeletesAtOnce)
+    return "The drive's Recycle Bin deletes files immediately: the file would be deleted "
+           "permanently";
+  if (code == kErrFileLargerThanBin)
+    return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);

@@ -16,6 +16,7 @@
 #include "platform/winlocale.h"
 #include "platform/winrecycle.h"
 #include "platform/winregistry.h"
+#include "platform/winstopevent.h"
 #include "platform/wintext.h"
 
 namespace tidro {
@@ -308,6 +309,9 @@ class TWinPlatform : public IPlatform {
   std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override {
     return IdentityOfHost(hostPath);
   }
+
+  // ---- Runs
+  std::unique_ptr<IStopEvent> CreateStopEvent() override { return CreateWinStopEvent(); }
 
   // ---- Program files
   std::string ExePath() override {

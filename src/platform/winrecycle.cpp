@@ -3,10 +3,15 @@
 #include "platform/winapi.h"
 
 #include <cerrno>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "platform/windrives.h"
 #include "platform/winerror.h"
 #include "platform/winfiles.h"
+#include "platform/winregistry.h"
+#include "platform/wintext.h"
 
 namespace tidro {
 
@@ -16,22 +21,63 @@ namespace {
 constexpr FILEOP_FLAGS kRecycleFlags =
     FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
 
-// The type of the drive that holds a path (GetDriveTypeW), found through its volume, so
-// that a folder where a removable or network volume is mounted counts as that volume.
-UINT DriveTypeOfPath(const std::wstring& apiPath) {
+// The root of the volume that holds a path in its plain form ("E:\", "\\server\share\", the
+// folder where a volume is mounted; a volume name stays as it is); nullopt when it cannot be
+// had.
+std::optional<std::wstring> VolumeRootOf(const std::wstring& apiPath) {
   wchar_t volume[MAX_PATH + 8];
-  if (!GetVolumePathNameW(apiPath.c_str(), volume, MAX_PATH + 8)) return DRIVE_UNKNOWN;
-  // The root in its plain form ("E:\", "\\server\share\"); a volume name stays as it is.
+  if (!GetVolumePathNameW(apiPath.c_str(), volume, MAX_PATH + 8)) return std::nullopt;
   std::wstring root = volume;
   if (root.rfind(L"\\\\?\\UNC\\", 0) == 0)
     root = L"\\" + root.substr(7);
   else if (root.rfind(L"\\\\?\\", 0) == 0 && root.size() >= 6 && root[5] == L':')
     root = root.substr(4);
-  return GetDriveTypeW(root.c_str());
+  return root;
 }
 
+// The settings the user keeps for the volume's Recycle Bin, found by the GUID of its volume
+// name ("\\?\Volume{GUID}\"); none when it has no such name or no key.
+TVolumeBinSettings ReadVolumeBinSettings(const std::wstring& volumeRoot) {
+  wchar_t name[64];
+  if (!GetVolumeNameForVolumeMountPointW(volumeRoot.c_str(), name, 64)) return {};
+  const std::wstring volume = name;
+  const size_t open = volume.find(L'{'), close = volume.find(L'}');
+  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return {};
+  const std::string key =
+      std::string(kVolumeBinKey) + "\\" + Utf8ForDisplay(volume.substr(open, close - open + 1));
+  return {WinRegReadDword(TRegRoot::CurrentUser, key, "NukeOnDelete"),
+          WinRegReadDword(TRegRoot::CurrentUser, key, "MaxCapacity")};
+}
+
+// What the volumes of one batch do with a file, each asked once.
+class TVolumeBins {
+ public:
+  // 0 when the Recycle Bin of the volume that holds the path keeps a file of `size` bytes.
+  int Refusal(const std::wstring& apiPath, uint64_t size) {
+    const auto root = VolumeRootOf(apiPath);
+    if (!root) return kErrNoRecycleBin;
+    auto found = Volumes_.find(*root);
+    if (found == Volumes_.end()) {
+      // A folder where a removable or network volume is mounted counts as that volume.
+      TVolume volume{GetDriveTypeW(root->c_str()), {}};
+      if (RecycleBinTakesDriveType(volume.Type)) volume.Settings = ReadVolumeBinSettings(*root);
+      found = Volumes_.emplace(*root, volume).first;
+    }
+    // Else the shell would delete the file for good, and report success.
+    if (!RecycleBinTakesDriveType(found->second.Type)) return kErrNoRecycleBin;
+    return VolumeBinRefusal(found->second.Settings, size);
+  }
+
+ private:
+  struct TVolume {
+    UINT Type;
+    TVolumeBinSettings Settings;
+  };
+  std::map<std::wstring, TVolume> Volumes_;
+};
+
 // Checks one item; the path as the shell takes it (no long-path prefix) in `shellPath`.
-int CheckItem(const TTrashItem& item, std::wstring& shellPath) {
+int CheckItem(const TTrashItem& item, TVolumeBins& volumes, std::wstring& shellPath) {
   int error = 0;
   // Delete access is refused while a program holds the file without sharing it.
   TWinHandle handle = OpenWinEntry(item.Path, DELETE | FILE_READ_ATTRIBUTES, error);
@@ -41,8 +87,7 @@ int CheckItem(const TTrashItem& item, std::wstring& shellPath) {
   if (int check = CheckFoundFile(*record, item.Identity)) return check;
   const auto path = ApiPath(item.Path);
   if (!path) return ENOENT;
-  // The shell would delete it for good, and report success.
-  if (!RecycleBinTakesDriveType(DriveTypeOfPath(*path))) return kErrNoRecycleBin;
+  if (int refusal = volumes.Refusal(*path, record->Size())) return refusal;
   shellPath = path->rfind(L"\\\\?\\", 0) == 0 ? path->substr(4) : *path;
   return 0;
 }
@@ -75,12 +120,21 @@ bool RecycleBinTakesDriveType(unsigned driveType) {
   return driveType == DRIVE_FIXED;
 }
 
+int VolumeBinRefusal(const TVolumeBinSettings& settings, uint64_t size) {
+  if (settings.NukeOnDelete.value_or(0) != 0) return kErrBinDeletesAtOnce;
+  if (!settings.MaxCapacity) return 0;
+  if (*settings.MaxCapacity == 0) return kErrBinDeletesAtOnce;
+  if (size > uint64_t(*settings.MaxCapacity) << 20) return kErrFileLargerThanBin;
+  return 0;
+}
+
 std::vector<int> RecycleWinFiles(const std::vector<TTrashItem>& items) {
   std::vector<int> results(items.size(), 0);
   std::vector<std::wstring> paths(items.size());
   std::vector<size_t> batch;
+  TVolumeBins volumes;
   for (size_t i = 0; i < items.size(); ++i) {
-    results[i] = CheckItem(items[i], paths[i]);
+    results[i] = CheckItem(items[i], volumes, paths[i]);
     if (results[i] == 0) batch.push_back(i);
   }
   if (batch.empty()) return results;
@@ -97,7 +151,7 @@ std::vector<int> RecycleWinFiles(const std::vector<TTrashItem>& items) {
   for (size_t i : batch) {
     if (!Exists(paths[i])) continue;
     std::wstring again;
-    const int check = CheckItem(items[i], again);
+    const int check = CheckItem(items[i], volumes, again);
     results[i] = check != 0 ? check : EIO;
   }
   return results;

@@ -92,6 +92,20 @@ std::optional<std::string> WinRegReadBinary(TRegRoot root, const std::string& ke
   return bytes;
 }
 
+std::optional<uint32_t> WinRegReadDword(TRegRoot root, const std::string& key,
+                                        const std::string& name) {
+  TRegKey handle(root, key, KEY_READ);
+  if (!handle.Open()) return std::nullopt;
+  const auto wideName = WideFromUtf8(name);
+  DWORD type = 0, value = 0, size = sizeof value;
+  if (!wideName ||
+      RegQueryValueExW(handle.Get(), wideName->c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD || size != sizeof value)
+    return std::nullopt;
+  return uint32_t(value);
+}
+
 void WinRegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
                        const std::string& bytes) {
   // The key is made when it is missing, as the program's own store does.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ bool WinRegValueExists(TRegRoot root, const std::string& key, const std::string&
 // when the value is not binary or longer than maxSize.
 std::optional<std::string> WinRegReadBinary(TRegRoot root, const std::string& key,
                                             const std::string& name, size_t maxSize);
+// A DWORD value; nullopt when the key or the value is missing or the value is no DWORD.
+std::optional<uint32_t> WinRegReadDword(TRegRoot root, const std::string& key,
+                                        const std::string& name);
 // Throws std::runtime_error with the system's text when the value cannot be written.
 void WinRegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
                        const std::string& bytes);

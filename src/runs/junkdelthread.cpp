@@ -33,7 +33,7 @@ bool IsDriveRoot(const std::string& folder) {
 
 TJunkDelThread::TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
                                TDoneProc DoneProc, TTerminateProc OnTerminate,
-                               TStopEvent& StopEvent, std::string OwnFolder,
+                               IStopEvent& StopEvent, std::string OwnFolder,
                                std::shared_ptr<TRunWalk> RunWalk, std::function<void()> SearchEnded)
     : Env_(Env),
       JunkType_(JunkType),
@@ -48,7 +48,7 @@ TJunkDelThread::TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TF
 TJunkDelThread::~TJunkDelThread() = default;
 
 void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
-                                 TStopEvent& StopEvent, const std::string& OwnFolder,
+                                 IStopEvent& StopEvent, const std::string& OwnFolder,
                                  TFileProc FileProc, TDoneProc DoneProc, TTerminateProc OnTerminate,
                                  std::shared_ptr<TRunWalk> RunWalk,
                                  std::function<void()> SearchEnded) {
@@ -100,7 +100,7 @@ int TJunkDelThread::RunningWorkers() {
 }
 
 bool TJunkDelThread::PollStop() {
-  if (StopEvent_.IsSet()) Stopped = true;
+  if (StopEvent_.Poll()) Stopped = true;
   return Stopped;
 }
 

@@ -21,7 +21,7 @@ struct TRunWalk;
 class TProtectionMatcher;
 class TRestrictionChecker;
 class TDrives;
-class TStopEvent;
+class IStopEvent;
 class TJunkDelThread;
 
 // Called on the worker thread for every file that passes all tests, with the identity the
@@ -87,7 +87,7 @@ class TJunkDelThread {
   // of the run has yet). `SearchEnded` (when set) is called on the search's thread once it
   // has handed on its last file, stopped or not; what it throws ends the search as what
   // FileProc throws does.
-  static void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
+  static void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, IStopEvent& StopEvent,
                           const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
                           TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr,
                           std::function<void()> SearchEnded = nullptr);
@@ -101,7 +101,7 @@ class TJunkDelThread {
  private:
   class TReplay;
   TJunkDelThread(TSearchEnv& Env, const TJunkFileObj& JunkType, TFileProc FileProc,
-                 TDoneProc DoneProc, TTerminateProc OnTerminate, TStopEvent& StopEvent,
+                 TDoneProc DoneProc, TTerminateProc OnTerminate, IStopEvent& StopEvent,
                  std::string OwnFolder, std::shared_ptr<TRunWalk> RunWalk,
                  std::function<void()> SearchEnded);
   void Execute();
@@ -116,7 +116,7 @@ class TJunkDelThread {
   TFileProc FileProc_;
   TDoneProc DoneProc_;
   TTerminateProc OnTerminate_;
-  TStopEvent& StopEvent_;
+  IStopEvent& StopEvent_;
   std::string OwnFolder_;
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
@@ -126,7 +126,7 @@ class TJunkDelThread {
 };
 
 // TJunkFileObj.StartSearch in the record's own words.
-inline void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, TStopEvent& StopEvent,
+inline void StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType, IStopEvent& StopEvent,
                         const std::string& OwnFolder, TFileProc FileProc, TDoneProc DoneProc,
                         TTerminateProc OnTerminate, std::shared_ptr<TRunWalk> RunWalk = nullptr,
                         std::function<void()> SearchEnded = nullptr) {

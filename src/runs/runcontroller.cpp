@@ -199,7 +199,7 @@ void TRunController::StartLockedRun() {
   Host_.SetBusyCursor(true);
   RunState = rsCleaning;
   Host_.SetCommand(TRunCommand::Cleanup, kStopCaption, kCleanupHint);
-  StopEvent = std::make_unique<TStopEvent>();
+  StopEvent = Env_.Platform.CreateStopEvent();
   StopRequested_ = false;
   LastOutcome.Started = true;
 
@@ -406,7 +406,7 @@ void TRunController::aCountExecute() {
   Host_.SetBusyCursor(true);
   RunState = rsCounting;
   Host_.SetCommand(TRunCommand::Count, kStopCaption, kStopCountHint);
-  StopEvent = std::make_unique<TStopEvent>();
+  StopEvent = Env_.Platform.CreateStopEvent();
   LastOutcome.Started = true;
   try {
     StartSearch(

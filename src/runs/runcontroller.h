@@ -66,7 +66,7 @@ class TRunController {
   // ---- Run state ----------------------------------------------------------------------
   int RunState = rsIdle;
   bool TestMode = false;
-  std::unique_ptr<TStopEvent> StopEvent;  // exists while a run is active
+  std::unique_ptr<IStopEvent> StopEvent;  // exists while a run is active
   std::unique_ptr<TRunLog> LogFile;       // open while a clean-up or test run is active
   int CurrentTypeIndex = -1;
   int32_t TypesProcessed = 0;

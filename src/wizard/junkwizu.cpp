@@ -972,7 +972,7 @@ void TTypeWiz::StartCount() {
   for (QLabel* l : {lblTypDels, lblTypRes, lblTypProts, lblTypActual, lblTypSize})
     l->clear();
   // 3. and 4.
-  StopEvent_ = std::make_unique<TStopEvent>("Tidro Stop Event");
+  StopEvent_ = Env_.Platform.CreateStopEvent();
   try {
     CountList_ = Context_.Platform.OpenOutFile(CountListFileName_, false);
   } catch (const std::exception& e) {

@@ -42,7 +42,7 @@ namespace tidro {
 class IOutFile;
 class TCompareCombo;
 class THintPanel;
-class TStopEvent;
+class IStopEvent;
 
 class TTypeWiz : public QDialog {
   Q_OBJECT
@@ -183,7 +183,7 @@ class TTypeWiz : public QDialog {
   std::string LocalDrivesText_;
   std::string CountListFileName_;
   std::unique_ptr<TJunkFileObj> Held_;
-  std::unique_ptr<TStopEvent> StopEvent_;
+  std::unique_ptr<IStopEvent> StopEvent_;
   std::unique_ptr<IOutFile> CountList_;
   bool Counting_ = false;
   bool WorkerStarted_ = false;  // a worker of this wizard may still be winding down

@@ -10,10 +10,15 @@
 #include <optional>
 #include <string>
 
+#include "junktypes/drives.h"
+#include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
 #include "platform/winapi.h"
 #include "platform/winerror.h"
+#include "platform/winrecycle.h"
+#include "runs/junkdelthread.h"
 #include "support/sandbox.h"
+#include "util/dispatcher.h"
 
 namespace tidro {
 namespace {
@@ -253,6 +258,38 @@ TEST_F(WinPlatform, TheRecycleBinTakesEveryFileOfABatchItCan) {
                                                         {"three" + tag + ".tmp", "333"}}));
 }
 
+TEST(WinRecycleBin, AVolumeBinThatWouldNotKeepTheFileRefusesIt) {
+  constexpr uint64_t kMB = 1024 * 1024;
+  struct {
+    std::optional<uint32_t> NukeOnDelete, MaxCapacity;
+    uint64_t Size;
+    int Expected;
+  } const cases[] = {
+      {std::nullopt, std::nullopt, 5 * kMB, 0},  // no key: the shell is asked
+      {0, std::nullopt, 5 * kMB, 0},
+      {1, std::nullopt, 0, kErrBinDeletesAtOnce},
+      {2, 100, 1, kErrBinDeletesAtOnce},  // any value but 0 deletes at once
+      {0, 10, 10 * kMB - 1, 0},
+      {0, 10, 10 * kMB, 0},  // a file of the bin's size still fits
+      {0, 10, 10 * kMB + 1, kErrFileLargerThanBin},
+      {std::nullopt, 1, 2 * kMB, kErrFileLargerThanBin},
+      {0, 0, 0, kErrBinDeletesAtOnce},  // a bin of 0 MB keeps nothing
+      {0, 0, 1, kErrBinDeletesAtOnce},
+      {std::nullopt, 0xFFFFFFFF, uint64_t(1) << 52, kErrFileLargerThanBin},  // 2^52 - 2^20
+      {std::nullopt, 0xFFFFFFFF, (uint64_t(1) << 52) - kMB, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VolumeBinRefusal({c.NukeOnDelete, c.MaxCapacity}, c.Size), c.Expected)
+        << c.NukeOnDelete.value_or(-1) << " " << c.MaxCapacity.value_or(-1) << " " << c.Size;
+  }
+  auto p = CreateWindowsPlatform({});
+  EXPECT_EQ(p->SysErrorMessage(kErrBinDeletesAtOnce),
+            "The drive's Recycle Bin deletes files immediately: the file would be deleted "
+            "permanently");
+  EXPECT_EQ(p->SysErrorMessage(kErrFileLargerThanBin),
+            "The file is larger than the drive's Recycle Bin: it would be deleted permanently");
+}
+
 TEST_F(WinPlatform, TheRegistryKeepsBinaryValues) {
   const std::string key = "Software\\Tidro Tests\\" + Box.Root().substr(Box.Root().size() - 6);
   EXPECT_FALSE(P->RegKeyExists(TRegRoot::CurrentUser, key));
@@ -319,6 +356,93 @@ TEST_F(WinPlatform, AScratchFileKeepsWhatItWasGivenAndGoesWithTheObject) {
   EXPECT_EQ(scratch->ReadAt(10, 5, out), EINVAL);  // beyond what was written
   scratch.reset();
   EXPECT_TRUE(std::filesystem::is_empty(Box.Path("user/scratch")));
+}
+
+// The system's event of that name, opened as another program opens it; nullptr when none.
+HANDLE OpenNamedEvent(const std::string& name) {
+  const std::wstring wide(name.begin(), name.end());  // the names are ASCII
+  return OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, wide.c_str());
+}
+
+bool Signalled(HANDLE event) {
+  return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+TEST_F(WinPlatform, EachStopEventIsANamedEventOfItsOwn) {
+  auto first = P->CreateStopEvent(), second = P->CreateStopEvent();
+  for (const auto* event : {first.get(), second.get()})
+    EXPECT_EQ(event->Name().rfind("Local\\Tidro Stop Event ", 0), 0u) << event->Name();
+  EXPECT_NE(first->Name(), second->Name());
+  HANDLE firstByName = OpenNamedEvent(first->Name()), secondByName = OpenNamedEvent(second->Name());
+  ASSERT_TRUE(firstByName && secondByName);
+  // Made unsignalled; one's Stop is the other's neither in this process nor by name.
+  EXPECT_FALSE(Signalled(firstByName));
+  first->Set();
+  EXPECT_TRUE(first->IsSet());
+  EXPECT_TRUE(Signalled(firstByName));
+  EXPECT_FALSE(second->IsSet());
+  EXPECT_FALSE(Signalled(secondByName));
+  first->Reset();
+  EXPECT_FALSE(first->IsSet());
+  EXPECT_FALSE(Signalled(firstByName));
+  // Signalled by name and reset by its owner: the reset reaches the system's event.
+  ASSERT_TRUE(SetEvent(secondByName));
+  EXPECT_TRUE(second->IsSet());
+  second->Reset();
+  EXPECT_FALSE(Signalled(secondByName));
+  // The event goes with its owner: the name then stands for nothing it could reach.
+  const std::string name = first->Name();
+  first.reset();
+  CloseHandle(firstByName);
+  EXPECT_EQ(OpenNamedEvent(name), nullptr);
+  CloseHandle(secondByName);
+}
+
+TEST_F(WinPlatform, AStopEventSignalledByNameStopsItsOwnSearchOnly) {
+  // More files than the worker's polls that share one wait on the system's event.
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i)
+    Box.WriteFile("c/t/f" + std::to_string(i) + ".tmp", "1");
+  TDrives drives(*P, false);
+  TQueueDispatcher dispatcher;
+  TSearchEnv env{*P, drives, dispatcher};
+  auto type = TJunkFileObj::CreateFromTexts("T", true, 0, "C:\\t", "*.tmp", "", 0);
+  auto stopped = P->CreateStopEvent(), other = P->CreateStopEvent();
+  HANDLE byName = OpenNamedEvent(stopped->Name());
+  ASSERT_TRUE(byName);
+  struct TOutcome {
+    int Files = 0;
+    bool Done = false, Stopped = false;
+  };
+  // Each search signals `stopped` by name at its first file, as another program would.
+  auto search = [&](IStopEvent& event) {
+    TOutcome outcome;
+    bool terminated = false;
+    TJunkDelThread::StartSearch(
+        env, *type, event, "C:\\P",
+        [&](const std::string&, int64_t, const TFileIdentity&) {
+          if (outcome.Files++ == 0) SetEvent(byName);
+        },
+        [&](int32_t, int32_t, int64_t, int32_t, int32_t) { outcome.Done = true; },
+        [&](TJunkDelThread& sender) {
+          outcome.Stopped = sender.Stopped;
+          terminated = true;
+        });
+    dispatcher.ProcessUntil([&] { return terminated; });
+    dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+    ResetEvent(byName);
+    return outcome;
+  };
+  const TOutcome own = search(*stopped);
+  EXPECT_TRUE(own.Stopped);
+  EXPECT_FALSE(own.Done);
+  EXPECT_LT(own.Files, kFiles);
+  EXPECT_GE(own.Files, 1);
+  const TOutcome another = search(*other);
+  EXPECT_FALSE(another.Stopped);
+  EXPECT_TRUE(another.Done);
+  EXPECT_EQ(another.Files, kFiles);
+  CloseHandle(byName);
 }
 
 TEST(WinErrors, Win32ErrorsMapOntoErrnoAndKeepTheSystemsText) {
