@@ -324,6 +324,58 @@ kill "$reader"
 exec 3>&-
 rm -f "$fifo"
 
+# ---- the Recycle Bin settings of a volume: a file its bin would not keep stays -----------
+# Windows 10 and later keep them per volume for the user; the shell would delete such a file
+# for good and report success. Wine names the volume of D: after its letter (0x44).
+volume_bin='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\BitBucket\Volume\{00000000-0000-0000-0000-000000000044}'
+run reg delete "$volume_bin" /f >/dev/null 2>&1 || true  # left by an earlier run
+cli uncheck --all >/dev/null
+mkdir -p "$box/d/bin-small" "$box/d/bin-large"
+printf 12 >"$box/d/bin-small/small.tmp"
+head -c $((1024 * 1024 + 1)) /dev/zero >"$box/d/bin-large/large.tmp"  # 1 MB and a byte
+cli add --name=BinSmall --enable --method=recycle --folder='D:\bin-small' --spec='*.tmp' \
+  >/dev/null
+cli add --name=BinLarge --enable --method=recycle --folder='D:\bin-large' --spec='*.tmp' \
+  >/dev/null
+# Every file of the two folders and of the trash, with its size.
+bin_files() {
+  (cd "$box/d" && find ./bin-small ./bin-large -type f -printf '%p %s\n'
+    if [ -d "$trash/files" ]; then cd "$trash" && find ./files -type f -printf 'trash %p %s\n'; fi) |
+    sort
+}
+run reg add "$volume_bin" /v MaxCapacity /t REG_DWORD /d 1 /f >/dev/null
+rm -rf "$trash" "$box/p/tidro.LOG.TXT"
+cli_expect "clean with a Recycle Bin of 1 MB" 1 clean
+expect_clean_log "clean with a Recycle Bin of 1 MB" \
+  '"BinSmall" files have been sent to Recycle Bin' "$dashes" $'\tD:\\bin-small\\small.tmp' "" \
+  '"BinLarge" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\bin-large\\large.tmp' \
+  $'\t* The file is larger than the drive\'s Recycle Bin: it would be deleted permanently' -- \
+  "Processed 2 junk file types and removed 1 junk files." \
+  "TOTAL: 2 bytes  (files may occupy more space on disk)"
+expect_eq "a Recycle Bin of 1 MB: where the files went" "./bin-large/large.tmp 1048577
+trash ./files/small.tmp 2" "$(bin_files)"
+# Set to delete files immediately: no file goes, whatever its size.
+printf 123 >"$box/d/bin-small/again.tmp"
+run reg add "$volume_bin" /v NukeOnDelete /t REG_DWORD /d 1 /f >/dev/null
+rm -f "$box/p/tidro.LOG.TXT"
+cli_expect "clean with a Recycle Bin that deletes at once" 1 clean
+at_once=$'\t* The drive\'s Recycle Bin deletes files immediately: the file would be deleted permanently'
+expect_clean_log "clean with a Recycle Bin that deletes at once" \
+  '"BinSmall" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\bin-small\\again.tmp' \
+  "$at_once" "" \
+  '"BinLarge" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\bin-large\\large.tmp' \
+  "$at_once" -- "Processed 2 junk file types and removed 0 junk files."
+expect_eq "a Recycle Bin that deletes at once: where the files went" "./bin-large/large.tmp 1048577
+./bin-small/again.tmp 3
+trash ./files/small.tmp 2" "$(bin_files)"
+# Without the volume's key the shell is asked, as before.
+run reg delete "$volume_bin" /f >/dev/null
+rm -f "$box/p/tidro.LOG.TXT"
+cli_expect "clean once the volume has no settings" 0 clean
+expect_eq "a volume without settings: where the files went" "trash ./files/again.tmp 3
+trash ./files/large.tmp 1048577
+trash ./files/small.tmp 2" "$(bin_files)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
