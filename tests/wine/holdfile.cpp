@@ -18,8 +18,7 @@ int wmain(int argc, wchar_t** argv) {
     HANDLE file = CreateFileW(argv[i], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      std::fprintf(stderr, "holdfile: cannot open argument %d (error %lu)\n", i,
-                   GetLastError());
+      std::fprintf(stderr, "holdfile: cannot open argument %d (error %lu)\n", i, GetLastError());
       return 1;
     }
     held.push_back(file);
