@@ -38,15 +38,21 @@ std::optional<std::wstring> VolumeRootOf(const std::wstring& apiPath) {
 // The settings the user keeps for the volume's Recycle Bin, found by the GUID of its volume
 // name ("\\?\Volume{GUID}\"); none when it has no such name or no key.
 TVolumeBinSettings ReadVolumeBinSettings(const std::wstring& volumeRoot) {
+  TVolumeBinSettings settings;
+  for (const TRegRoot root : {TRegRoot::CurrentUser, TRegRoot::LocalMachine}) {
+    if (WinRegReadDword(root, kExplorerPolicyKey, "NoRecycleFiles").value_or(0) != 0)
+      settings.PolicyDeletesAtOnce = true;
+  }
   wchar_t name[64];
-  if (!GetVolumeNameForVolumeMountPointW(volumeRoot.c_str(), name, 64)) return {};
+  if (!GetVolumeNameForVolumeMountPointW(volumeRoot.c_str(), name, 64)) return settings;
   const std::wstring volume = name;
   const size_t open = volume.find(L'{'), close = volume.find(L'}');
-  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return {};
+  if (open == std::wstring::npos || close == std::wstring::npos || close < open) return settings;
   const std::string key =
       std::string(kVolumeBinKey) + "\\" + Utf8ForDisplay(volume.substr(open, close - open + 1));
-  return {WinRegReadDword(TRegRoot::CurrentUser, key, "NukeOnDelete"),
-          WinRegReadDword(TRegRoot::CurrentUser, key, "MaxCapacity")};
+  settings.NukeOnDelete = WinRegReadDword(TRegRoot::CurrentUser, key, "NukeOnDelete");
+  settings.MaxCapacity = WinRegReadDword(TRegRoot::CurrentUser, key, "MaxCapacity");
+  return settings;
 }
 
 // What the volumes of one batch do with a file, each asked once.
@@ -121,7 +127,8 @@ bool RecycleBinTakesDriveType(unsigned driveType) {
 }
 
 int VolumeBinRefusal(const TVolumeBinSettings& settings, uint64_t size) {
-  if (settings.NukeOnDelete.value_or(0) != 0) return kErrBinDeletesAtOnce;
+  if (settings.PolicyDeletesAtOnce || settings.NukeOnDelete.value_or(0) != 0)
+    return kErrBinDeletesAtOnce;
   if (!settings.MaxCapacity) return 0;
   if (*settings.MaxCapacity == 0) return kErrBinDeletesAtOnce;
   if (size > uint64_t(*settings.MaxCapacity) << 20) return kErrFileLargerThanBin;

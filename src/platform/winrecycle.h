@@ -21,9 +21,14 @@ bool RecycleBinTakesDriveType(unsigned driveType);
 struct TVolumeBinSettings {
   std::optional<uint32_t> NukeOnDelete;  // not 0: files are deleted at once
   std::optional<uint32_t> MaxCapacity;   // the bin's maximum size in MB
+  // The policy "Do not move deleted files to the Recycle Bin" (NoRecycleFiles under
+  // <kExplorerPolicyKey>, of the user or the machine), which holds for every volume.
+  bool PolicyDeletesAtOnce = false;
 };
 inline constexpr const char* kVolumeBinKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume";
+inline constexpr const char* kExplorerPolicyKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
 
 // Whether the Recycle Bin of a volume with these settings keeps a file of `size` bytes: 0,
 // else why the shell would delete it for good while reporting success:

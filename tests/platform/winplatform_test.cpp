@@ -281,6 +281,9 @@ TEST(WinRecycleBin, AVolumeBinThatWouldNotKeepTheFileRefusesIt) {
   for (const auto& c : cases) {
     EXPECT_EQ(VolumeBinRefusal({c.NukeOnDelete, c.MaxCapacity}, c.Size), c.Expected)
         << c.NukeOnDelete.value_or(-1) << " " << c.MaxCapacity.value_or(-1) << " " << c.Size;
+    // The policy "Do not move deleted files to the Recycle Bin" overrides every volume's.
+    EXPECT_EQ(VolumeBinRefusal({c.NukeOnDelete, c.MaxCapacity, true}, c.Size),
+              kErrBinDeletesAtOnce);
   }
   auto p = CreateWindowsPlatform({});
   EXPECT_EQ(p->SysErrorMessage(kErrBinDeletesAtOnce),

@@ -368,8 +368,19 @@ expect_clean_log "clean with a Recycle Bin that deletes at once" \
 expect_eq "a Recycle Bin that deletes at once: where the files went" "./bin-large/large.tmp 1048577
 ./bin-small/again.tmp 3
 trash ./files/small.tmp 2" "$(bin_files)"
-# Without the volume's key the shell is asked, as before.
+# The policy "Do not move deleted files to the Recycle Bin" holds for every volume.
 run reg delete "$volume_bin" /f >/dev/null
+policy='HKCU\Software\Microsoft\Windows\CurrentVersion\Policies\Explorer'
+run reg add "$policy" /v NoRecycleFiles /t REG_DWORD /d 1 /f >/dev/null
+rm -f "$box/p/tidro.LOG.TXT"
+cli_expect "clean under the policy of no Recycle Bin" 1 clean
+expect_clean_log "clean under the policy of no Recycle Bin" \
+  '"BinSmall" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\bin-small\\again.tmp' \
+  "$at_once" "" \
+  '"BinLarge" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\bin-large\\large.tmp' \
+  "$at_once" -- "Processed 2 junk file types and removed 0 junk files."
+run reg delete "$policy" /v NoRecycleFiles /f >/dev/null
+# Without the volume's key the shell is asked, as before.
 rm -f "$box/p/tidro.LOG.TXT"
 cli_expect "clean once the volume has no settings" 0 clean
 expect_eq "a volume without settings: where the files went" "trash ./files/again.tmp 3
