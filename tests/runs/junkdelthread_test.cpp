@@ -1,82 +1,15 @@
 #include "runs/junkdelthread.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
-#include "junktypes/defaults.h"
-#include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
-#include "support/sandbox.h"
-#include "util/dispatcher.h"
-#include "util/stopevent.h"
+#include "junkdelthreadfixture.h"
 
 namespace tidro {
 namespace {
-
-struct TSearchResult {
-  bool DoneCalled = false;
-  bool Stopped = false;
-  int32_t Folders = 0, Matched = 0, Restricted = 0, Protected = 0;
-  int64_t Bytes = 0;
-  std::vector<std::string> Files;  // in the order reported
-};
-
-class JunkDelThreadTest : public ::testing::Test {
- protected:
-  JunkDelThreadTest() {
-    Box.MakeDir("c");
-    Platform.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
-  }
-
-  std::unique_ptr<TJunkFileObj> Type(const std::string& folders, const std::string& specs,
-                                     const std::string& protections = "", uint32_t mask = 0) {
-    return TJunkFileObj::CreateFromTexts("T", true, 0, folders, specs, protections, mask);
-  }
-
-  // Runs one search to its end on this thread's dispatcher. `onFile` runs on the worker.
-  TSearchResult Run(const TJunkFileObj& type, const std::string& ownFolder = "C:\\Program",
-                    std::function<void(const std::string&)> onFile = nullptr) {
-    TSearchResult r;
-    bool terminated = false;
-    TJunkDelThread::StartSearch(
-        Env, type, Stop, ownFolder,
-        [&](const std::string& path, int64_t, const TFileIdentity&) {
-          r.Files.push_back(path);
-          if (onFile) onFile(path);
-        },
-        [&](int32_t f, int32_t m, int64_t b, int32_t rs, int32_t p) {
-          r.DoneCalled = true;
-          r.Folders = f, r.Matched = m, r.Bytes = b, r.Restricted = rs, r.Protected = p;
-        },
-        [&](TJunkDelThread& sender) {
-          r.Stopped = sender.Stopped;
-          if (!r.DoneCalled) r.Folders = sender.FoldersSearched, r.Matched = sender.FilesMatched;
-          terminated = true;
-        });
-    Dispatcher.ProcessUntil([&] { return terminated; });
-    Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
-    return r;
-  }
-
-  std::vector<std::string> Sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-  }
-
-  test::TSandbox Box;
-  TFakePlatform Platform;
-  TDrives Drives{Platform, false};
-  TQueueDispatcher Dispatcher;
-  TSearchEnv Env{Platform, Drives, Dispatcher};
-  TStopEvent Stop;
-};
 
 TEST_F(JunkDelThreadTest, CountsEachNameOncePerVisitAndAppliesProtections) {
   Box.WriteFile("c/t/~a.tmp", "12345");
@@ -164,29 +97,6 @@ TEST_F(JunkDelThreadTest, DataFolderIsNeverSearchedEither) {
   // Names of folders outside every drive.
   EXPECT_EQ(WalkFolderName(Platform, "/nowhere/tidro"), "");
   EXPECT_EQ(WalkFolderName(Platform, Box.Path("c")), "C:");
-}
-
-TEST_F(JunkDelThreadTest, DriveRootSkipsHoldingAndTrashFoldersOnly) {
-  Box.WriteFile("c/Tidro$$$.$$$/old.tmp");
-  Box.WriteFile("c/sub/Tidro$$$.$$$/deeper.tmp");
-  Box.WriteFile("c/RECYCLED/r.tmp");
-  Box.WriteFile("c/.Trash-" + std::to_string(getuid()) + "/files/t.tmp");
-  Box.WriteFile("c/.hidden/h.tmp");
-  const auto r = Run(*Type("", "*.tmp"));  // all local drives: C: only
-  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\.hidden\\h.tmp", "C:\\RECYCLED\\r.tmp",
-                                                       "C:\\sub\\Tidro$$$.$$$\\deeper.tmp"}));
-}
-
-TEST_F(JunkDelThreadTest, LinksAreNeverFollowed) {
-  Box.WriteFile("outside/precious.tmp");
-  Box.WriteFile("c/t/real.tmp");
-  std::filesystem::create_directory_symlink(Box.Root(), Box.Path("c/t/up"));
-  std::filesystem::create_directory_symlink(Box.Path("c/t"), Box.Path("c/t/loop"));
-  std::filesystem::create_symlink(Box.Path("outside/precious.tmp"), Box.Path("c/t/link.tmp"));
-  const auto r = Run(*Type("C:\\t", "*.tmp"));
-  // The link named like a junk file is itself a file; its target is never reached.
-  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\t\\link.tmp", "C:\\t\\real.tmp"}));
-  EXPECT_EQ(r.Folders, 1);
 }
 
 TEST_F(JunkDelThreadTest, StopAfterFirstFileEndsWithoutDoneProc) {
@@ -279,63 +189,6 @@ TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
   Dispatcher.ProcessUntil([&] { return terminated == 2; });
   Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
   EXPECT_EQ(files, (std::vector<std::string>{"C:\\a\\1.tmp", "C:\\b\\2.tmp"}));
-}
-
-TEST_F(JunkDelThreadTest, HomeTrashAndSpecialFilesAreLeftAlone) {
-  // The user's trash lies inside the searched drive; files already there stay there.
-  Box.WriteFile("c/home/.local/share/Trash/files/old.tmp");
-  Box.WriteFile("c/home/.local/share/Trash/info/old.tmp.trashinfo");
-  Box.WriteFile("c/home/doc.tmp");
-  ASSERT_EQ(mkfifo(Box.Path("c/home/pipe.tmp").c_str(), 0600), 0);
-  const char* oldData = std::getenv("XDG_DATA_HOME");
-  const std::string saved = oldData ? oldData : "";
-  setenv("XDG_DATA_HOME", Box.Path("c/home/.local/share").c_str(), 1);
-  const auto r = Run(*Type("C:\\home", "*.tmp\r\n*.*"));
-  if (oldData)
-    setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  else
-    unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(r.Files, (std::vector<std::string>{"C:\\home\\doc.tmp"}));
-}
-
-// The specifications of the Linux defaults, searched by the real search, find what a Linux
-// user calls by those names and nothing else.
-TEST_F(JunkDelThreadTest, LinuxDefaultSpecificationsFindTheNamesALinuxUserMeans) {
-  struct {
-    const char* Type;
-    std::vector<std::string> Found, Left;
-  } cases[] = {
-      {"Editor backup files",
-       {"Makefile~", "notes.txt~", ".bashrc~", "a.b.c~", "x.orig", "x.rej", "X.ORIG"},
-       {"notes~.txt", "~notes", "x.orig.txt", "x.origin", "orig"}},
-      {"Editor swap and autosave files",
-       {".notes.txt.swp", ".notes.swp", ".notes.txt.swo", "#notes#", "#notes.txt#"},
-       {"notes.swp", "notes.txt.swp", ".notes.swpx", ".swp", "#notes", "notes#", "a#b#"}},
-      {"Files from other systems",
-       {"Thumbs.db", "thumbs.db", "ehthumbs.db", "desktop.ini", ".DS_Store", "._photo.jpg", "._"},
-       {"Thumbs.db.txt", "mydesktop.ini", "DS_Store", "_.photo", "a._b", "Thumbs"}},
-  };
-  TFakePlatform defaultsPlatform;
-  std::vector<std::unique_ptr<TJunkFileObj>> defaults;
-  AddDefaultTypes(defaultsPlatform, defaults, false);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Type);
-    const std::string folder = std::string("t") + std::to_string(&c - cases);
-    for (const auto& name : c.Found)
-      Box.WriteFile("c/" + folder + "/" + name);
-    for (const auto& name : c.Left)
-      Box.WriteFile("c/" + folder + "/" + name);
-    auto it = std::find_if(defaults.begin(), defaults.end(),
-                           [&](const auto& t) { return t->Name == c.Type; });
-    ASSERT_NE(it, defaults.end());
-    auto type = TJunkFileObj::CreateCopy(**it);
-    type->Folders = {{"C:\\" + folder, smFolderOnly}};
-    type->RestrictAge = false;  // fresh files; the age is tested with the restrictions
-    std::vector<std::string> expected;
-    for (const auto& name : c.Found)
-      expected.push_back("C:\\" + folder + "\\" + name);
-    EXPECT_EQ(Sorted(Run(*type).Files), Sorted(expected));
-  }
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // time: random trees and lists, both ways (the one walk read by one thread and by several),
 // compared on the log and on the whole tree.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <random>
 
 #include "failingscratch.h"
@@ -135,7 +133,8 @@ const std::vector<std::string> kSpecs = {"*.tmp", "~*.*", "*.bak", "readme", "*.
 const std::vector<std::string> kProtections = {"a.tmp", "*.bak", "C:\\d0\\A.TMP", "~*"};
 
 // A tree of the seed: files of random size, date and permission, links to files and folders
-// (a loop among them), the same in every world it is made in.
+// (a loop among them) where the system lets the test make them, the same in every world it
+// is made in.
 void MakeTree(TRunWorld& World, uint32_t Seed) {
   std::mt19937 rng(Seed);
   auto pick = [&](size_t n) { return size_t(rng() % n); };
@@ -146,16 +145,14 @@ void MakeTree(TRunWorld& World, uint32_t Seed) {
       if (World.Box.Exists(rel)) continue;
       const std::string host = World.Box.WriteFile(rel, std::string(pick(3000), 'x'));
       // Days around the fixed today of the fake clock (20 June 2024, 1718841600 at 0:00 UTC).
-      const time_t when = 1718841600 - time_t(pick(400)) * 86400 + 3600;
-      const struct timeval times[2] = {{when, 0}, {when, 0}};
-      utimes(host.c_str(), times);
-      if (pick(5) == 0) chmod(host.c_str(), 0444);
+      test::SetFileTimes(host, 1718841600 - int64_t(pick(400)) * 86400 + 3600);
+      if (pick(5) == 0) test::MakeReadOnly(host);
     }
   }
   const std::string c = World.Box.Path("c");
-  symlink("../../d0", (c + "/d0/e0/loop").c_str());
-  symlink("../d0/a.tmp", (c + "/d1/l.tmp").c_str());
-  symlink("/nonexistent/x", (c + "/d1/e0/gone.tmp").c_str());
+  test::MakeLink("../../d0", c + "/d0/e0/loop");
+  test::MakeLink("../d0/a.tmp", c + "/d1/l.tmp");
+  test::MakeLink("/nonexistent/x", c + "/d1/e0/gone.tmp");
 }
 
 // A list of the seed: overlapping folder sets in every mode, specifications, protections,
@@ -251,15 +248,15 @@ TEST(OneWalk, AScratchFileThatDoesNotGiveBackWhatItTookEndsTheRunWithTheReason) 
       TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\", "*.tmp", "", 0));
   FailScratch(world, SIZE_MAX, true);
   const TRunResult result = world.Run(false);
-  EXPECT_NE(
-      result.Log.find("\"First\" files have been deleted permanently\r\n" + std::string(60, '-') +
-                      "\r\nThe search cannot read back what it found: "
-                      "Input/output error\r\n\r\n"),
-      std::string::npos)
+  // The reason in the system's words (Linux: "Input/output error").
+  const std::string reason =
+      "The search cannot read back what it found: " + world.Platform.SysErrorMessage(EIO);
+  EXPECT_NE(result.Log.find("\"First\" files have been deleted permanently\r\n" +
+                            std::string(60, '-') + "\r\n" + reason + "\r\n\r\n"),
+            std::string::npos)
       << result.Log;
   EXPECT_EQ(result.Log.find("Second"), std::string::npos) << result.Log;
-  EXPECT_EQ(result.Errors, std::vector<std::string>{"The search cannot read back what it found: "
-                                                    "Input/output error"});
+  EXPECT_EQ(result.Errors, std::vector<std::string>{reason});
   for (int k = 0; k < 10; ++k)
     EXPECT_TRUE(world.Box.Exists("c/t" + std::to_string(k) + "/x.tmp")) << k;
 }
@@ -301,7 +298,7 @@ void MakeWideTree(TRunWorld& World, uint32_t Seed) {
     for (size_t k = rng() % 8; k > 0; --k)
       World.Box.WriteFile(folder + "/" + kNames[rng() % kNames.size()] + std::to_string(k % 3),
                           "x");
-    if (rng() % 6 == 0) symlink("..", World.Box.Path(folder + "/up").c_str());
+    if (rng() % 6 == 0) test::MakeLink("..", World.Box.Path(folder + "/up"));
     if (depth == 5) continue;
     for (size_t k = 1 + rng() % 6; k > 0; --k)
       folders.emplace_back(folder + "/" + (k % 5 == 0 ? "." : "") + "s" + std::to_string(k),
@@ -360,8 +357,9 @@ TEST(OneWalk, ShortNamesProtectAsInTheWalkOfOneTypeWithoutALookUpOfThePath) {
 TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed) {
   TRunWorld world(false);
   world.Box.WriteFile("c/t/gone.tmp", "1");
-  chmod(world.Box.WriteFile("c/t/kept.tmp", "22").c_str(), 0444);
-  // Permanent deletion leaves the read-only file; the holding folder takes it.
+  test::MakeReadOnly(world.Box.WriteFile("c/t/kept.tmp", "22"));
+  // Permanent deletion leaves the read-only file (Linux: "Permission denied"); the holding
+  // folder takes it.
   world.Host.Rows.push_back(
       TJunkFileObj::CreateFromTexts("Delete", true, 2, "C:\\t", "*.tmp", "", 0));
   world.Host.Rows.push_back(
@@ -369,7 +367,8 @@ TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed
   const TRunResult result = world.Run(false);
   const std::string log = result.Log;
   EXPECT_NE(log.find("\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') +
-                     "\r\n\tC:\\t\\gone.tmp\r\nERR\tC:\\t\\kept.tmp\r\n\t* Permission denied\r\n"),
+                     "\r\n\tC:\\t\\gone.tmp\r\nERR\tC:\\t\\kept.tmp\r\n\t* " +
+                     world.Platform.SysErrorMessage(EACCES) + "\r\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("\"Hold\" files have been moved to holding folder\r\n" + std::string(60, '-') +

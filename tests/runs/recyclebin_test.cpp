@@ -2,34 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "binsettings.h"
 #include "junktypes/junkfileobj.h"
 #include "platform/fakeplatform.h"
-#include "platform/regstore.h"
-#include "support/sandbox.h"
 #include "util/dialogs.h"
 
 namespace tidro {
 namespace {
 
-const std::string kGlobalMessage =
-    "RECYCLE BIN SETTINGS ERROR:\r\n\r\nThe Recycle Bin is configured to use one setting for all "
-    "drives. It is either disabled, or it is set to use zero percent of each drive.\r\n\r\n%s"
-    "\r\n\r\nPlease see the help for instructions on correcting this problem";
-
-std::string DrivesMessage(const std::string& phrase) {
-  return "RECYCLE BIN SETTINGS ERROR:\r\n\r\nThe Recycle Bin is configured to use independent "
-         "settings for different drives. On " +
-         phrase +
-         ", the Recycle Bin is either disabled, or it is set to use zero percent of the "
-         "drive.\r\n\r\n%s\r\n\r\nPlease see the help for instructions on correcting this "
-         "problem";
-}
+using namespace test;
 
 // The fake backend with the Recycle Bin key kept in memory and counters on the drive
 // queries the check must not repeat.
@@ -76,34 +62,6 @@ class TBinPlatform : public TFakePlatform {
     Values[kPurgeInfoValue] = std::string(b.begin(), b.end());
   }
 };
-
-void PutWord(TBinSettings& b, size_t at, uint16_t v) {
-  b[at] = uint8_t(v);
-  b[at + 1] = uint8_t(v >> 8);
-}
-void PutDword(TBinSettings& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + i] = uint8_t(v >> (8 * i));
-}
-TBinSettings Global(uint16_t percent, bool nuke) {
-  TBinSettings b = DefaultBinSettings();
-  PutWord(b, 62, percent);
-  PutDword(b, 64, nuke ? 1u << 27 : 0);
-  return b;
-}
-// Independent settings: 10 percent everywhere but the given drives' percents, and the given
-// drives deleting at once.
-TBinSettings Independent(std::map<char, uint16_t> percents, std::string nukeLetters) {
-  TBinSettings b = DefaultBinSettings();
-  PutDword(b, 4, 0);
-  for (auto [letter, percent] : percents)
-    PutWord(b, 8 + 2 * size_t(letter - 'A'), percent);
-  uint32_t bits = 0;
-  for (char letter : nukeLetters)
-    bits |= 1u << (letter - 'A');
-  PutDword(b, 64, bits);
-  return b;
-}
 
 TEST(RecycleBinCheck, DefaultsAreOneTenPercentSettingForAllDrives) {
   const TBinSettings d = DefaultBinSettings();
@@ -387,73 +345,6 @@ TEST(RecycleBinCheck, ActivationDisablesOnceAndShowsTheCount) {
   p.SetPurgeInfo(Global(10, false));
   EXPECT_EQ(ActivationBinCheck(check, types, nullptr, dialogs), 0);
   EXPECT_TRUE(rows[0]->Enabled);
-}
-
-// The registry folder of the platforms made while it lives.
-class TRegistryFolder {
- public:
-  explicit TRegistryFolder(const std::string& Folder) {
-    if (const char* old = std::getenv("TIDRO_REGISTRY")) Old_ = old;
-    setenv("TIDRO_REGISTRY", Folder.c_str(), 1);
-  }
-  ~TRegistryFolder() {
-    if (Old_)
-      setenv("TIDRO_REGISTRY", Old_->c_str(), 1);
-    else
-      unsetenv("TIDRO_REGISTRY");
-  }
-
- private:
-  std::optional<std::string> Old_;
-};
-
-TEST(RecycleBinCheck, ReadsTheLocalMachineRegistry) {
-  test::TSandbox box;
-  TRegistryFolder folder(box.Path("registry"));
-  TFakePlatform p;
-  p.AddDrive('C', TDriveType::Fixed, box.MakeDir("c"));
-  p.AddDrive('E', TDriveType::Fixed);
-  p.SetDriveSize('C', 1000);
-  p.SetDriveSize('E', 3000);
-  auto put = [&](const std::string& name, const std::string& bytes) {
-    p.RegWriteBinary(TRegRoot::LocalMachine, kBitBucketKey, name, bytes);
-  };
-  auto bytes = [](const TBinSettings& b) { return std::string(b.begin(), b.end()); };
-
-  TRecycleBinCheck check(p);
-  EXPECT_FALSE(check.CheckRecycleBin());
-  EXPECT_FALSE(check.DriveBinInfo[2].HasBinEntry);
-
-  // Settings under the current user's root are not the machine's.
-  p.RegWriteBinary(TRegRoot::CurrentUser, kBitBucketKey, kPurgeInfoValue, bytes(Global(0, false)));
-  put("C", std::string(4, '\0'));
-  put("E", std::string(4, '\0'));
-  put(kPurgeInfoValue, bytes(Independent({{'C', 0}, {'E', 30}}, "E")));
-  EXPECT_TRUE(check.CheckRecycleBin());
-  EXPECT_EQ(check.BinCheckMessage, DrivesMessage("drives c:\\ and e:\\"));
-  EXPECT_TRUE(check.DriveBinInfo[4].HasBinEntry);
-
-  put(kPurgeInfoValue, bytes(Independent({{'C', 25}, {'E', 30}}, "")));
-  EXPECT_FALSE(check.CheckRecycleBin());
-  EXPECT_EQ(check.DriveBinInfo[2].BinCapacity, 250);
-  EXPECT_EQ(check.DriveBinInfo[4].BinCapacity, 900);
-  const TBinSettings last = check.LastBinSettings;
-
-  TRegStore store(box.Path("registry"));
-  for (bool dword : {true, false}) {
-    if (dword)
-      store.WriteDword(TRegRoot::LocalMachine, kBitBucketKey, kPurgeInfoValue, 1);
-    else
-      put(kPurgeInfoValue, std::string(73, '\0'));
-    EXPECT_THROW(
-        try { check.CheckRecycleBin(); } catch (const std::runtime_error& e) {
-          EXPECT_STREQ(e.what(), "Invalid data type for 'PurgeInfo'");
-          throw;
-        },
-        std::runtime_error);
-    EXPECT_EQ(check.BinCheckState, 0);
-    EXPECT_EQ(check.LastBinSettings, last);
-  }
 }
 
 }  // namespace

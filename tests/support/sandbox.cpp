@@ -1,5 +1,7 @@
 #include "support/sandbox.h"
 
+#include <utime.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,12 +36,18 @@ TSandbox::TSandbox() {
 
 TSandbox::~TSandbox() {
   std::error_code ec;
-  // Tests may leave folders without write or execute permission behind.
+  // Tests may leave folders without write or execute permission behind, and on Windows
+  // read-only files, which it does not delete.
   for (auto it = fs::recursive_directory_iterator(
            Root_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
+    if (it->is_symlink(ec)) continue;
+    if (it->is_directory(ec))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+#ifdef _WIN32
+    else
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+#endif
   }
   fs::permissions(Root_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(Root_, ec);
@@ -74,6 +82,30 @@ std::string TSandbox::ReadFile(const std::string& relative) const {
 bool TSandbox::Exists(const std::string& relative) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(Path(relative), ec));
+}
+
+void SetFileTimes(const std::string& hostPath, int64_t unixSeconds) {
+  struct utimbuf times {};
+  times.actime = time_t(unixSeconds);
+  times.modtime = time_t(unixSeconds);
+  if (utime(hostPath.c_str(), &times) != 0)
+    throw std::runtime_error("cannot set the times of " + hostPath);
+}
+
+void MakeReadOnly(const std::string& hostPath) {
+  fs::permissions(hostPath, fs::perms(0444), fs::perm_options::replace);
+}
+
+bool MakeLink(const std::string& target, const std::string& linkPath) {
+#ifdef _WIN32
+  (void)target, (void)linkPath;
+  return false;
+#else
+  std::error_code ec;
+  fs::create_symlink(target, linkPath, ec);
+  if (ec) throw std::runtime_error("cannot make the link " + linkPath);
+  return true;
+#endif
 }
 
 }  // namespace tidro::test

@@ -1,6 +1,7 @@
 // A temporary folder of a test's own, removed with everything in it when the test ends.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace tidro::test {
@@ -24,5 +25,14 @@ class TSandbox {
  private:
   std::string Root_;
 };
+
+// Making entries of a test tree the same way on every system (host paths).
+// Sets the last access and write times (seconds since 1970 UTC).
+void SetFileTimes(const std::string& hostPath, int64_t unixSeconds);
+// Mode 0444 (on Windows: the read-only attribute).
+void MakeReadOnly(const std::string& hostPath);
+// A symbolic link to `target` (a file or folder, which may be missing); false where the
+// test build cannot make links (MinGW's std::filesystem), so a tree has none there.
+bool MakeLink(const std::string& target, const std::string& linkPath);
 
 }  // namespace tidro::test
