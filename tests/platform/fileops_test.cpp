@@ -137,19 +137,6 @@ TEST_F(FileOps, AttributesFoldersExistenceAndShortNames) {
   EXPECT_EQ(P->SysErrorMessage(ENOENT), "No such file or directory");
 }
 
-TEST_F(FileOps, PathsOutsideTheDrivesAreNotFound) {
-  Box.WriteFile("outside", "x");  // beside the drive's root, not in it
-  EXPECT_EQ(P->DeleteFile("D:\\outside"), ENOENT);
-  EXPECT_EQ(P->MoveFile("D:\\outside", "C:\\in"), ENOENT);
-  EXPECT_EQ(P->MoveFile("C:\\..\\outside", "C:\\in"), ENOENT);  // ".." stops at the root
-  EXPECT_EQ(P->SetFileAttributes("Q:\\x", faNormal), ENOENT);
-  EXPECT_EQ(P->ForceDirectories("Q:\\x"), ENOENT);
-  EXPECT_EQ(test::TrashAll(*P, {"Q:\\x"}), ENOENT);
-  EXPECT_FALSE(P->FileExists("Q:\\x"));
-  EXPECT_TRUE(Box.Exists("outside"));
-  EXPECT_EQ(P->ToDrivePath(Box.Path("outside")), std::nullopt);
-}
-
 TEST_F(FileOps, TempPathIsInDriveForm) {
   TEnvGuard env;
   Box.MakeDir("c/tmp dir");

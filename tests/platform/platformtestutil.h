@@ -1,48 +1,18 @@
-// Helpers of the posix backend's tests: environment variables set for one test, and mounts
-// inside a sandbox (only when the test runs as root).
+// Helpers of the posix backend's tests: mounts inside a sandbox (only when the test runs as
+// root), trash batches; and the environment guard of every system.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "support/envguard.h"
+
 namespace tidro::test {
-
-// Sets variables for the lifetime of the object and puts the old values back.
-class TEnvGuard {
- public:
-  TEnvGuard() = default;
-  TEnvGuard(const TEnvGuard&) = delete;
-  TEnvGuard& operator=(const TEnvGuard&) = delete;
-  ~TEnvGuard() {
-    for (auto it = Saved_.rbegin(); it != Saved_.rend(); ++it) {
-      if (it->second)
-        setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        unsetenv(it->first.c_str());
-    }
-  }
-  void Set(const std::string& name, const std::string& value) {
-    const char* old = getenv(name.c_str());
-    Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  void Unset(const std::string& name) {
-    const char* old = getenv(name.c_str());
-    Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    unsetenv(name.c_str());
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
-};
 
 // A mount made by a test, undone when the object goes (before the sandbox is removed).
 class TTestMount {

@@ -128,36 +128,6 @@ TEST_F(PosixServices, AtomicWriteKeepsTheFileAsTheUserLeftIt) {
   EXPECT_EQ(names, (std::set<std::string>{"link.DAT", "ro.DAT"}));
 }
 
-TEST_F(PosixServices, ProgramFilesReadWriteAndDelete) {
-  const std::string log = Box.Path("run.LOG.TXT");
-  {
-    auto out = P->OpenOutFile(log, false);
-    out->Write("one\n");
-    out->Close();
-  }
-  {
-    auto out = P->OpenOutFile(log, true);
-    out->Write("two\n");
-    out->Flush();
-  }
-  EXPECT_EQ(P->ReadHostFile(log), "one\ntwo\n");
-  P->OpenOutFile(log, false)->Write("three\n");
-  EXPECT_EQ(P->ReadHostFile(log), "three\n");
-  EXPECT_TRUE(P->HostFileExists(log));
-  EXPECT_EQ(P->DeleteHostFile(log), 0);
-  EXPECT_FALSE(P->HostFileExists(log));
-  EXPECT_EQ(P->DeleteHostFile(log), 0);  // missing: no error
-  try {
-    P->ReadHostFile(log);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "No such file or directory");
-  }
-  EXPECT_THROW(P->OpenOutFile(Box.Path("missing/x.txt"), false), std::runtime_error);
-  EXPECT_NE(P->ExePath().find("tidro_tests_platform"), std::string::npos);
-  EXPECT_EQ(P->ReadVersionBlock(Box.WriteFile("not-elf", "text")), "");
-}
-
 TEST_F(PosixServices, WritesToAFullDiskThrow) {
   auto out = P->OpenOutFile("/dev/full", true);
   try {

@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/elfsection.h"
 #include "platform/platform.h"
 #include "util/versioninfo.h"
 
@@ -37,16 +36,16 @@ TEST(VersionBlock, CliCarriesTheProjectVersion) {
   const std::string version = ProjectVersion();
   ASSERT_FALSE(version.empty()) << "no project version in TIDRO_SOURCE_DIR";
 
-  const std::string block = ReadElfSection(cli, ".tidro_version");
+  // The block as the system's backend reads it: an ELF section on Linux, the VERSIONINFO
+  // resource on Windows.
+  const auto platform = CreateSystemPlatform({});
+  const std::string block = platform->ReadVersionBlock(cli);
   ASSERT_FALSE(block.empty()) << cli << " has no version block (is tidro-cli built?)";
   EXPECT_EQ(GetVersionString(block, VersionEntry::FileVersion), version);
   EXPECT_EQ(GetVersionString(block, VersionEntry::ProductVersion), version);
   EXPECT_EQ(GetVersionString(block, VersionEntry::ProductName), "Tidro");
   EXPECT_EQ(GetVersionString(block, VersionEntry::OriginalFilename), "tidro-cli");
   EXPECT_FALSE(GetVersionString(block, VersionEntry::LegalCopyright).empty());
-
-  // The same through the platform's reader.
-  const auto platform = CreatePosixPlatform({});
   EXPECT_EQ(GetVersionString(*platform, cli, VersionEntry::FileVersion), version);
   EXPECT_EQ(IsPreRelease(*platform, cli), IsPreRelease(block));
 

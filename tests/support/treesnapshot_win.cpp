@@ -1,6 +1,6 @@
 // The snapshot of a tree on Windows: what the file system keeps there (the read-only
 // attribute instead of a mode and an owner); links, which the tests cannot make there, are
-// recorded as such and never followed.
+// recorded as such and never followed; its removal.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +41,16 @@ TTreeSnapshot SnapshotTree(const std::string& folder) {
     out[rel] = desc;
   }
   return out;
+}
+
+void RemoveTree(const std::string& folder) {
+  std::error_code ec;
+  const fs::path top = fs::u8path(folder);
+  // Windows deletes no read-only file.
+  for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec))
+    if (!it->is_symlink(ec) && it->is_regular_file(ec))
+      fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove_all(top, ec);
 }
 
 }  // namespace tidro::test

@@ -1,4 +1,4 @@
-// The settings file on a real file system.
+// The settings file on a real file system, through the real backend of the system.
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
@@ -9,13 +9,13 @@
 namespace tidro {
 namespace {
 
-class IniFilePosixTest : public ::testing::Test {
+class IniFileOnDisk : public ::testing::Test {
  protected:
   test::TSandbox Box;
-  std::unique_ptr<IPlatform> Platform = CreatePosixPlatform({{'C', Box.MakeDir("c")}});
+  std::unique_ptr<IPlatform> Platform = CreateSystemPlatform({{'C', Box.MakeDir("c")}});
 };
 
-TEST_F(IniFilePosixTest, FirstWriteCreatesAndRewriteKeepsTheRest) {
+TEST_F(IniFileOnDisk, FirstWriteCreatesAndRewriteKeepsTheRest) {
   const std::string path = Box.Path("tidro.INI");
   TIniFile ini(*Platform, path);
   EXPECT_EQ(ini.ReadInteger("MainForm Settings", "Left", -1), -1);
@@ -34,7 +34,7 @@ TEST_F(IniFilePosixTest, FirstWriteCreatesAndRewriteKeepsTheRest) {
   EXPECT_EQ(ini.ReadString("NameForm Settings", "InitialDir", ""), "C:\\data\\");
 }
 
-TEST_F(IniFilePosixTest, PlacementRoundTripBesideTheProgram) {
+TEST_F(IniFileOnDisk, PlacementRoundTripBesideTheProgram) {
   TWindowPlacement p;
   p.ShowCmd = 3;
   p.NormalPosition = {10, 20, 510, 420};
@@ -46,7 +46,7 @@ TEST_F(IniFilePosixTest, PlacementRoundTripBesideTheProgram) {
   EXPECT_EQ(back.ShowCmd, 0);
 }
 
-TEST_F(IniFilePosixTest, FailedWriteNamesTheFile) {
+TEST_F(IniFileOnDisk, FailedWriteNamesTheFile) {
   const std::string path = Box.Path("no such folder/tidro.INI");
   TIniFile ini(*Platform, path);
   try {
