@@ -183,8 +183,16 @@ void MakeList(TRunWorld& World, uint32_t Seed) {
   }
 }
 
+// Under Wine every file operation costs many times what it costs on Linux: there a few seeds
+// check the Windows backend's part, and the Linux build runs them all for the walk's logic.
+#ifdef _WIN32
+constexpr uint32_t kTreeSeeds = 8, kWideTreeSeeds = 1;
+#else
+constexpr uint32_t kTreeSeeds = 40, kWideTreeSeeds = 4;
+#endif
+
 TEST(OneWalk, GivesWhatTheWalkOfOneTypeAtATimeGives) {
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
+  for (uint32_t seed = 1; seed <= kTreeSeeds; ++seed) {
     for (const bool testMode : {true, false}) {
       // Some clean-up runs are stopped at a removal.
       const int stopAt = !testMode && seed % 4 == 0 ? int(1 + seed % 7) : 0;
@@ -307,7 +315,7 @@ void MakeWideTree(TRunWorld& World, uint32_t Seed) {
 }
 
 TEST(OneWalk, ACountReadByManyThreadsReportsWhatAWalkOfTheTypeAloneReports) {
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
+  for (uint32_t seed = 1; seed <= kWideTreeSeeds; ++seed) {
     TRunWorld reference(true), oneThread(false, 1), fourThreads(false, 4);
     for (TRunWorld* world : {&reference, &oneThread, &fourThreads})
       MakeWideTree(*world, seed);
