@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -76,6 +77,16 @@ bool AnyButtonDown() {
   return false;
 }
 
+// A dialog that closed has only finished its work once its own loop has returned (what its
+// caller does with the answer runs after that): the loops still running are one for each
+// visible modal dialog, and one for an open popup menu at most.
+bool LoopsUnwound() {
+  int open = QApplication::activePopupWidget() ? 1 : 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->isModal()) ++open;
+  return QThread::currentThread()->loopLevel() <= open;
+}
+
 // Whatever is still open (after a step whose window never came) is closed, innermost first.
 bool CloseWhatIsOpen() {
   if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -114,7 +125,7 @@ std::string Play(QWidget* Home, const std::vector<TStep>& Steps,
     if (next >= Steps.size()) return;
     QWidget* target = KeyTarget(Home);
     const bool ready = target && target->objectName() == QLatin1String(Steps[next].Window) &&
-                       Settled() && !AnyButtonDown();
+                       Settled() && !AnyButtonDown() && LoopsUnwound();
     if (!ready || sent < next || idle < 2) {
       if (waiting.elapsed() > 20000)
         fault = "step " + std::to_string(next) + ": waited for " + Steps[next].Window +
@@ -134,6 +145,9 @@ std::string Play(QWidget* Home, const std::vector<TStep>& Steps,
     QPointer<QWidget> to(target);
     QTimer::singleShot(0, [to, step, &sent, &idle] {
       ++sent;
+      // A click runs the event loop after each of its presses (a modifier's first): until
+      // the whole click is in, the program has not been idle since this key.
+      idle = 0;
       if (to) Send(to, step);
       idle = 0;
     });
