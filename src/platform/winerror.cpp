@@ -53,6 +53,8 @@ constexpr TErrorPair kErrors[] = {
     {ERROR_CANT_RESOLVE_FILENAME, ELOOP},
     {ERROR_CANCELLED, ECANCELED},
     {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+    // A failed read or write reads as a device error, not as one of its particular kinds.
+    {ERROR_IO_DEVICE, EIO},
     {ERROR_CRC, EIO},
     {ERROR_READ_FAULT, EIO},
     {ERROR_WRITE_FAULT, EIO},

@@ -463,10 +463,16 @@ TEST(WinErrors, Win32ErrorsMapOntoErrnoAndKeepTheSystemsText) {
       {ERROR_DISK_FULL, ENOSPC},
       {ERROR_NOT_SAME_DEVICE, EXDEV},
       {ERROR_DIR_NOT_EMPTY, ENOTEMPTY},
+      {ERROR_IO_DEVICE, EIO},
+      {ERROR_CRC, EIO},
+      {ERROR_INVALID_FUNCTION, EIO},  // one the program does not know
       {0, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ErrnoFromWin32(c.Win32), c.Errno) << c.Win32;
+  // Any input/output failure the system reports is told as a device error, never as a CRC
+  // error.
+  EXPECT_EQ(Win32FromErrno(EIO), uint32_t(ERROR_IO_DEVICE));
   auto p = CreateWindowsPlatform({});
   // The texts are the system's own, without the final period.
   for (int code : {ENOENT, EACCES, kErrFileInUse, ENOSPC}) {
