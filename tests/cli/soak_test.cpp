@@ -108,6 +108,17 @@ bool IsPrefix(const std::string& prefix, const std::string& text) {
   return text.rfind(prefix, 0) == 0;
 }
 
+// "c/s/1/m0.tmp" for "c/s/1/m0.2.tmp"; empty for a name without such a number.
+std::string UnnumberedName(const std::string& rel) {
+  const size_t ext = rel.rfind('.');
+  if (ext == std::string::npos || ext == 0) return {};
+  const size_t num = rel.rfind('.', ext - 1);
+  if (num == std::string::npos || num + 1 == ext) return {};
+  for (size_t i = num + 1; i < ext; ++i)
+    if (rel[i] < '0' || rel[i] > '9') return {};
+  return rel.substr(0, num) + rel.substr(ext);
+}
+
 // The sandbox but for the program folders (the programs themselves are large and their
 // logs change): the drive, the folder outside it and both users' trash folders.
 TTreeSnapshot SnapshotSandbox(const TSandbox& box) {
@@ -330,8 +341,22 @@ void CheckRound(const TTree& tree, const TTreeSnapshot& before, const TTreeSnaps
     EXPECT_TRUE(it != after.end() && it->second == desc)
         << "changed outside the selection: " << rel;
   }
+  // A file a killed run had under its private name gets a numbered name back ("m0.2.tmp")
+  // when the other program put a folder or a link at its own name meanwhile.
+  auto isNumberedReturn = [&](const std::string& rel) {
+    const std::string original = UnnumberedName(rel);
+    if (original.empty() || !tree.Selected.count(original)) return false;
+    if (!runs[0].Killed && !runs[1].Killed) return false;
+    const EMutation what = mutation(original);
+    if (what != EMutation::Folder && what != EMutation::Link) return false;
+    bool regular;
+    const std::string content = ContentOf(after, rel, regular);
+    EXPECT_EQ(content, tree.Selected.at(original)) << rel;
+    return regular;
+  };
   for (const auto& [rel, desc] : after) {
     if (before.count(rel) || tree.Selected.count(rel) || isOwnedByFolder(rel)) continue;
+    if (isNumberedReturn(rel)) continue;
     if (IsPrefix("home", rel) || IsPrefix("c/Tidro$$$.$$$", rel)) continue;
     ADD_FAILURE() << "new entry: " << rel;
   }
