@@ -324,6 +324,10 @@ int TFakePlatform::ForceDirectories(const std::string& folder) {
   return InnerPtr()->ForceDirectories(folder);
 }
 
+int TFakePlatform::RemoveEmptyFolder(const std::string& folder) {
+  return InnerPtr()->RemoveEmptyFolder(folder);
+}
+
 bool TFakePlatform::FileExists(const std::string& path) {
   return InnerPtr()->FileExists(path);
 }

@@ -86,6 +86,7 @@ class TFakePlatform : public IPlatform {
                bool replaceFile = false) override;
   int SetFileAttributes(const std::string& path, uint32_t attributes) override;
   int ForceDirectories(const std::string& folder) override;
+  int RemoveEmptyFolder(const std::string& folder) override;
   bool FileExists(const std::string& path) override;
   std::optional<std::string> GetShortPathName(const std::string& path) override;
   bool SameEntry(const std::string& a, const std::string& b) override {

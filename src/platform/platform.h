@@ -258,6 +258,9 @@ class IPlatform {
                        const TFileIdentity& expect = {}, bool replaceFile = false) = 0;
   virtual int SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual int ForceDirectories(const std::string& folder) = 0;
+  // Removes the folder when it is empty and a real folder: a link in its place, a file or
+  // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
+  virtual int RemoveEmptyFolder(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;

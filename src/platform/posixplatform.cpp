@@ -188,6 +188,12 @@ class TPosixPlatform : public IPlatform {
     if (!root) return ENOENT;
     return ForceFoldersBeneath(root.Get(), ref.Rel);
   }
+  int RemoveEmptyFolder(const std::string& folder) override {
+    TEntryRef entry;
+    if (int err = OpenEntry(folder, entry)) return err;
+    // unlinkat removes only an empty folder and never follows a link in its place.
+    return unlinkat(entry.Folder.Get(), entry.Name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+  }
   bool FileExists(const std::string& path) override {
     TEntryRef entry;
     return OpenEntry(path, entry) == 0 && EntryIsFileAt(entry.Folder.Get(), entry.Name);

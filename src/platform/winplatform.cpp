@@ -223,6 +223,17 @@ class TWinPlatform : public IPlatform {
     const auto host = Drives_.ToHostPath(folder);
     return host ? ForceWinDirectories(*host) : ENOENT;
   }
+  int RemoveEmptyFolder(const std::string& folder) override {
+    const auto host = EntryHost(folder);
+    const auto api = host ? ApiPath(*host) : std::nullopt;
+    if (!api) return ENOENT;
+    // RemoveDirectoryW would take away a junction or a folder link in its place as well.
+    const DWORD attributes = GetFileAttributesW(api->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return ENOTDIR;
+    return ::RemoveDirectoryW(api->c_str()) ? 0 : LastErrno();
+  }
   bool FileExists(const std::string& path) override {
     const auto host = EntryHost(path);
     const auto api = host ? ApiPath(*host) : std::nullopt;

@@ -259,6 +259,11 @@ bool InHoldingFolder(const std::string& Path) {
   return Path.size() > folder.size() && SameText(Path.substr(0, folder.size()), folder);
 }
 
+void RemoveEmptyHeldFolders(IPlatform& Platform, std::string Folder) {
+  while (InHoldingFolder(Folder) && Platform.RemoveEmptyFolder(Folder) == 0)
+    Folder.erase(Folder.rfind('\\'));
+}
+
 void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   // A file that is held already stays where it is.
   if (InHoldingFolder(Path)) {
@@ -275,10 +280,13 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
   // only once the file is known to be there: a file that is gone leaves the older copy alone.
   // A link there is replaced itself; its target is never touched.
   if (error == 0) error = Platform_.MoveFile(Path, target, Id, true);
-  if (error == 0)
+  if (error == 0) {
     Removed(Path, Size, true);
-  else
-    Failed(Path, error, Size);
+    return;
+  }
+  // The folders made for a file that did not come are not left behind.
+  RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
+  Failed(Path, error, Size);
 }
 
 void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TFileIdentity& Id) {

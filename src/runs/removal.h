@@ -31,6 +31,9 @@ inline constexpr const char* kHoldingFolderName = "Tidro$$$.$$$";
 std::string HoldingFolderTarget(const std::string& Path);
 // True when Path lies inside the holding folder of its drive.
 bool InHoldingFolder(const std::string& Path);
+// Removes Folder and the folders above it while they are empty, up to but not including
+// the holding folder itself: its folders only mirror the places of files held there.
+void RemoveEmptyHeldFolders(IPlatform& Platform, std::string Folder);
 
 // The files a test run has listed. Names are compared exactly, as the file system does (A.tmp
 // and a.tmp are two files); only the drive letter has no case.

@@ -142,6 +142,9 @@ size_t RestoreHeldFiles(IPlatform& Platform, std::vector<TRestoreItem>& Items, b
     // The move never replaces what is there, however little time lies between two runs.
     if (error == 0)
       error = Platform.MoveFile(item.HeldPath, item.OriginalPath, item.Identity, false);
+    // The folders that mirrored its place go with the last file moved out of them.
+    if (error == 0)
+      RemoveEmptyHeldFolders(Platform, item.HeldPath.substr(0, item.HeldPath.rfind('\\')));
     item.Error = error;
     item.Outcome = error == 0        ? TRestoreOutcome::Restored
                    : error == EEXIST ? TRestoreOutcome::Exists

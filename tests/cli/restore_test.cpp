@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -73,7 +74,9 @@ TEST_F(CliRestore, AfterAHoldingFolderCleanUpFilesGoBackAndNothingIsReplaced) {
   EXPECT_EQ(Changes(before),
             Sorted({"+ c/h/bad\xff.tmp", "+ c/h/link.tmp", "+ c/h/sub", "+ c/h/sub/deeper",
                     "+ c/h/sub/deeper/c.tmp", "- " + kHeld + "h/bad\xff.tmp",
-                    "- " + kHeld + "h/link.tmp", "- " + kHeld + "h/sub/deeper/c.tmp"}));
+                    "- " + kHeld + "h/link.tmp", "- " + kHeld + "h/sub/deeper/c.tmp",
+                    // The held file's folders went with it; h still holds a.tmp.
+                    "- " + kHeld + "h/sub/deeper", "- " + kHeld + "h/sub"}));
   // The newer file at the original place won; the held one stays held.
   EXPECT_EQ(Box.ReadFile("c/h/a.tmp"), "new a");
   EXPECT_EQ(Box.ReadFile(kHeld + "h/a.tmp"), "old a");
@@ -114,6 +117,8 @@ TEST_F(CliRestore, AfterAHoldingFolderCleanUpFilesGoBackAndNothingIsReplaced) {
   r = Cli.Run({"restore"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(Box.ReadFile("c/h/a.tmp"), "old a");
+  // The holding folder itself stays, empty.
+  EXPECT_TRUE(std::filesystem::is_empty(Box.Path(kHeld)));
   r = Cli.Run({"restore"});
   EXPECT_EQ(r.ExitCode, 6);
   EXPECT_EQ(r.Out, "Nothing to restore: no file in a holding folder is selected.\n");
@@ -174,6 +179,15 @@ TEST_F(CliRestore, AFolderAndFileSpecificationsChooseWhatGoesBack) {
     }
     if (h) expected.push_back("+ c/h");
     if (other) expected.push_back("+ c/other");
+    // A held folder goes once every file it held went back.
+    const auto restored = [&](const char* rel) {
+      return std::count(c.Restored.begin(), c.Restored.end(), rel) > 0;
+    };
+    if (restored("h/sub/c.tmp")) expected.push_back("- " + kHeld + "h/sub");
+    if (restored("h/a.tmp") && restored("h/b.log") && restored("h/sub/c.tmp") &&
+        restored("h/noext"))
+      expected.push_back("- " + kHeld + "h");
+    if (other) expected.push_back("- " + kHeld + "other");
     EXPECT_EQ(Changes(before), Sorted(expected));
   }
 }

@@ -93,6 +93,7 @@ class THookPlatform : public IPlatform {
     return Inner_.SetFileAttributes(p, a);
   }
   int ForceDirectories(const std::string& f) override { return Inner_.ForceDirectories(f); }
+  int RemoveEmptyFolder(const std::string& f) override { return Inner_.RemoveEmptyFolder(f); }
   bool FileExists(const std::string& p) override {
     if (OnFileExists) OnFileExists(p);
     return Inner_.FileExists(p);

@@ -159,6 +159,38 @@ TEST_F(RemovalTest, HoldingFolderNeverFollowsALink) {
   EXPECT_NE(LogText().find("ERR\tC:\\Sub\\y.tmp\r\n\t* " + Err(ELOOP) + "\r\n"), std::string::npos);
 }
 
+TEST_F(RemovalTest, AMoveThatFailsLeavesNoFolderBehindInTheHoldingFolder) {
+  Box.WriteFile("c/Tidro$$$.$$$/Keep/k.tmp", "held before");
+  Box.WriteFile("c/Tidro$$$.$$$/a/other.tmp", "held before");
+  Box.WriteFile("c/a/b/c/x.tmp", "x");
+  Box.WriteFile("c/new/deep/y.tmp", "y");
+  // Found as another file: it changed between the search and its turn.
+  const auto stranger = Platform.FindFile("C:\\Tidro$$$.$$$\\Keep\\k.tmp");
+  ASSERT_TRUE(stranger && stranger->Identity.Known());
+  R.MoveToHoldingFolder("C:\\a\\b\\c\\x.tmp", 1, stranger->Identity);
+  R.MoveToHoldingFolder("C:\\new\\deep\\y.tmp", 1, stranger->Identity);
+  EXPECT_EQ(R.FilesFailed, 2);
+  EXPECT_TRUE(Box.Exists("c/a/b/c/x.tmp"));
+  EXPECT_TRUE(Box.Exists("c/new/deep/y.tmp"));
+  // The folders made for them are gone; what was there before, and its files, stay.
+  EXPECT_FALSE(Box.Exists("c/Tidro$$$.$$$/a/b"));
+  EXPECT_FALSE(Box.Exists("c/Tidro$$$.$$$/new"));
+  EXPECT_EQ(Box.ReadFile("c/Tidro$$$.$$$/a/other.tmp"), "held before");
+  EXPECT_EQ(Box.ReadFile("c/Tidro$$$.$$$/Keep/k.tmp"), "held before");
+
+  // A link to an empty folder, in the holding folder: the move fails on it, and neither the
+  // link nor the folder it leads to is taken away.
+  Box.MakeDir("empty");
+  if (!test::MakeLink(Box.Path("empty"), Box.Path("c/Tidro$$$.$$$/Linked")))
+    return;  // a test build that makes no links (MinGW) has checked all it can
+  Box.WriteFile("c/Linked/z.tmp", "z");
+  R.MoveToHoldingFolder("C:\\Linked\\z.tmp", 1);
+  EXPECT_EQ(R.FilesFailed, 3);
+  EXPECT_TRUE(std::filesystem::is_symlink(Box.Path("c/Tidro$$$.$$$/Linked")));
+  EXPECT_TRUE(std::filesystem::is_directory(Box.Path("empty")));
+  EXPECT_TRUE(Box.Exists("c/Linked/z.tmp"));
+}
+
 TEST_F(RemovalTest, DeletePermanentlyFailsOnAReadOnlyFile) {
   const std::string ro = Box.WriteFile("c/ro.tmp", "1234");
   ASSERT_EQ(chmod(ro.c_str(), 0444), 0);

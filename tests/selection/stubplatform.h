@@ -41,6 +41,7 @@ class TStubPlatform : public IPlatform {
   }
   int SetFileAttributes(const std::string&, uint32_t) override { return 2; }
   int ForceDirectories(const std::string&) override { return 2; }
+  int RemoveEmptyFolder(const std::string&) override { return 2; }
   bool FileExists(const std::string&) override { return false; }
   std::optional<std::string> GetShortPathName(const std::string& path) override {
     ++ShortNameQueries;

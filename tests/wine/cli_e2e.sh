@@ -222,6 +222,7 @@ code=$?
 set -e
 expect_eq "restore of a non-ASCII folder: exit code" 0 "$code"
 expect_eq "the restored file" 123 "$(cat "$box/d/Σκουπίδια/ψ.tmp" 2>&1)"
+[ ! -e "$box/d/Tidro\$\$\$.\$\$\$/Σκουπίδια" ] || fail "the emptied held folder stayed"
 
 # ---- the list commands: rename, remove, export and import keep the names ---------------
 cli rename 22 'Άχρηστα 2' >/dev/null
@@ -285,8 +286,8 @@ expect_eq "files in use stay, with their content" "./bin.tmp 12
 ./hold.dat 123" "$(cd "$box/d/busy" && for f in $(find . -type f | sort); do
   echo "$f $(cat "$f")"
 done)"
-expect_eq "nothing in use reached the holding folder" "" \
-  "$(find "$box/d/Tidro\$\$\$.\$\$\$" -path '*/busy/*' -type f)"
+expect_eq "nothing in use reached the holding folder, not even a folder for it" "" \
+  "$(find "$box/d/Tidro\$\$\$.\$\$\$" -path '*/busy*')"
 [ ! -d "$trash/files" ] || fail "a file in use went to the trash"
 # Once the program lets go, the same run removes them.
 rm -f "$box/p/tidro.LOG.TXT"
