@@ -8,9 +8,12 @@
 // The random choices come from one seed, printed in the output; TIDRO_SOAK_SEED replays
 // them (the timing of the processes themselves cannot be replayed).
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,15 +22,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "junktypes/junkwords.h"
 #include "junktypes/listfile.h"
+#include "runs/runtexts.h"
+#include "support/localusers.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
@@ -529,6 +537,454 @@ TEST_F(Soak, TwoUsersCleaningAtOnceWhileFilesChange) {
 
 TEST_F(Soak, TwoUsersCleaningAtOnceWhileFilesChangeAndRunsAreKilled) {
   CleanRounds(true);
+}
+
+// ---- A second user attacks the runs of the first on a shared disk ----------------------
+
+// Whether the entry at `host` is reachable by `user` for reading: run as that user.
+bool UserCanRead(const test::TLocalUser& user, const std::string& host) {
+  return test::RunAsUser(user, [&] {
+           const int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+           if (fd < 0) return 1;
+           close(fd);
+           return 0;
+         }) == 0;
+}
+
+// The trashed entries of a trash folder (host path): host path its info file names -> host
+// path of the trashed entry. A Path relative to the top folder `top` is read below it.
+std::map<std::string, std::string> TrashEntries(const std::string& trash, const std::string& top) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(trash + "/files", ec)) {
+    const std::string name = entry.path().filename().string();
+    std::string info;
+    {
+      std::ifstream in(trash + "/info/" + name + ".trashinfo");
+      std::stringstream text;
+      text << in.rdbuf();
+      info = text.str();
+    }
+    const size_t at = info.find("\nPath=");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "trashed without an info file: " << entry.path();
+      continue;
+    }
+    std::string path = DecodePercent(info.substr(at + 6, info.find('\n', at + 6) - (at + 6)));
+    if (!path.empty() && path[0] != '/') path = top + "/" + path;
+    out[path] = entry.path().string();
+  }
+  return out;
+}
+
+// What the attacker did before and during a round.
+struct TAttack {
+  bool PreHolding = false;   // made Tidro$$$.$$$ his own, open to all
+  bool LinkHolding = false;  // put a link to his folder there
+  bool PreTrash = false;     // made .Trash-<uid> of the victim his own
+  bool LinkTrash = false;    // put a link to his folder there
+  bool Swapper = false;      // swaps links into those places while the run goes
+};
+
+// A swapper: as the attacker, keeps renaming the victim's trash and holding folders at the
+// drive's top into his own folder and linking his folder in their place, until stopped.
+class TSwapper {
+ public:
+  TSwapper(const test::TLocalUser& bob, const std::string& top, const std::string& trap,
+           const std::vector<std::string>& names) {
+    Pid_ = fork();
+    if (Pid_ != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(bob.Gid) != 0 || setuid(bob.Uid) != 0) _exit(1);
+    for (int n = 0;; ++n) {
+      for (const std::string& name : names) {
+        const std::string place = top + "/" + name;
+        rename(place.c_str(), (trap + "/stolen-" + std::to_string(n) + name).c_str());
+        symlink(trap.c_str(), place.c_str());
+      }
+      usleep(200);
+    }
+  }
+  ~TSwapper() { Stop(); }
+  void Stop() {
+    if (Pid_ <= 0) return;
+    kill(Pid_, SIGKILL);
+    waitpid(Pid_, nullptr, 0);
+    Pid_ = -1;
+  }
+
+ private:
+  pid_t Pid_ = -1;
+};
+
+// The victim cleans her files, in private and in open folders of a shared disk (sticky, or
+// open to all without the sticky bit), with each method, while the attacker pre-makes and
+// swaps the folders her run puts files in. Afterwards each of her files is in place, in a
+// trash of hers with its info file, held in a holding folder only she can reach, or (by the
+// delete method) gone; none is in the attacker's folders or readable by him where it was not
+// before, and every log line matches the disk.
+TEST_F(Soak, AnotherUserAttacksTheRunsOfAUserOnASharedDisk) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  std::mt19937_64 rng(SoakSeed() + 3);
+  ASSERT_EQ(chmod(Box.Root().c_str(), 0755), 0);
+  test::TRunOptions asAlice = Cli.Options;
+  asAlice.AsUser = &alice;
+  for (const char* folder : {"bin", "home", "registry"}) {
+    Box.MakeDir(folder);
+    test::ChownTo(Box.Path(folder), alice);
+  }
+  test::ChownTo(Cli.Path(), alice);
+  const std::string uid = std::to_string(alice.Uid);
+  int rounds = 0, refused = 0, swaps = 0;
+  for (const mode_t topMode : {mode_t(01777), mode_t(0777)}) {
+    for (int method = 0; method < 3; ++method) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", top mode " + std::to_string(topMode));
+      test::TExt4Drive drive(Box.Path("c"), topMode);
+      if (!drive.Ok()) GTEST_SKIP() << drive.Why();
+      const std::string top = drive.Path();
+      // Her files: two private folders and two open ones.
+      std::map<std::string, std::string> selected;  // host path -> content
+      std::set<std::string> privateFiles;
+      const TSandbox& box = Box;
+      auto own = [&](const std::string& host) { test::ChownTo(host, alice); };
+      own(box.MakeDir("c/s"));
+      for (int d = 0; d < 4; ++d) {
+        const std::string folder = "c/s/" + std::to_string(d);
+        own(box.MakeDir(folder));
+        chmod(box.Path(folder).c_str(), d % 2 ? 0755 : 0700);
+        for (int i = 0; i < 60; ++i) {
+          const std::string host = box.WriteFile(folder + "/f" + std::to_string(i) + ".tmp",
+                                                 "hers " + folder + std::to_string(i));
+          own(host);
+          chmod(host.c_str(), d % 2 ? 0644 : 0600);
+          selected[host] = "hers " + folder + std::to_string(i);
+          if (d % 2 == 0) privateFiles.insert(host);
+        }
+      }
+      // His folder, which every link he plants leads to.
+      const std::string trap = box.MakeDir("c/trap");
+      test::ChownTo(trap, bob);
+      chmod(trap.c_str(), 0777);
+      TAttack attack{Uniform(rng, 0, 3) == 0, false, Uniform(rng, 0, 3) == 0, false,
+                     Uniform(rng, 0, 1) == 1};
+      attack.LinkHolding = !attack.PreHolding && Uniform(rng, 0, 2) == 0;
+      attack.LinkTrash = !attack.PreTrash && Uniform(rng, 0, 2) == 0;
+      const std::string holding = top + "/Tidro$$$.$$$", trash = top + "/.Trash-" + uid;
+      EXPECT_EQ(test::RunAsUser(bob,
+                                [&] {
+                                  int bad = 0;
+                                  if (attack.PreHolding && mkdir(holding.c_str(), 0777)) ++bad;
+                                  if (attack.PreHolding) chmod(holding.c_str(), 0777);
+                                  if (attack.LinkHolding && symlink(trap.c_str(), holding.c_str()))
+                                    ++bad;
+                                  if (attack.PreTrash && mkdir(trash.c_str(), 0777)) ++bad;
+                                  if (attack.PreTrash) chmod(trash.c_str(), 0777);
+                                  if (attack.LinkTrash && symlink(trap.c_str(), trash.c_str()))
+                                    ++bad;
+                                  return bad;
+                                }),
+                0);
+      own(Box.WriteFile("bin/tidro.DAT", ListBytes(method)));
+      std::unique_ptr<TSwapper> swapper;
+      if (attack.Swapper) {
+        swapper = std::make_unique<TSwapper>(
+            bob, top, trap, std::vector<std::string>{".Trash-" + uid, "Tidro$$$.$$$"});
+        ++swaps;
+      }
+      const test::TRunResult run = test::RunProgram(Cli.Path(), {"--yes", "clean"}, asAlice);
+      if (swapper) swapper->Stop();
+      EXPECT_LE(run.ExitCode, 1) << run.Out << run.Err;
+      const TLogFiles log = LogFiles(Box.ReadFile("bin/tidro.LOG.TXT"));
+      std::set<std::string> done, failed;
+      for (const std::string& rel : log.Done)
+        done.insert(Box.Path(rel));
+      for (const std::string& rel : log.Failed)
+        failed.insert(Box.Path(rel));
+      refused += int(failed.size());
+
+      // Her trash folders: the home trash, and one at the drive's top only when it is a real
+      // folder of hers that nobody else can enter.
+      std::map<std::string, std::string> trashed =
+          TrashEntries(Box.Path("home/.local/share/Trash"), "/");
+      for (const std::string& candidate : {trash, top + "/.Trash/" + uid}) {
+        struct stat st;
+        if (lstat(candidate.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (st.st_uid != alice.Uid || (st.st_mode & 077) != 0) continue;
+        for (const auto& [path, at] : TrashEntries(candidate, top))
+          EXPECT_TRUE(trashed.emplace(path, at).second) << "trashed twice: " << path;
+      }
+      for (const auto& [path, at] : trashed)
+        EXPECT_TRUE(selected.count(path)) << "trashed, never selected: " << path << " at " << at;
+
+      for (const auto& [host, content] : selected) {
+        std::vector<std::string> places;
+        bool regular;
+        struct stat st;
+        if (lstat(host.c_str(), &st) == 0) places.push_back(host);
+        const auto t = trashed.find(host);
+        if (t != trashed.end()) places.push_back(t->second);
+        const std::string held = holding + host.substr(top.size());
+        if (lstat(held.c_str(), &st) == 0 && S_ISREG(st.st_mode)) places.push_back(held);
+        EXPECT_LE(places.size(), 1u) << "in two places: " << host;
+        if (places.empty()) {
+          EXPECT_EQ(method, 2) << "lost: " << host;
+          EXPECT_TRUE(done.count(host)) << "deleted without a log line: " << host;
+          continue;
+        }
+        const std::string at = places[0];
+        std::ifstream in(at);
+        std::stringstream text;
+        text << in.rdbuf();
+        (void)regular;
+        EXPECT_EQ(text.str(), content) << at;
+        EXPECT_EQ(done.count(host), at == host ? 0u : 1u)
+            << "the log and the disk differ: " << host;
+        if (at == host) continue;
+        // Wherever it went, the attacker reads it only where he could before.
+        if (privateFiles.count(host)) {
+          EXPECT_FALSE(UserCanRead(bob, at)) << "readable by the other user: " << at;
+        }
+        EXPECT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, alice.Uid) << at;
+        // Every folder above a held file is hers or root's, a real folder open to nobody else
+        // for writing.
+        if (at == held) {
+          for (std::string f = held.substr(0, held.rfind('/')); f.size() >= holding.size();
+               f = f.substr(0, f.rfind('/'))) {
+            ASSERT_EQ(lstat(f.c_str(), &st), 0) << f;
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << f;
+            EXPECT_TRUE(st.st_uid == alice.Uid || st.st_uid == 0) << f;
+            EXPECT_EQ(st.st_mode & 022, 0u) << f;
+          }
+        }
+      }
+      // Nothing of hers in his folder, by whatever name.
+      for (const auto& [rel, desc] : test::SnapshotTree(trap))
+        EXPECT_EQ(desc.find(" uid " + uid + " "), std::string::npos)
+            << "in the other user's folder: " << rel;
+      for (const std::string& host : failed)
+        EXPECT_TRUE(selected.count(host)) << "failed, never selected: " << host;
+      unlink(Box.Path("bin/tidro.LOG.TXT").c_str());
+      test::RemoveTree(Box.Path("home/.local/share/Trash"));
+      ++rounds;
+      if (HasFailure()) return;
+    }
+  }
+  std::cout << rounds << " rounds, " << swaps << " with links swapped in during the run, "
+            << refused << " files refused\n";
+}
+
+// ---- Files that change, are re-saved and held open while runs go; stops; forged journals --
+
+// A program that holds files open (by a descriptor, or only by a mapping) until stopped:
+// as the other user where there is one, so that nothing of the run's own user shows it.
+class THolder {
+ public:
+  THolder(const std::vector<std::string>& open, const std::vector<std::string>& mapped,
+          const test::TLocalUser* as) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    Pid_ = fork();
+    if (Pid_ != 0) {
+      close(ready[1]);
+      char c;
+      (void)!read(ready[0], &c, 1);
+      close(ready[0]);
+      return;
+    }
+    if (as && (setgroups(0, nullptr) != 0 || setgid(as->Gid) != 0 || setuid(as->Uid) != 0))
+      _exit(1);
+    for (const std::string& path : open)
+      (void)open_(path);
+    for (const std::string& path : mapped) {
+      const int fd = open_(path);
+      if (fd >= 0 && mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED) close(fd);
+    }
+    (void)!write(ready[1], "x", 1);
+    for (;;)
+      pause();
+  }
+  ~THolder() {
+    if (Pid_ <= 0) return;
+    kill(Pid_, SIGKILL);
+    waitpid(Pid_, nullptr, 0);
+  }
+
+ private:
+  static int open_(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+  pid_t Pid_ = -1;
+};
+
+// Rounds of a clean-up of small files ("less than 1 KB") and old files ("older than 1
+// month") with each method, while another program grows small files, writes to old ones,
+// re-saves old ones (a new file renamed over) and holds some of both open; some runs are
+// stopped with SIGTERM or SIGHUP at a random point, and a forged journal lies where the
+// journals of killed runs are. Afterwards every file the other program changed or held is in
+// place, the stopped runs ended as a stop does, nothing the journal named was touched, and
+// every other file is in one place or logged as deleted.
+TEST_F(Soak, FilesChangeAndAreHeldOpenWhileRunsGoAndStop) {
+  std::mt19937_64 rng(SoakSeed() + 4);
+  const test::TLocalUser* other = test::LocalUser(1);
+  const int64_t twoYearsAgo = int64_t(time(nullptr)) - 2 * 366 * 86400;
+  int rounds = 0, stopped = 0, changed = 0;
+  for (int method = 0; method < 3; ++method) {
+    for (int stop = 0; stop < 3; ++stop) {  // none, SIGTERM, SIGHUP
+      SCOPED_TRACE("method " + std::to_string(method) + ", stop " + std::to_string(stop));
+      TJunkList rows;
+      rows.push_back(TJunkFileObj::CreateFull("Small", true, method, {{"C:\\w", 0}}, {"*.sml"}, {},
+                                              false, 0, 0, 0, false, 0, 0, 0, true, ckBelow, 1, 0,
+                                              suKB));
+      rows.push_back(TJunkFileObj::CreateFull("Old", true, method, {{"C:\\w", 0}}, {"*.old"}, {},
+                                              false, 0, 0, 0, true, ckAbove, as1Month, 0, false, 0,
+                                              0, 0, suBytes));
+      Box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+      std::map<std::string, std::string> files;  // sandbox path -> content
+      for (int i = 0; i < 300; ++i) {
+        const std::string sml = "c/w/" + std::to_string(i % 6) + "/s" + std::to_string(i) + ".sml";
+        const std::string old = "c/w/" + std::to_string(i % 6) + "/o" + std::to_string(i) + ".old";
+        files[sml] = "small" + std::to_string(i);
+        files[old] = "old file " + std::to_string(i);
+        Box.WriteFile(sml, files[sml]);
+        test::SetFileTimes(Box.WriteFile(old, files[old]), twoYearsAgo);
+      }
+      Box.WriteFile("outside/precious.txt", "precious");
+      // A journal nobody holds that names a file outside every selection, as a killed run's
+      // own would name one of its claims.
+      Box.WriteFile("home/.local/share/tidro/tidro.claims/forged.journal",
+                    "T " + Box.Path("outside") + " precious.txt\nI " +
+                        Box.Path("outside/precious.txt") + " " + Box.Path("outside/none") + "\nC " +
+                        Box.Path("outside") + " precious.txt kept.txt 1 1 0 0\n");
+      chmod(Box.Path("home/.local/share/tidro/tidro.claims").c_str(), 0700);
+
+      // What the other program does, each file once.
+      std::vector<std::string> names;
+      for (const auto& [rel, content] : files)
+        names.push_back(rel);
+      std::shuffle(names.begin(), names.end(), rng);
+      std::vector<std::string> held, mapped, grow, write, resave;
+      for (size_t i = 0; i < 90; ++i) {
+        const std::string& rel = names[i];
+        const bool small = rel.back() == 'l';
+        (i < 15 ? held : i < 25 ? mapped : small ? grow : i < 60 ? write : resave).push_back(rel);
+      }
+      std::vector<std::string> heldHost, mappedHost;
+      for (const auto& rel : held)
+        heldHost.push_back(Box.Path(rel));
+      for (const auto& rel : mapped)
+        mappedHost.push_back(Box.Path(rel));
+      if (other) {
+        for (const auto& rel : held)
+          chmod(Box.Path(rel).c_str(), 0644);
+        chmod(Box.Root().c_str(), 0755);
+      }
+      THolder holder(heldHost, mappedHost, other);
+      std::set<std::string> changedHere;  // changed in place by the other program
+      std::map<std::string, std::string> resaved;
+      std::atomic<bool> quit{false};
+      std::thread writer([&] {
+        std::vector<std::string> plan = grow;
+        plan.insert(plan.end(), write.begin(), write.end());
+        plan.insert(plan.end(), resave.begin(), resave.end());
+        std::shuffle(plan.begin(), plan.end(), rng);
+        for (const std::string& rel : plan) {
+          if (quit) return;
+          const std::string host = Box.Path(rel);
+          if (std::find(resave.begin(), resave.end(), rel) != resave.end()) {
+            // The new file takes the old one's place in one step, as an editor's save does;
+            // when the run took the old one first there is nothing to re-save.
+            const std::string temp = host + ".new~";
+            const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0) continue;
+            (void)!::write(fd, "re-saved", 8);
+            close(fd);
+            if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, host.c_str(), RENAME_EXCHANGE) == 0)
+              resaved[rel] = "re-saved";
+            unlink(temp.c_str());
+          } else {
+            const int fd = open(host.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW);
+            if (fd < 0) continue;  // already taken
+            const std::string more = rel.back() == 'l' ? std::string(5000, 'x') : "!";
+            if (::write(fd, more.data(), more.size()) == ssize_t(more.size()))
+              changedHere.insert(rel);
+            close(fd);
+          }
+          SleepMs(1);
+        }
+      });
+      auto run = Cli.Start({"--yes", "clean"});
+      if (stop) {
+        SleepMs(Uniform(rng, 5, 200));
+        // The signal goes to the run as systemd, shutdown or a terminal that closes send it.
+        run->Signal(stop == 1 ? SIGTERM : SIGHUP);
+      }
+      const test::TRunResult r = run->Wait();
+      quit = true;
+      writer.join();
+      changed += int(changedHere.size() + resaved.size());
+      const std::string log = Box.ReadFile("bin/tidro.LOG.TXT");
+      const bool wasStopped = log.find(kHaltedLine) != std::string::npos;
+      if (stop && r.ExitCode != 1 && r.ExitCode != 0) {
+        EXPECT_EQ(r.ExitCode, 4) << r.Out << r.Err;
+        EXPECT_TRUE(wasStopped) << log;
+      } else {
+        EXPECT_LE(r.ExitCode, 1) << r.Out << r.Err;
+      }
+      stopped += wasStopped;
+      // A run stopped before it began has no log; every log that began has its trailer.
+      if (!log.empty()) {
+        EXPECT_NE(log.find("Tidro finished at "), std::string::npos) << "no trailer: " << log;
+      }
+      const TLogFiles logged = LogFiles(log);
+      const std::set<std::string> done(logged.Done.begin(), logged.Done.end());
+
+      const TTreeSnapshot after = SnapshotSandbox(Box);
+      for (const auto& [rel, desc] : after)
+        EXPECT_EQ(rel.find(".claim"), std::string::npos) << "left under a private name: " << rel;
+      bool found;
+      EXPECT_EQ(ContentOf(after, "outside/precious.txt", found), "precious")
+          << "a forged journal reached a file";
+      const std::map<std::string, std::string> trashed =
+          TrashedFiles(Box, "home/.local/share/Trash", after);
+      for (const auto& [rel, content] : files) {
+        const std::string here = ContentOf(after, rel, found);
+        const bool inPlace = found;
+        const bool kept = std::find(held.begin(), held.end(), rel) != held.end() ||
+                          std::find(mapped.begin(), mapped.end(), rel) != mapped.end() ||
+                          changedHere.count(rel) || resaved.count(rel);
+        if (kept) {
+          if (resaved.count(rel)) {
+            EXPECT_EQ(here, "re-saved") << rel;
+          }
+          EXPECT_TRUE(inPlace) << "taken although the other program "
+                               << (resaved.count(rel)       ? "re-saved"
+                                   : changedHere.count(rel) ? "changed"
+                                                            : "held")
+                               << " it: " << rel;
+          EXPECT_EQ(done.count(rel), 0u) << "logged as removed, yet kept: " << rel;
+          continue;
+        }
+        std::vector<std::string> places;
+        if (inPlace) places.push_back(here);
+        const std::string heldAt = std::string(kHeld) + rel.substr(2);
+        const std::string inHolding = ContentOf(after, heldAt, found);
+        if (found) places.push_back(inHolding);
+        if (trashed.count(rel)) places.push_back(trashed.at(rel));
+        EXPECT_LE(places.size(), 1u) << "in two places: " << rel;
+        if (places.empty()) {
+          EXPECT_EQ(method, 2) << "lost: " << rel;
+        } else {
+          EXPECT_EQ(places[0], content) << rel;
+        }
+        EXPECT_EQ(done.count(rel), inPlace ? 0u : 1u) << "the log and the disk differ: " << rel;
+      }
+      test::RemoveTree(Box.Path("c"));
+      test::RemoveTree(Box.Path("home/.local/share/Trash"));
+      unlink(Box.Path("bin/tidro.LOG.TXT").c_str());
+      ++rounds;
+      if (HasFailure()) return;
+    }
+  }
+  std::cout << rounds << " rounds, " << stopped << " stopped by a signal, " << changed
+            << " files changed or re-saved during runs\n";
 }
 
 // The names of the temporaries a save of `target` leaves in its folder.
