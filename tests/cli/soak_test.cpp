@@ -834,7 +834,7 @@ TEST_F(Soak, FilesChangeAndAreHeldOpenWhileRunsGoAndStop) {
                                               false, 0, 0, 0, false, 0, 0, 0, true, ckBelow, 1, 0,
                                               suKB));
       rows.push_back(TJunkFileObj::CreateFull("Old", true, method, {{"C:\\w", 0}}, {"*.old"}, {},
-                                              false, 0, 0, 0, true, ckAbove, as1Month, 0, false, 0,
+                                              false, 0, 0, 0, true, ckBelow, as1Month, 0, false, 0,
                                               0, 0, suBytes));
       Box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
       std::map<std::string, std::string> files;  // sandbox path -> content
