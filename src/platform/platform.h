@@ -385,6 +385,9 @@ class IPlatform {
   virtual int ShellOpen(const std::string& hostPath) = 0;
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
+  // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to
+  // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
+  virtual unsigned WalkThreads() { return 1; }
 };
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws

@@ -31,6 +31,8 @@
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
 #include "platform/syserror.h"
+#include "platform/usablecpus.h"
+#include "util/threadcount.h"
 
 namespace tidro {
 
@@ -399,6 +401,9 @@ class TPosixPlatform : public IPlatform {
     int nice = getpriority(PRIO_PROCESS, tid);
     if (nice == -1 && errno != 0) return;
     setpriority(PRIO_PROCESS, tid, nice + 1);
+  }
+  unsigned WalkThreads() override {
+    return WalkThreadCount(std::getenv("TIDRO_THREADS"), UsableCpus());
   }
 
  private:

@@ -361,7 +361,7 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   Progress_ = Progress;
   Stop_ = false;
   Walker_ = std::this_thread::get_id();
-  if (Threads == 0) Threads = std::max(1u, std::thread::hardware_concurrency());
+  if (Threads == 0) Threads = std::max(1u, Platform_.WalkThreads());
   // Shorter folders first: a folder entry below another is reached by that one's walk and
   // read there, once for both.
   std::vector<size_t> order(Units_.size());

@@ -84,7 +84,8 @@ class TFolderWalk {
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;
 
-  // Reads the folders with `Threads` threads (the calling one included; 0: one per core).
+  // Reads the folders with `Threads` threads (the calling one included; 0: as many as the
+  // platform gives a walk, see IPlatform::WalkThreads).
   // Whatever their number, each type's findings come out in the order of a walk by one
   // thread. PollStop is asked on the calling thread only, before each folder and at least
   // every few milliseconds while it waits; a stop ends the reads of every thread.
