@@ -322,14 +322,15 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
       Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
-    specs.insert(specs.end(), type->DeleteSpecs.begin(), type->DeleteSpecs.end());
+    for (const std::string& spec : type->DeleteSpecs)
+      specs.emplace_back(SearchSpec(spec));
   Dispatch_ = std::make_unique<TDispatch>(specs);
   for (size_t t = 0; t < Types_.size(); ++t) {
     const TJunkFileObj& type = *Types_[t];
     for (size_t s = 0; s < type.DeleteSpecs.size(); ++s) {
       Dispatch_->Type.push_back(uint32_t(t));
       Dispatch_->Spec.push_back(uint32_t(s));
-      Dispatch_->HasNoExtension.push_back(HasNoExtension(type.DeleteSpecs[s]));
+      Dispatch_->HasNoExtension.push_back(HasNoExtension(SearchSpec(type.DeleteSpecs[s])));
     }
     auto scan = std::make_unique<TTypeScan>();
     scan->Restrictions = std::make_unique<TRestrictionChecker>(Platform, type);
