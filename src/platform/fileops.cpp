@@ -104,8 +104,9 @@ int CheckEntry(const struct statx& sx, const TActGuard& guard) {
   return 0;
 }
 
-// A lease that another process breaks sends this process a signal (SIGIO), whose default
-// action would end it; the break is read from the lease itself (LeaseHolds).
+// A lease that another process breaks sends its taker a signal (SIGIO), whose default action
+// would end the program, until the lease is told to send none; the break is read from the
+// lease itself (LeaseHolds).
 void NoteLeaseBreaks(int) {}
 void KeepLeaseBreaksHarmless() {
   static std::once_flag once;
@@ -138,6 +139,8 @@ int HoldUnused(int dir, const std::string& claimed, const struct statx& sx,
         !IdentityOf(fx).Matches(id))
       return kErrFileChanged;
     if (fcntl(fd.Get(), F_SETLEASE, F_WRLCK) == 0) {
+      // A break is read from the lease itself: no signal for it from here on.
+      fcntl(fd.Get(), F_SETOWN, 0);
       // An overlay grants the lease while the file is mapped into a process's memory.
       struct statfs fs;
       if (fstatfs(fd.Get(), &fs) == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC &&
