@@ -307,8 +307,8 @@ class IPlatform {
   // ---- Runs ---------------------------------------------------------------------------
   // Called before each junk file type of a clean-up run is searched: the drive roots are
   // held open until EndRemovals, so that every operation resolves beneath the folder that
-  // was the root when the run began, and the files that running programs hold open are
-  // read afresh.
+  // was the root when the run began, and until then every removal refuses a file that a
+  // running program holds at the moment it would act (kErrFileInUse).
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
   // The stop event of one search owner (a window's run, the wizard's count), unsignalled.

@@ -603,6 +603,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
     ++Count;
     Put<uint8_t>(Record, uint8_t(outcome));
     Put<int64_t>(Record, int64_t(entry.Size()));
+    Put<uint64_t>(Record, entry.LastWriteTime);
     Put<uint64_t>(Record, entry.Identity.Device);
     Put<uint64_t>(Record, entry.Identity.Inode);
     Put<uint32_t>(Record, entry.Identity.Kind);
@@ -634,6 +635,7 @@ bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
         for (uint32_t k = 0; k < count; ++k) {
           match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
           match.Size = Take<int64_t>(in, pos);
+          match.LastWriteTime = Take<uint64_t>(in, pos);
           match.Identity.Device = Take<uint64_t>(in, pos);
           match.Identity.Inode = Take<uint64_t>(in, pos);
           match.Identity.Kind = Take<uint32_t>(in, pos);

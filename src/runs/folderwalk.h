@@ -55,6 +55,7 @@ struct TWalkMatch {
   std::string_view Name;
   TMatchOutcome Outcome = TMatchOutcome::Passed;
   int64_t Size = 0;
+  uint64_t LastWriteTime = 0;  // as the find record gives it
   TFileIdentity Identity;
 };
 
@@ -139,9 +140,10 @@ class TFolderWalk {
 };
 
 // The walk shared by the types of one clean-up or test run. The types are processed one
-// after the other from what the walk found; a file that an earlier type of a clean-up run
-// handed to its removal is looked at afresh before a later type acts on it, so that a file
-// removed is not seen again and one that stayed is tried again.
+// after the other from what the walk found, and every file is looked at afresh just before
+// its type hands it on: one that is gone is not seen, one that grew, was written to or was
+// replaced by a new file of its name is judged as it is then (a file that an earlier type of
+// a clean-up run removed is not seen again, one that stayed is tried again).
 struct TRunWalk {
   std::unique_ptr<TFolderWalk> Walk;
   bool Removes = false;  // a clean-up run (a test run removes nothing)
