@@ -131,6 +131,11 @@ int RunCli(int argc, char** argv) {
     TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes,
                     flags,     std::cout,   std::cerr,     options};
     return it->Run(ctx);
+  } catch (const TUnsafeFileError& e) {
+    // A file of the program that another user could replace ends the command as a list
+    // that cannot be read does.
+    std::cerr << "tidro-cli: " << e.what() << "\n";
+    return ceDamagedList;
   } catch (const std::exception& e) {
     std::cerr << "tidro-cli: " << e.what() << "\n";
     return ceUsage;

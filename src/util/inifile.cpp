@@ -186,6 +186,8 @@ std::optional<std::string> TIniFile::ReadValue(std::string_view section,
   try {
     if (!Platform_.HostFileExists(FileName_)) return std::nullopt;
     text = Platform_.ReadHostFile(FileName_);
+  } catch (const TUnsafeFileError&) {
+    throw;  // settings another user could have written are not taken for defaults either
   } catch (const std::exception&) {
     return std::nullopt;  // an unreadable settings file gives the defaults
   }
@@ -215,6 +217,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     TIniText text(old);
     text.WriteValue(section, key, value);
     Platform_.WriteHostFileAtomic(FileName_, text.Text());
+  } catch (const TUnsafeFileError&) {
+    throw;
   } catch (const std::exception&) {
     throw std::runtime_error("Unable to write to " + FileName_);
   }
