@@ -153,7 +153,20 @@ int OpenOwnFile(const std::string& path, int flags, mode_t mode) {
   // waited for; the file is emptied only once it is known to be the user's.
   const int fd = openat(folder.Get(), name.c_str(),
                         (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // A file of another user that this user may not even open (his lock of mode 0600, say)
+    // is reported for what it is; nothing was opened, so the entry's own data serve.
+    const int err = errno;
+    struct stat entry, dir;
+    if ((err == EACCES || err == EPERM) &&
+        fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstat(folder.Get(), &dir) == 0) {
+      const TOwnFileProblem problem = JudgeOwnFile(dir, &entry, geteuid(), PrivateGroup);
+      if (!problem.Reason.empty()) ThrowUnsafeFile(Join(folderPath, name), problem, folderPath);
+    }
+    errno = err;
+    return -1;
+  }
   struct stat file, dir;
   int err = fstat(fd, &file) == 0 && fstat(folder.Get(), &dir) == 0 ? 0 : errno;
   if (!err) {

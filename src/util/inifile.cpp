@@ -186,10 +186,10 @@ std::optional<std::string> TIniFile::ReadValue(std::string_view section,
   try {
     if (!Platform_.HostFileExists(FileName_)) return std::nullopt;
     text = Platform_.ReadHostFile(FileName_);
-  } catch (const TUnsafeFileError&) {
-    throw;  // settings another user could have written are not taken for defaults either
   } catch (const std::exception&) {
-    return std::nullopt;  // an unreadable settings file gives the defaults
+    // An unreadable settings file gives the defaults; so does one another user could have
+    // written (the desktop program refuses to start with it, see CheckProgramFiles).
+    return std::nullopt;
   }
   return TIniText(text).ReadValue(section, key);
 }
@@ -218,7 +218,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     text.WriteValue(section, key, value);
     Platform_.WriteHostFileAtomic(FileName_, text.Text());
   } catch (const TUnsafeFileError&) {
-    throw;
+    throw;  // its own message names the file, its owner and the rule
   } catch (const std::exception&) {
     throw std::runtime_error("Unable to write to " + FileName_);
   }
