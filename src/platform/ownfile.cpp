@@ -102,15 +102,25 @@ void ThrowUnsafeFile(const std::string& path, const TOwnFileProblem& problem,
 
 TFd OpenOwnFolder(const std::string& folder, const std::string& forFile) {
   TFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return fd;
   struct stat st;
-  if (fstat(fd.Get(), &st) != 0) return TFd();
+  if (!fd) {
+    // A folder of another user that this user may not even open is reported for what it
+    // is (nothing was opened, so the entry's own data serve).
+    const int err = errno;
+    if ((err != EACCES && err != EPERM) || stat(folder.c_str(), &st) != 0) {
+      errno = err;
+      return fd;
+    }
+  } else if (fstat(fd.Get(), &st) != 0) {
+    return TFd();
+  }
   const TOwnFileProblem problem = JudgeOwnFile(st, nullptr, geteuid(), PrivateGroup);
   if (!problem.Reason.empty()) {
     TOwnFileProblem shown = problem;
     shown.InFolder = !forFile.empty();
     ThrowUnsafeFile(forFile.empty() ? folder : forFile, shown, folder);
   }
+  if (!fd) errno = EACCES;
   return fd;
 }
 

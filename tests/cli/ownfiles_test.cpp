@@ -149,11 +149,14 @@ TEST(OwnFilesOnASharedMachine, APerUserFolderOrLockAnotherUserCouldHoldIsRefused
   struct {
     const char* Name;
     mode_t FolderMode;
-    bool HisLock;
+    std::string His;      // an entry of bob's in her per-user folder ("" none)
     std::string Refused;  // below the sandbox
   } cases[] = {
-      {"her per-user folder anyone may write", 0777, false, "alice/.local/share/tidro"},
-      {"a run lock there that is his", 0700, true, "alice/.local/share/tidro/tidro.run.lock"},
+      {"her per-user folder anyone may write", 0777, "", "alice/.local/share/tidro"},
+      {"a run lock there that is his", 0700, "tidro.run.lock",
+       "alice/.local/share/tidro/tidro.run.lock"},
+      {"a journal folder there that is his", 0700, "tidro.claims/",
+       "alice/.local/share/tidro/tidro.claims"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -165,10 +168,12 @@ TEST(OwnFilesOnASharedMachine, APerUserFolderOrLockAnotherUserCouldHoldIsRefused
       test::ChownTo(m.Box.Path(part), alice);
     ASSERT_EQ(chmod(folder.c_str(), c.FolderMode), 0);
     test::ChownTo(m.Box.WriteFile("alice/.local/share/tidro/tidro.DAT", DeleteDocsList()), alice);
-    if (c.HisLock) {
-      const std::string lock = m.Box.WriteFile("alice/.local/share/tidro/tidro.run.lock");
-      test::ChownTo(lock, bob);
-      chmod(lock.c_str(), 0600);
+    if (!c.His.empty()) {
+      const std::string his = "alice/.local/share/tidro/" + c.His;
+      const std::string entry =
+          his.back() == '/' ? m.Box.MakeDir(his.substr(0, his.size() - 1)) : m.Box.WriteFile(his);
+      test::ChownTo(entry, bob);
+      chmod(entry.c_str(), his.back() == '/' ? 0700 : 0600);
     }
     const auto r = RunProgram(program, {"clean"}, m.Her(&alice));
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
