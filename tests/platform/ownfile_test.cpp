@@ -13,9 +13,12 @@
 
 #include "platform/atomicfile.h"
 #include "platform/platform.h"
+#include "platform/programlocation.h"
 #include "platform/userhome.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"
+#include "util/inifile.h"
+#include "util/programfiles.h"
 
 namespace tidro {
 namespace {
@@ -235,6 +238,24 @@ TEST(OwnFileOpen, RefusesWhatAnotherUserCouldReplaceAndKeepsTheUsersOwnLinks) {
   });
   EXPECT_EQ(rc, 0);
   EXPECT_FALSE(box.Exists("open/tidro.run.lock"));
+}
+
+// The desktop program's start: a settings file of another user beside the program ends it
+// before any window opens; the same files of the user's own pass.
+TEST(OwnFileOpen, TheStartCheckRefusesSettingsAnotherUserOwns) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  TSandbox box;
+  auto platform = CreatePosixPlatform({{'C', box.Root()}});
+  const TProgramFiles files = TProgramFiles::ForProgram(box.Path("bin/tidro"));
+  box.WriteFile("bin/tidro.DAT");
+  const std::string ini = box.WriteFile("bin/tidro.INI", "[Main]\n");
+  EXPECT_NO_THROW(CheckProgramFiles(*platform, files));
+  test::ChownTo(ini, bob);
+  EXPECT_THROW(CheckProgramFiles(*platform, files), TUnsafeFileError);
+  // Read for its values, his settings give the defaults: none of his is taken.
+  box.WriteFile("bin/tidro.INI", "[Main]\nLeft=7\n");
+  test::ChownTo(ini, bob);
+  EXPECT_EQ(TIniFile(*platform, ini).ReadInteger("Main", "Left", -1), -1);
 }
 
 }  // namespace
