@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/programlocation.h"
 #include "platform/userhome.h"
+#include "support/envguard.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"
 #include "util/inifile.h"
@@ -182,6 +183,28 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
     EXPECT_EQ(f.ConfigHome, c.ConfigHome);
     EXPECT_EQ(!notes.empty(), c.Noted) << notes;
   }
+}
+
+// On the real file system: a HOME that is the user's own through a link counts; one that
+// leads to another user's folder does not.
+TEST(UserFolders, AHomeThroughALinkCountsByTheFolderItLeadsTo) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  TSandbox box;
+  test::TEnvGuard env;
+  env.Unset("XDG_DATA_HOME");
+  env.Unset("XDG_CONFIG_HOME");
+  env.Unset("XDG_CACHE_HOME");
+  const std::string own = box.MakeDir("real-home");
+  ASSERT_EQ(symlink(own.c_str(), box.Path("home").c_str()), 0);
+  env.Set("HOME", box.Path("home"));
+  EXPECT_EQ(UserFolders().Home, box.Path("home"));
+  EXPECT_EQ(UserFolders().DataHome, box.Path("home") + "/.local/share");
+  const std::string hers = box.MakeDir("her-home");
+  test::ChownTo(hers, alice);
+  ASSERT_EQ(symlink(hers.c_str(), box.Path("her-link").c_str()), 0);
+  env.Set("HOME", box.Path("her-link"));
+  EXPECT_NE(UserFolders().Home, box.Path("her-link"));
+  EXPECT_EQ(UserFolders().DataHome.rfind(box.Path("her-link"), 0), std::string::npos);
 }
 
 // The opens on a real file system, as root: files another user made (or links he planted)
