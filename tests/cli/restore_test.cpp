@@ -256,7 +256,7 @@ TEST_F(CliRestore, ALinkOnTheWayBackIsNeverFollowed) {
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(Changes(before), Sorted({"+ c/x", "- " + kHeld + "x"}));
   EXPECT_EQ(r.Err, "tidro-cli: 2 files stayed in the holding folder:\ntidro-cli: " +
-                       Box.Path("c/h/a.tmp") + ": Not a directory\ntidro-cli: " +
+                       Box.Path("c/h/a.tmp") + ": Too many levels of symbolic links\ntidro-cli: " +
                        Box.Path("c/h/sub/b.tmp") + ": Too many levels of symbolic links\n");
   EXPECT_EQ(CountOf(Box.ReadFile("bin/tidro.LOG.TXT"), "ERR\t"), 2u);
   EXPECT_EQ(Box.ReadFile("elsewhere/e.tmp"), "e");
