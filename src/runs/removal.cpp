@@ -284,21 +284,25 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
   // only once the file is known to be there: a file that is gone leaves the older copy alone.
   // A link there is replaced itself; its target is never touched. The folders are made on
   // the way and every one is checked: a link there would move the file somewhere else.
+  bool vanished = false;
   for (int attempt = 0; error == 0 && attempt < kHoldAttempts; ++attempt) {
     error = CheckHoldingPath(target);
     if (error == 0) error = Platform_.HoldFile(Path, target, Id);
     if (error != ENOENT) break;
     // Gone: the file itself (nothing more to do) or the folder made for it (made again).
     const auto found = Platform_.FindFile(Path);
-    if (!found || (Id.Known() && !found->Identity.SameEntry(Id))) break;
+    vanished = !found || (Id.Known() && !found->Identity.SameEntry(Id));
+    if (vanished) break;
   }
   if (error == 0) {
     Removed(Path, Size, true);
     return;
   }
-  // The folders made for a file that did not come are not left behind. Another run that
-  // fills one of them meanwhile makes it again.
-  RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
+  // The folders made for a file that did not come are not left behind, unless the file went
+  // away: then another run most likely took it and is filling those very folders (should its
+  // move fail, it takes them away itself). A run that fills a folder taken away meanwhile
+  // makes it again.
+  if (!vanished) RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
   Failed(Path, error, Size);
 }
 
