@@ -252,6 +252,14 @@ TEST_F(CliRestore, ALinkOnTheWayBackIsNeverFollowed) {
   Box.WriteFile("elsewhere/e.tmp", "e");
   ASSERT_EQ(symlink(Box.Path("elsewhere").c_str(), Box.Path(kHeld + "x").c_str()), 0);
   const auto before = test::SnapshotTree(Box.Root());
+  // A dry run meets the same links on the way back and says what the restore will do.
+  const auto dry = Cli.Run({"restore", "--dry-run"});
+  EXPECT_EQ(dry.ExitCode, 1);
+  EXPECT_EQ(
+      dry.Out.substr(0, dry.Out.find("Tidro would")),
+      "would stay held: " + Box.Path("c/h/a.tmp") +
+          ": Too many levels of symbolic links\nwould stay held: " + Box.Path("c/h/sub/b.tmp") +
+          ": Too many levels of symbolic links\nwould move back: " + Box.Path("c/x") + "\n");
   const auto r = Cli.Run({"restore"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(Changes(before), Sorted({"+ c/x", "- " + kHeld + "x"}));
