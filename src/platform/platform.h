@@ -92,6 +92,11 @@ constexpr int kErrNotOwnFile = 0x10031;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
+// The file time of a date before the year 1, which a file system may hold (tmpfs, btrfs)
+// but no calendar date expresses: its top bit is set, so the conversion to local time is
+// refused, as the system refuses it, and the file has no date.
+constexpr uint64_t kNoFileTime = ~uint64_t(0);
+
 struct TFindData {
   uint32_t Attributes = 0;
   uint64_t CreationTime = 0;

@@ -1,5 +1,6 @@
 #include "support/localusers.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/mount.h>
@@ -120,6 +121,48 @@ TTmpfsDrive::TTmpfsDrive(const std::string& folder, mode_t mode) : Path_(folder)
 TTmpfsDrive::~TTmpfsDrive() {
   if (Mounted_) umount2(Path_.c_str(), MNT_DETACH);
   rmdir(Path_.c_str());
+}
+
+TExt4Drive::TExt4Drive(const std::string& folder, mode_t mode)
+    : Path_(folder), Image_(folder + ".img") {
+  if (geteuid() != 0) {
+    Why_ = "only root can mount a disk image (CI runs as root)";
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const int fd = open(Image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ftruncate(fd, 64 << 20) != 0) {
+    Why_ = "cannot make the image " + Image_ + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return;
+  }
+  close(fd);
+  for (const char* mkfs : {"/usr/sbin/mkfs.ext4", "/sbin/mkfs.ext4"}) {
+    if (access(mkfs, X_OK) != 0) continue;
+    const TRunResult made = RunProgram(mkfs, {"-q", "-F", Image_});
+    if (made.ExitCode != 0) {
+      Why_ = "mkfs.ext4 failed: " + made.Err;
+      return;
+    }
+    const TRunResult mounted = RunProgram("/bin/mount", {"-o", "loop", Image_, folder});
+    if (mounted.ExitCode != 0) {
+      Why_ = "cannot mount a loop device: " + mounted.Err;
+      return;
+    }
+    Mounted_ = true;
+    if (chmod(folder.c_str(), mode) != 0) Why_ = "chmod: " + std::string(std::strerror(errno));
+    // mkfs leaves lost+found, which no test expects.
+    rmdir((folder + "/lost+found").c_str());
+    return;
+  }
+  Why_ = "mkfs.ext4 is not installed";
+}
+
+TExt4Drive::~TExt4Drive() {
+  if (Mounted_) RunProgram("/bin/umount", {Path_});
+  rmdir(Path_.c_str());
+  unlink(Image_.c_str());
 }
 
 }  // namespace tidro::test

@@ -51,6 +51,27 @@ class TTmpfsDrive {
   bool Mounted_ = false;
 };
 
+// A small ext4 file system of its own (an image file on a loop device) mounted on `folder`
+// with `mode` at its root: a second disk, whose top folder holds trash folders as a real
+// shared or removable disk does. Unmounted, and the folder and image removed, when it goes.
+class TExt4Drive {
+ public:
+  explicit TExt4Drive(const std::string& folder, mode_t mode = 01777);
+  ~TExt4Drive();
+  TExt4Drive(const TExt4Drive&) = delete;
+  TExt4Drive& operator=(const TExt4Drive&) = delete;
+
+  bool Ok() const { return Why_.empty(); }
+  const std::string& Why() const { return Why_; }
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
+  std::string Image_;
+  std::string Why_;
+  bool Mounted_ = false;
+};
+
 }  // namespace tidro::test
 
 // Skips the test with the reason unless both accounts can be had; then `alice` and `bob`

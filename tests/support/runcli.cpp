@@ -151,6 +151,10 @@ void TStartedProgram::Kill() {
   if (Pid_ >= 0) kill(Pid_, SIGKILL);
 }
 
+void TStartedProgram::Signal(int signal) {
+  if (Pid_ >= 0) kill(Pid_, signal);
+}
+
 std::string TStartedProgram::ErrSoFar() const {
   return Err_->ReadAll();
 }

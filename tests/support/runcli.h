@@ -46,6 +46,8 @@ class TStartedProgram {
   // Ends the program at once with SIGKILL, as a crash or a power cut would; Wait() still
   // collects it.
   void Kill();
+  // Sends a signal (SIGTERM, say) to the program.
+  void Signal(int signal);
   // What the program has written on standard error so far.
   std::string ErrSoFar() const;
 
