@@ -18,6 +18,9 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrTrashUnsafe)
+    return "The trash folder is a link, another user's folder or open to other users: the file "
+           "stays where it is";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);
