@@ -157,99 +157,108 @@ std::vector<fs::path> FilesBelow(const std::string& folder) {
 TEST_F(DesktopTrash, ASecondUserSwappingLinksIntoHerTrashOnASharedDiskGetsNoneOfHerFiles) {
   TIDRO_REQUIRE_LOCAL_USERS();
   constexpr int kFiles = 2000;
-  // The sandbox is hers; the shared disk is everybody's (1777), as a shared or removable
-  // disk is.
-  for (const std::string& f :
-       {Box.Root(), Box.Path("bin"), Box.Path("bin/tidro-cli"), Box.Path("c"), Box.Path("home")})
-    test::ChownTo(f, alice);
-  // He can reach the shared disk, as he could a mounted disk.
-  for (const std::string& f : {Box.Root(), Box.Path("c")})
-    ASSERT_EQ(chmod(f.c_str(), 0755), 0);
-  test::TExt4Drive drive(Box.Path("c/shared"), 01777);
-  if (!drive.Ok()) GTEST_SKIP() << drive.Why();
-  const std::string top = Box.Path("c/shared");
-  const std::string uid = std::to_string(alice.Uid);
-  ASSERT_EQ(test::RunAsUser(alice,
-                            [&] {
-                              for (int i = 0; i < kFiles; ++i)
-                                Box.WriteFile("c/shared/a/" + std::to_string(i % 10) + "/f" +
-                                                  std::to_string(i) + ".tmp",
-                                              "content " + std::to_string(i));
-                              return 0;
-                            }),
-            0);
-  SaveList("C:\\shared\\a");
-  test::ChownTo(Box.Path("bin/tidro.DAT"), alice);
-  // His folder, which he wants her files in; and a shared .Trash of his, whose sticky bit
-  // still lets him, its owner, rename what she makes in it.
-  const std::string his = top + "/his";
-  ASSERT_EQ(test::RunAsUser(bob,
-                            [&] {
-                              for (const std::string& f : {his, his + "/files", his + "/info"})
-                                if (mkdir(f.c_str(), 0777) != 0 || chmod(f.c_str(), 0777) != 0)
-                                  return 1;
-                              const std::string shared = top + "/.Trash";
-                              return mkdir(shared.c_str(), 01777) == 0 &&
-                                             chmod(shared.c_str(), 01777) == 0
-                                         ? 0
-                                         : 1;
-                            }),
-            0);
-  const std::string stop = top + "/stop";
-  int attack = -1;
-  std::thread attacker([&] {
-    attack = test::RunAsUser(bob, [&] {
-      const std::string mine = top + "/.Trash/" + uid;
-      const std::string own = top + "/.Trash-" + uid;
-      for (int n = 0; access(stop.c_str(), F_OK) != 0; ++n) {
-        struct stat st;
-        // A link in the place of her own .Trash-$uid, where she has not made it yet; and her
-        // folder in his .Trash swapped for a link to his folder again and again (the owner
-        // of a sticky folder may rename what others made in it).
-        if (lstat(own.c_str(), &st) != 0) symlink(his.c_str(), own.c_str());
-        if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-          const std::string taken = top + "/.Trash/taken-" + std::to_string(n);
-          if (rename(mine.c_str(), taken.c_str()) == 0) {
-            symlink(his.c_str(), mine.c_str());
-            sched_yield();
-            unlink(mine.c_str());
-            rename(taken.c_str(), mine.c_str());
+  // She runs the clean-up herself, and root runs one on a shared disk.
+  for (const test::TLocalUser* victim : {&alice, static_cast<const test::TLocalUser*>(nullptr)}) {
+    SCOPED_TRACE(victim ? victim->Name : "root");
+    TSandbox box;
+    TCliUnderTest cli{box};
+    const uid_t victimUid = victim ? victim->Uid : 0;
+    // The sandbox is hers; the shared disk is everybody's (1777), as a shared or removable
+    // disk is.
+    if (victim) {
+      for (const std::string& f : {box.Root(), box.Path("bin"), box.Path("bin/tidro-cli"),
+                                   box.Path("c"), box.Path("home")})
+        test::ChownTo(f, *victim);
+    }
+    // He can reach the shared disk, as he could a mounted disk.
+    for (const std::string& f : {box.Root(), box.Path("c")})
+      ASSERT_EQ(chmod(f.c_str(), 0755), 0);
+    test::TExt4Drive drive(box.Path("c/shared"), 01777);
+    if (!drive.Ok()) GTEST_SKIP() << drive.Why();
+    const std::string top = box.Path("c/shared");
+    const std::string uid = std::to_string(victimUid);
+    const auto makeFiles = [&] {
+      for (int i = 0; i < kFiles; ++i)
+        box.WriteFile("c/shared/a/" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".tmp",
+                      "content " + std::to_string(i));
+      return 0;
+    };
+    ASSERT_EQ(victim ? test::RunAsUser(*victim, makeFiles) : makeFiles(), 0);
+    TJunkList rows;
+    rows.push_back(TJunkFileObj::CreateFromTexts("Junk", true, 0, "C:\\shared\\a", "*.tmp", "", 0));
+    box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+    if (victim) test::ChownTo(box.Path("bin/tidro.DAT"), *victim);
+    // His folder, which he wants her files in; and a shared .Trash of his, whose sticky bit
+    // still lets him, its owner, rename what she makes in it.
+    const std::string his = top + "/his";
+    ASSERT_EQ(test::RunAsUser(bob,
+                              [&] {
+                                for (const std::string& f : {his, his + "/files", his + "/info"})
+                                  if (mkdir(f.c_str(), 0777) != 0 || chmod(f.c_str(), 0777) != 0)
+                                    return 1;
+                                const std::string shared = top + "/.Trash";
+                                return mkdir(shared.c_str(), 01777) == 0 &&
+                                               chmod(shared.c_str(), 01777) == 0
+                                           ? 0
+                                           : 1;
+                              }),
+              0);
+    const std::string stop = top + "/stop";
+    int attack = -1;
+    std::thread attacker([&] {
+      attack = test::RunAsUser(bob, [&] {
+        const std::string mine = top + "/.Trash/" + uid;
+        const std::string own = top + "/.Trash-" + uid;
+        for (int n = 0; access(stop.c_str(), F_OK) != 0; ++n) {
+          struct stat st;
+          // A link in the place of her own .Trash-$uid, where she has not made it yet; and
+          // her folder in his .Trash swapped for a link to his folder again and again (the
+          // owner of a sticky folder may rename what others made in it).
+          if (lstat(own.c_str(), &st) != 0) symlink(his.c_str(), own.c_str());
+          if (lstat(mine.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            const std::string taken = top + "/.Trash/taken-" + std::to_string(n);
+            if (rename(mine.c_str(), taken.c_str()) == 0) {
+              symlink(his.c_str(), mine.c_str());
+              sched_yield();
+              unlink(mine.c_str());
+              rename(taken.c_str(), mine.c_str());
+            }
           }
         }
-      }
-      return 0;
+        return 0;
+      });
     });
-  });
-  Cli.Options.AsUser = &alice;
-  const auto run = Cli.Run({"--yes", "clean"});
-  Box.WriteFile("c/shared/stop", "");
-  attacker.join();
-  EXPECT_EQ(attack, 0);
-  EXPECT_LE(run.ExitCode, 1) << run.Out << run.Err;
-  // None of her files is in his folder or readable through it.
-  EXPECT_TRUE(FilesBelow(his).empty());
-  // Every file is in place or in a trash folder of her own that nobody else may enter, with
-  // its info file.
-  std::map<std::string, int> where;
-  for (const fs::path& p : FilesBelow(top)) {
-    const std::string name = p.filename().string();
-    if (name.rfind("f", 0) != 0 || p.extension() != ".tmp") continue;
-    const std::string in = p.parent_path().string();
-    if (in.rfind(top + "/a/", 0) == 0) {
+    cli.Options.AsUser = victim;
+    const auto run = cli.Run({"--yes", "clean"});
+    box.WriteFile("c/shared/stop", "");
+    attacker.join();
+    EXPECT_EQ(attack, 0);
+    EXPECT_LE(run.ExitCode, 1) << run.Out << run.Err;
+    // None of her files is in his folder or readable through it.
+    EXPECT_TRUE(FilesBelow(his).empty());
+    // Every file is in place or in a trash folder of her own that nobody else may enter,
+    // with its info file.
+    std::map<std::string, int> where;
+    for (const fs::path& p : FilesBelow(top)) {
+      const std::string name = p.filename().string();
+      if (name.rfind("f", 0) != 0 || p.extension() != ".tmp") continue;
+      const std::string in = p.parent_path().string();
+      if (in.rfind(top + "/a/", 0) == 0) {
+        ++where[name];
+        continue;
+      }
+      ASSERT_EQ(p.parent_path().filename(), "files") << p;
+      const fs::path trash = p.parent_path().parent_path();
+      struct stat st;
+      ASSERT_EQ(lstat(trash.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, victimUid) << trash;
+      EXPECT_EQ(st.st_mode & 077, 0u) << trash;
+      EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo"))) << p;
       ++where[name];
-      continue;
     }
-    ASSERT_EQ(p.parent_path().filename(), "files") << p;
-    const fs::path trash = p.parent_path().parent_path();
-    struct stat st;
-    ASSERT_EQ(lstat(trash.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, alice.Uid) << trash;
-    EXPECT_EQ(st.st_mode & 077, 0u) << trash;
-    EXPECT_TRUE(fs::exists(trash / "info" / (name + ".trashinfo"))) << p;
-    ++where[name];
+    for (int i = 0; i < kFiles; ++i)
+      EXPECT_EQ(where["f" + std::to_string(i) + ".tmp"], 1) << i;
   }
-  for (int i = 0; i < kFiles; ++i)
-    EXPECT_EQ(where["f" + std::to_string(i) + ".tmp"], 1) << i;
 }
 
 }  // namespace
