@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/beneath.h"
+#include "platform/claimjournal.h"
 #include "platform/freedesktoptrash.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
@@ -309,6 +311,52 @@ TEST(TrashBatch, WhatHappensToTheTrashFoldersDuringABatchReachesNoFileElsewhere)
       EXPECT_EQ(box.ReadFile(trash + "/files/two.tmp"), "2");
     }
   }
+}
+
+// The journal names each info file before the file is made: a run killed after the info
+// file is there leaves a record the next run acts on. The order shows in the file system's
+// own events, which come in the order things happened.
+TEST(TrashBatch, EachInfoFileIsInTheJournalBeforeItIsMade) {
+  TSandbox box;
+  TEnvGuard env;
+  env.Set("HOME", box.Path("home"));
+  env.Set("XDG_DATA_HOME", box.Path("home/data"));
+  box.MakeDir("home/data/Trash/info");
+  box.MakeDir("home/data/Trash/files");
+  box.MakeDir("journal");
+  box.WriteFile("c/d/a.tmp", "a");
+  const TFd events(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  ASSERT_TRUE(events);
+  // The journal's writes, the claim (the file renamed to a private name beside it) and the
+  // info file.
+  const int journalWatch = inotify_add_watch(events.Get(), box.Path("journal").c_str(), IN_MODIFY);
+  const int folderWatch = inotify_add_watch(events.Get(), box.Path("c/d").c_str(), IN_MOVED_TO);
+  const int infoWatch =
+      inotify_add_watch(events.Get(), box.Path("home/data/Trash/info").c_str(), IN_CREATE);
+  ASSERT_GE(journalWatch, 0);
+  ASSERT_GE(folderWatch, 0);
+  ASSERT_GE(infoWatch, 0);
+  TClaimJournal journal;
+  journal.SetFolder(box.Path("journal"));
+  TActGuard guard;
+  guard.Journal = &journal;
+  guard.Folder = box.Path("c/d");
+  const TFd folder(open(box.Path("c/d").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  TTrashBatch batch;
+  ASSERT_EQ(batch.Trash(folder.Get(), "a.tmp", box.Path("c/d/a.tmp"), guard), 0);
+  // What happened, up to the info file: the claim noted, the claim, the info file noted, the
+  // info file.
+  std::string order;
+  alignas(inotify_event) char buf[4096];
+  const ssize_t n = read(events.Get(), buf, sizeof buf);
+  for (ssize_t pos = 0; pos < n && order.find('I') == std::string::npos;) {
+    const auto* e = reinterpret_cast<const inotify_event*>(buf + pos);
+    order += e->wd == journalWatch ? 'J' : e->wd == folderWatch ? 'C' : 'I';
+    pos += ssize_t(sizeof(inotify_event) + e->len);
+  }
+  EXPECT_EQ(order, "JCJI");
+  EXPECT_EQ(box.ReadFile("home/data/Trash/files/a.tmp"), "a");
+  journal.Close();
 }
 
 // Between two batches another trash folder takes the place of the user's: a link, a folder
