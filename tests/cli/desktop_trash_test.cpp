@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -111,10 +112,18 @@ TEST_F(DesktopTrash, TheDesktopsToolsListAndRestoreAFileTrashedOnASecondDiskMoun
         const auto restore = Tool(Installed("trash-restore"), {}, moved, "0\n");
         EXPECT_EQ(restore.ExitCode, 0) << restore.Out << restore.Err;
       } else {
-        const auto list = Tool(program, {"trash", "--list"});
+        // gio reaches the trash through gvfs's trash:// backend, a daemon of the session bus:
+        // a bus of its own for each command.
+        const std::string session = Installed("dbus-run-session");
+        const auto gio = [&](const std::vector<std::string>& args) {
+          std::vector<std::string> all{"--", program};
+          all.insert(all.end(), args.begin(), args.end());
+          return session.empty() ? Tool(program, args) : Tool(session, all);
+        };
+        const auto list = gio({"trash", "--list"});
         if (list.ExitCode != 0) {
-          // gio reaches the trash through gvfs's trash:// backend and its session daemon.
-          skipped += "gio trash --list failed (" + list.Err + "); ";
+          skipped +=
+              "gio trash --list failed (needs gvfs and dbus-run-session): " + list.Err + "; ";
           continue;
         }
         // Lines "URI<tab>original path".
@@ -129,7 +138,7 @@ TEST_F(DesktopTrash, TheDesktopsToolsListAndRestoreAFileTrashedOnASecondDiskMoun
           pos = end + 1;
         }
         ASSERT_FALSE(uri.empty()) << list.Out;
-        const auto restore = Tool(program, {"trash", "--restore", uri});
+        const auto restore = gio({"trash", "--restore", uri});
         EXPECT_EQ(restore.ExitCode, 0) << restore.Out << restore.Err;
       }
       ++tried;
@@ -142,6 +151,8 @@ TEST_F(DesktopTrash, TheDesktopsToolsListAndRestoreAFileTrashedOnASecondDiskMoun
     fs::remove(moved);
   }
   if (tried == 0) GTEST_SKIP() << skipped;
+  // A tool that could not be tried is named in the test's output.
+  if (!skipped.empty()) std::cout << "[  NOT RUN ] " << skipped << "\n";
 }
 
 // Every regular file below a folder.
