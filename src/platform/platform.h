@@ -89,6 +89,18 @@ constexpr int kErrFileLargerThanBin = 0x10024;
 constexpr int kErrHoldingNotOwned = 0x10030;
 // A held file of another user that a restore would put into a folder not his.
 constexpr int kErrNotOwnFile = 0x10031;
+// The trash itself failed, not the file: a trash folder that is a link, another user's or
+// open to other users (kErrTrashUnsafe), or an errno value from the trash's own folders
+// (gone, full, not writable) marked with kErrTrashFault, so that a missing trash folder
+// never reads as a file that vanished.
+constexpr int kErrTrashUnsafe = 0x10025;
+constexpr int kErrTrashFault = 0x20000;
+constexpr int TrashFault(int err) {
+  return kErrTrashFault + (err & 0xFFFF);
+}
+constexpr bool IsTrashFault(int code) {
+  return code >= kErrTrashFault && code < kErrTrashFault + 0x10000;
+}
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
@@ -312,8 +324,9 @@ class IPlatform {
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
   // Moves the files into the trash of their own file system, in order. Every item is tried;
-  // the result holds one code per item: 0 moved by this call, ENOENT gone before it could be
-  // moved, else why it stayed.
+  // the result holds one code per item: 0 moved by this call, ENOENT the file was gone before
+  // it could be moved (never a trash folder that is missing: a failure of the trash itself is
+  // kErrTrashUnsafe or TrashFault(errno)), else why it stayed.
   virtual std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) = 0;
   // True when both paths reach one and the same directory entry (one folder mounted on
   // another makes two roads to it); false when either is missing or they differ. A backend

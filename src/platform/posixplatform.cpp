@@ -297,14 +297,15 @@ class TPosixPlatform : public IPlatform {
   std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
     std::vector<int> results;
     results.reserve(items.size());
+    // The trash folders are opened and checked once for the batch.
+    TTrashBatch batch;
     for (const auto& item : items) {
       TDriveRef ref;
       TEntryRef entry;
       int err = Resolve(item.Path, ref) ? OpenEntry(item.Path, entry) : ENOENT;
       if (err == 0) {
         std::lock_guard<std::mutex> lock(RunMutex_);
-        err = TrashEntryAt(entry.Folder.Get(), entry.Name, ref.Host, ref.Root,
-                           Guard(item.Identity, ref.Host));
+        err = batch.Trash(entry.Folder.Get(), entry.Name, ref.Host, Guard(item.Identity, ref.Host));
       }
       results.push_back(err);
     }

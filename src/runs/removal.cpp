@@ -228,8 +228,13 @@ void TRemoval::FlushRecycleBuffer() {
     --FilesRecoverable;
     --TypeFileCount;
     BytesRemoved -= found[i].Size;
-    if (results[i] == ENOENT) continue;  // gone before its turn: nothing was done to it
-    const std::string reason = Platform_.SysErrorMessage(results[i]);
+    // Gone before its turn: nothing was done to it. A trash that failed never reports
+    // ENOENT (its own codes carry the reason), so every file it leaves is logged below.
+    if (results[i] == ENOENT) continue;
+    const std::string reason = IsTrashFault(results[i])
+                                   ? "The trash could not take the file: " +
+                                         Platform_.SysErrorMessage(results[i] - kErrTrashFault)
+                                   : Platform_.SysErrorMessage(results[i]);
     lines.push_back("ERR\t" + EscapeName(paths[i]));
     lines.push_back("\t* " + reason);
     records.push_back({paths[i], found[i].Size, TFileOutcome::Failed, reason});
