@@ -85,9 +85,30 @@ constexpr int kErrFileChanged = 0x10021;
 constexpr int kErrNoRecycleBin = 0x10022;
 constexpr int kErrBinDeletesAtOnce = 0x10023;
 constexpr int kErrFileLargerThanBin = 0x10024;
+// A holding folder, or a folder in it, that another user made or that others can write.
+constexpr int kErrHoldingNotOwned = 0x10030;
+// A held file of another user that a restore would put into a folder not his.
+constexpr int kErrNotOwnFile = 0x10031;
+// The trash itself failed, not the file: a trash folder that is a link, another user's or
+// open to other users (kErrTrashUnsafe), or an errno value from the trash's own folders
+// (gone, full, not writable) marked with kErrTrashFault, so that a missing trash folder
+// never reads as a file that vanished.
+constexpr int kErrTrashUnsafe = 0x10025;
+constexpr int kErrTrashFault = 0x20000;
+constexpr int TrashFault(int err) {
+  return kErrTrashFault + (err & 0xFFFF);
+}
+constexpr bool IsTrashFault(int code) {
+  return code >= kErrTrashFault && code < kErrTrashFault + 0x10000;
+}
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
+// The file time of a date before the year 1, which a file system may hold (tmpfs, btrfs)
+// but no calendar date expresses: its top bit is set, so the conversion to local time is
+// refused, as the system refuses it, and the file has no date.
+constexpr uint64_t kNoFileTime = ~uint64_t(0);
+
 struct TFindData {
   uint32_t Attributes = 0;
   uint64_t CreationTime = 0;
@@ -191,6 +212,19 @@ class THostFileError : public std::runtime_error {
   std::string Reason;  // the system's text
 };
 
+// A file of the program (its list, recovery copy, settings, a log, a lock, the journal
+// folder) that the program refuses to use because another user could replace it: it, or the
+// folder it lies in, is not the running user's (or root's), or others may write it. what()
+// names the file, its owner and the rule, in the manner of ssh's "Bad owner or permissions".
+// The front ends end the command as for a list that cannot be read.
+class TUnsafeFileError : public std::runtime_error {
+ public:
+  TUnsafeFileError(std::string File, std::string Owner, const std::string& Text)
+      : std::runtime_error(Text), File(std::move(File)), Owner(std::move(Owner)) {}
+  std::string File;   // host path of the file or folder found wanting
+  std::string Owner;  // the name of its owner
+};
+
 // A file without a name for what a run keeps aside while it runs: only this process reaches
 // it, and it is gone once the object goes (also when the process dies).
 class IScratchFile {
@@ -262,11 +296,37 @@ class IPlatform {
   // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
   virtual int RemoveEmptyFolder(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
+  // Moves a found file to `to` in the holding folder of its drive, making the folders that
+  // are missing there, as MoveFile does with `replaceFile` (an older held copy gives way).
+  // A backend that can checks the holding folder and every folder in it (the user's or
+  // root's, writable by nobody else; else kErrHoldingNotOwned) and makes each folder no
+  // wider than the folder it mirrors.
+  virtual int HoldFile(const std::string& from, const std::string& to,
+                       const TFileIdentity& expect) {
+    const size_t slash = to.rfind('\\');
+    if (slash == std::string::npos) return EINVAL;
+    if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    return MoveFile(from, to, expect, true);
+  }
+  // Moves a held file back to `to`, making the folders that are missing on the way and never
+  // replacing anything there (EEXIST). `dryRun` checks the same way back and acts on
+  // nothing. A backend that knows owners refuses another user's file that would land in a
+  // folder not his (kErrNotOwnFile).
+  virtual int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
+                       bool dryRun) {
+    if (dryRun) return FindFile(to) ? EEXIST : (FindFile(from) ? 0 : ENOENT);
+    const size_t slash = to.rfind('\\');
+    if (slash != std::string::npos && slash > 2) {
+      if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    }
+    return MoveFile(from, to, expect, false);
+  }
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
   // Moves the files into the trash of their own file system, in order. Every item is tried;
-  // the result holds one code per item: 0 moved by this call, ENOENT gone before it could be
-  // moved, else why it stayed.
+  // the result holds one code per item: 0 moved by this call, ENOENT the file was gone before
+  // it could be moved (never a trash folder that is missing: a failure of the trash itself is
+  // kErrTrashUnsafe or TrashFault(errno)), else why it stayed.
   virtual std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) = 0;
   // True when both paths reach one and the same directory entry (one folder mounted on
   // another makes two roads to it); false when either is missing or they differ. A backend
@@ -302,8 +362,8 @@ class IPlatform {
   // ---- Runs ---------------------------------------------------------------------------
   // Called before each junk file type of a clean-up run is searched: the drive roots are
   // held open until EndRemovals, so that every operation resolves beneath the folder that
-  // was the root when the run began, and the files that running programs hold open are
-  // read afresh.
+  // was the root when the run began, and until then every removal refuses a file that a
+  // running program holds at the moment it would act (kErrFileInUse).
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
   // The stop event of one search owner (a window's run, the wizard's count), unsignalled.
@@ -314,7 +374,8 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up. Returns the number of files put back.
+  // run's clean-up. Returns the number of files put back. Throws TUnsafeFileError when that
+  // folder, or the folder it lies in, could be replaced by another user.
   virtual int RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
     return 0;
@@ -327,8 +388,16 @@ class IPlatform {
   // True when anything at all has that name: a file, a folder, a link (also one whose
   // target is missing), an entry this user may not read.
   virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
+  // The members below act on the program's own files. Each throws TUnsafeFileError when the
+  // file, or the folder it lies in, could be replaced by another user (also those that
+  // otherwise report failures by `error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  // Whole content of a file the user named only to copy from it (import): read as any file
+  // she may read, wherever it lies and whoever owns it.
+  virtual std::string ReadNamedHostFile(const std::string& hostPath) {
+    return ReadHostFile(hostPath);
+  }
   // Replaces the file only once the new content is complete on disk (write beside, flush,
   // rename over); a link is written through to its target. Throws THostFileError when it
   // fails (a file this user may not write fails too); the old file then stays as it was.
@@ -380,6 +449,9 @@ class IPlatform {
   virtual int ShellOpen(const std::string& hostPath) = 0;
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
+  // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to
+  // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
+  virtual unsigned WalkThreads() { return 1; }
 };
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws

@@ -18,6 +18,12 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrHoldingNotOwned)
+    return "The holding folder or a folder in it belongs to another user or others can write it";
+  if (code == kErrNotOwnFile) return "The file belongs to another user";
+  if (code == kErrTrashUnsafe)
+    return "The trash folder is a link, another user's folder or open to other users: the file "
+           "stays where it is";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "junktypes/listfile.h"
@@ -260,6 +261,21 @@ TEST_F(CliRuns, RunWhoseTypesFindNothing) {
                    kStars, "", ""}));
 }
 
+TEST_F(CliRuns, ARunLockThatCannotBeOpenedIsNamedWithoutTheHintToWait) {
+  TJunkList rows;
+  rows.push_back(Type("Junk", 2, "C:\\j"));
+  SaveTypes(std::move(rows));
+  Box.WriteFile("c/j/a.tmp", "a");
+  // A folder in the lock's place: no other run holds it, and waiting would never end.
+  Box.MakeDir("home/.local/share/tidro/tidro.run.lock");
+  const auto r = Cli.Run({"clean"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_NE(r.Err.find(Box.Path("home/.local/share/tidro/tidro.run.lock")), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("--wait"), std::string::npos) << r.Err;
+  EXPECT_TRUE(Box.Exists("c/j/a.tmp"));
+}
+
 // The command line changes the list only through its list commands: the Recycle Bin check
 // takes its types out of this run, and says so, whatever the answer.
 TEST_F(CliRuns, DisabledRecycleBinSkipsItsTypesForThisRunAndLeavesTheList) {
@@ -303,6 +319,35 @@ TEST_F(CliRuns, DisabledRecycleBinSkipsItsTypesForThisRunAndLeavesTheList) {
   EXPECT_FALSE(Box.Exists("c/a/x.tmp"));
   EXPECT_EQ(Log().find("\"Bin\""), std::string::npos);
   EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+}
+
+// The directory search drops the periods and spaces that end a specification; a name that
+// ends in one is still a name like any other.
+TEST_F(CliRuns, ASpecificationEndingInPeriodsOrSpacesSearchesWithoutThem) {
+  for (const char* name : {"a.tmp", "readme", "b.txt", "c.tmp.", "d.tmp "})
+    Box.WriteFile(std::string("c/w/") + name, "x");
+  struct TCase {
+    std::string Spec;
+    std::vector<std::string> Listed;  // sorted
+  };
+  const TCase cases[] = {
+      {"*.tmp ", {"a.tmp"}},
+      {"readme..", {"readme"}},
+      {"*. ", {"c.tmp.", "readme"}},  // as "*": the names without an extension
+      {"*.*", {"a.tmp", "b.txt", "c.tmp.", "d.tmp ", "readme"}},
+  };
+  for (const TCase& c : cases) {
+    TJunkList rows;
+    rows.push_back(Type("T", 2, "C:\\w", 0xFFFFFFFFu, c.Spec));
+    SaveTypes(std::move(rows));
+    const auto r = Cli.Run({"test", "--null"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    std::vector<std::string> listed;
+    for (size_t at = 0, end; (end = r.Out.find('\0', at)) != std::string::npos; at = end + 1)
+      listed.push_back(std::filesystem::path(r.Out.substr(at, end - at)).filename().string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.Listed) << "[" << c.Spec << "]";
+  }
 }
 
 TEST_F(CliRuns, CountPrintsTheSummary) {

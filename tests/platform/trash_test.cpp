@@ -1,17 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
 
+#include "platform/beneath.h"
+#include "platform/claimjournal.h"
 #include "platform/freedesktoptrash.h"
 #include "platform/platform.h"
+#include "platform/syserror.h"
 #include "platformtestutil.h"
+#include "support/localusers.h"
 #include "support/sandbox.h"
 #include "util/textutil.h"
 
@@ -34,15 +41,21 @@ std::map<std::string, std::string> ReadInfo(const std::string& text) {
   return keys;
 }
 
-// Puts a trashed file back where its info file says it came from, as a desktop's trash does.
-void Restore(const TSandbox& box, const std::string& trash, const std::string& name) {
+// Puts a trashed file back where its info file says it came from, as a desktop's trash does:
+// a relative Path= is below `top` (the top folder of a trash's file system, a sandbox path).
+void Restore(const TSandbox& box, const std::string& trash, const std::string& name,
+             const std::string& top = "") {
   auto info = ReadInfo(box.ReadFile(trash + "/info/" + name + ".trashinfo"));
   ASSERT_TRUE(info.count("Path"));
   EXPECT_TRUE(
       std::regex_match(info["DeletionDate"], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")))
       << info["DeletionDate"];
-  ASSERT_EQ(
-      rename(box.Path(trash + "/files/" + name).c_str(), TrashPathDecode(info["Path"]).c_str()), 0);
+  std::string to = TrashPathDecode(info["Path"]);
+  if (!top.empty()) {
+    ASSERT_NE(to[0], '/') << to;
+    to = box.Path(top + "/" + to);
+  }
+  ASSERT_EQ(rename(box.Path(trash + "/files/" + name).c_str(), to.c_str()), 0);
   unlink(box.Path(trash + "/info/" + name + ".trashinfo").c_str());
 }
 
@@ -143,8 +156,8 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
     TEnvGuard env;
     env.Set("HOME", box.Path("home"));
     env.Set("XDG_DATA_HOME", box.Path("home/data"));
-    TTestMount m("tidro-test", box.Path("c/vol"), "tmpfs");
-    if (m.Error()) GTEST_SKIP() << m.Why();
+    test::TExt4Drive m(box.Path("c/vol"), 0755);
+    if (!m.Ok()) GTEST_SKIP() << m.Why();
     auto p = CreatePosixPlatform({{'C', box.Path("c")}});
     if (c.SharedTrash == 1 || c.SharedTrash == 2) {
       box.MakeDir("c/vol/.Trash");
@@ -180,8 +193,232 @@ TEST_F(Trash, AFileOnAnotherFileSystemGoesToTheTrashOfItsTopFolder) {
       EXPECT_FALSE(box.Exists("c/vol/.Trash/" + uid + "/files/f.dat"));
       EXPECT_FALSE(box.Exists("c/vol/mine/files/f.dat"));
     }
-    Restore(box, trash, "f.dat");
+    // The path below the top folder, so that the disk mounted elsewhere restores there.
+    EXPECT_EQ(ReadInfo(box.ReadFile(trash + "/info/f.dat.trashinfo"))["Path"], "deep/f.dat");
+    Restore(box, trash, "f.dat", "c/vol");
     EXPECT_EQ(box.ReadFile("c/vol/deep/f.dat"), "payload");
+  }
+}
+
+// Every regular file below a sandbox folder, as paths relative to it.
+std::vector<std::string> FilesBelow(const TSandbox& box, const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(box.Path(folder), ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) found.push_back(it->path().string());
+  return found;
+}
+
+TEST(TrashFileSystems, RamAndSystemFileSystemsAreRefusedUnlessTheHomeTrashIsOnThem) {
+  struct TCase {
+    const char* Name;
+    const char* FsType;
+    bool HomeOnIt;
+    int Expected;
+  };
+  const std::string uid = std::to_string(getuid());
+  for (const TCase c : {TCase{"tmpfs", "tmpfs", false, kErrNoRecycleBin},
+                        TCase{"ramfs", "ramfs", false, kErrNoRecycleBin},
+                        TCase{"tmpfs holding the home", "tmpfs", true, 0}}) {
+    SCOPED_TRACE(c.Name);
+    TSandbox box;
+    box.MakeDir("c/ram");
+    TTestMount m(c.FsType, box.Path("c/ram"), c.FsType);
+    if (m.Error()) GTEST_SKIP() << m.Why();
+    TEnvGuard env;
+    const std::string home = c.HomeOnIt ? "c/ram/home" : "home";
+    env.Set("HOME", box.Path(home));
+    env.Set("XDG_DATA_HOME", box.Path(home + "/data"));
+    auto p = CreatePosixPlatform({{'C', box.Path("c")}});
+    box.WriteFile("c/ram/sub/f.tmp", "in memory");
+    EXPECT_EQ(p->TrashFiles({{"C:\\ram\\sub\\f.tmp", {}}}), std::vector<int>{c.Expected});
+    EXPECT_EQ(box.Exists("c/ram/sub/f.tmp"), c.Expected != 0);
+    EXPECT_FALSE(box.Exists("c/ram/.Trash-" + uid));  // no hidden trash in memory
+    EXPECT_EQ(box.Exists(home + "/data/Trash/files/f.tmp"), c.Expected == 0);
+  }
+  EXPECT_NE(SysErrorText(kErrNoRecycleBin).find("no Recycle Bin"), std::string::npos);
+}
+
+// The trash folders of a batch are held open: a trash folder that goes during the batch is a
+// failure of the trash for every file after it (never a file that vanished), and a folder
+// swapped for a link during the batch leads no file elsewhere.
+TEST(TrashBatch, WhatHappensToTheTrashFoldersDuringABatchReachesNoFileElsewhere) {
+  struct TCase {
+    const char* Name;
+    bool Top;            // the trash of a top folder, else the home trash
+    const char* Folder;  // below the trash: what changes after the first file
+    bool Swap;           // swapped for a link to a folder of the test's, else removed
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "a second file system (loop mount) needs root";
+  const std::string uid = std::to_string(getuid());
+  for (const TCase c :
+       {TCase{"home files gone", false, "files", false},
+        TCase{"home info gone", false, "info", false},
+        TCase{"top files gone", true, "files", false}, TCase{"top info gone", true, "info", false},
+        TCase{"top trash swapped for a link", true, "", true},
+        TCase{"home trash swapped for a link", false, "", true},
+        TCase{"top files swapped for a link", true, "files", true}}) {
+    SCOPED_TRACE(c.Name);
+    TSandbox box;
+    box.MakeDir("c/vol");
+    test::TExt4Drive drive(box.Path("c/vol"), 0755);
+    if (!drive.Ok()) GTEST_SKIP() << drive.Why();
+    TEnvGuard env;
+    env.Set("HOME", box.Path("home"));
+    env.Set("XDG_DATA_HOME", box.Path("home/data"));
+    const std::string dir = c.Top ? "c/vol/d" : "c/d";
+    const std::string trash = c.Top ? "c/vol/.Trash-" + uid : "home/data/Trash";
+    box.WriteFile(dir + "/one.tmp", "1");
+    box.WriteFile(dir + "/two.tmp", "2");
+    box.MakeDir("elsewhere/files");
+    box.MakeDir("elsewhere/info");
+    const TFd folder(open(box.Path(dir).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    TTrashBatch batch;
+    ASSERT_EQ(batch.Trash(folder.Get(), "one.tmp", box.Path(dir + "/one.tmp"), {}), 0);
+    const std::string changed = std::string(c.Folder).empty() ? trash : trash + "/" + c.Folder;
+    if (c.Swap) {
+      ASSERT_EQ(rename(box.Path(changed).c_str(), box.Path(changed + ".moved").c_str()), 0);
+      const std::string target = std::string(c.Folder).empty() ? "elsewhere" : "elsewhere/files";
+      ASSERT_EQ(symlink(box.Path(target).c_str(), box.Path(changed).c_str()), 0);
+    } else {
+      std::filesystem::remove_all(box.Path(changed));
+    }
+    const int second = batch.Trash(folder.Get(), "two.tmp", box.Path(dir + "/two.tmp"), {});
+    EXPECT_TRUE(FilesBelow(box, "elsewhere").empty());
+    if (c.Swap) {
+      // Still the folders that were opened: the file went where the first one did.
+      EXPECT_EQ(second, 0);
+      const std::string moved =
+          std::string(c.Folder).empty() ? trash + ".moved/files" : trash + "/files.moved";
+      EXPECT_EQ(box.ReadFile(moved + "/two.tmp"), "2");
+      // The next batch opens the trash again and refuses the link.
+      box.WriteFile(dir + "/three.tmp", "3");
+      auto p = CreatePosixPlatform({{'C', box.Path("c")}});
+      const auto third =
+          p->TrashFiles({{c.Top ? "C:\\vol\\d\\three.tmp" : "C:\\d\\three.tmp", {}}});
+      EXPECT_EQ(third, std::vector<int>{kErrTrashUnsafe});
+      EXPECT_EQ(box.ReadFile(dir + "/three.tmp"), "3");
+      EXPECT_TRUE(FilesBelow(box, "elsewhere").empty());
+    } else {
+      EXPECT_EQ(second, TrashFault(ENOENT));
+      EXPECT_EQ(box.ReadFile(dir + "/two.tmp"), "2");
+      EXPECT_FALSE(box.Exists(trash + "/info/two.tmp.trashinfo"));
+      // A new batch makes the folder again.
+      TTrashBatch next;
+      EXPECT_EQ(next.Trash(folder.Get(), "two.tmp", box.Path(dir + "/two.tmp"), {}), 0);
+      EXPECT_EQ(box.ReadFile(trash + "/files/two.tmp"), "2");
+    }
+  }
+}
+
+// The journal names each info file before the file is made: a run killed after the info
+// file is there leaves a record the next run acts on. The order shows in the file system's
+// own events, which come in the order things happened.
+TEST(TrashBatch, EachInfoFileIsInTheJournalBeforeItIsMade) {
+  TSandbox box;
+  TEnvGuard env;
+  env.Set("HOME", box.Path("home"));
+  env.Set("XDG_DATA_HOME", box.Path("home/data"));
+  box.MakeDir("home/data/Trash/info");
+  box.MakeDir("home/data/Trash/files");
+  box.MakeDir("journal");
+  box.WriteFile("c/d/a.tmp", "a");
+  const TFd events(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  ASSERT_TRUE(events);
+  // The journal's writes, the claim (the file renamed to a private name beside it) and the
+  // info file.
+  const int journalWatch = inotify_add_watch(events.Get(), box.Path("journal").c_str(), IN_MODIFY);
+  const int folderWatch = inotify_add_watch(events.Get(), box.Path("c/d").c_str(), IN_MOVED_TO);
+  const int infoWatch =
+      inotify_add_watch(events.Get(), box.Path("home/data/Trash/info").c_str(), IN_CREATE);
+  ASSERT_GE(journalWatch, 0);
+  ASSERT_GE(folderWatch, 0);
+  ASSERT_GE(infoWatch, 0);
+  TClaimJournal journal;
+  journal.SetFolder(box.Path("journal"));
+  TActGuard guard;
+  guard.Journal = &journal;
+  guard.Folder = box.Path("c/d");
+  const TFd folder(open(box.Path("c/d").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  TTrashBatch batch;
+  ASSERT_EQ(batch.Trash(folder.Get(), "a.tmp", box.Path("c/d/a.tmp"), guard), 0);
+  // What happened, up to the info file: the claim noted, the claim, the info file noted, the
+  // info file.
+  std::string order;
+  alignas(inotify_event) char buf[4096];
+  const ssize_t n = read(events.Get(), buf, sizeof buf);
+  for (ssize_t pos = 0; pos < n && order.find('I') == std::string::npos;) {
+    const auto* e = reinterpret_cast<const inotify_event*>(buf + pos);
+    order += e->wd == journalWatch ? 'J' : e->wd == folderWatch ? 'C' : 'I';
+    pos += ssize_t(sizeof(inotify_event) + e->len);
+  }
+  EXPECT_EQ(order, "JCJI");
+  EXPECT_EQ(box.ReadFile("home/data/Trash/files/a.tmp"), "a");
+  journal.Close();
+}
+
+// Between two batches another trash folder takes the place of the user's: a link, a folder
+// of another user's, one open to everybody. The second batch refuses it and the file stays.
+TEST(TrashBatch, ATrashFolderSwappedBetweenBatchesIsRefused) {
+  enum TSwap { kLink, kForeign, kOpen };
+  struct TCase {
+    const char* Name;
+    bool Top;
+    const char* Folder;  // below the trash ("" the trash itself)
+    TSwap Swap;
+  };
+  if (geteuid() != 0) GTEST_SKIP() << "another user's folder and a loop mount need root";
+  const std::string uid = std::to_string(getuid());
+  for (const TCase c : {TCase{"top trash a link", true, "", kLink},
+                        TCase{"top trash another user's", true, "", kForeign},
+                        TCase{"top trash open to all", true, "", kOpen},
+                        TCase{"top info a link", true, "info", kLink},
+                        TCase{"top files another user's", true, "files", kForeign},
+                        TCase{"home trash another user's", false, "", kForeign},
+                        TCase{"home info a link", false, "info", kLink}}) {
+    SCOPED_TRACE(c.Name);
+    TSandbox box;
+    box.MakeDir("c/vol");
+    test::TExt4Drive drive(box.Path("c/vol"), 0755);
+    if (!drive.Ok()) GTEST_SKIP() << drive.Why();
+    TEnvGuard env;
+    env.Set("HOME", box.Path("home"));
+    env.Set("XDG_DATA_HOME", box.Path("home/data"));
+    auto p = CreatePosixPlatform({{'C', box.Path("c")}});
+    const std::string dir = c.Top ? "c/vol/d" : "c/d";
+    const std::string drivePath = c.Top ? "C:\\vol\\d\\" : "C:\\d\\";
+    const std::string trash = c.Top ? "c/vol/.Trash-" + uid : "home/data/Trash";
+    box.WriteFile(dir + "/one.tmp", "1");
+    box.WriteFile(dir + "/two.tmp", "2");
+    ASSERT_EQ(test::TrashAll(*p, {drivePath + "one.tmp"}), 0);
+    const std::string changed = std::string(c.Folder).empty() ? trash : trash + "/" + c.Folder;
+    if (c.Swap == kOpen) {
+      ASSERT_EQ(chmod(box.Path(changed).c_str(), 0777), 0);
+    } else {
+      ASSERT_EQ(rename(box.Path(changed).c_str(), box.Path(changed + ".moved").c_str()), 0);
+      box.MakeDir("elsewhere/files");
+      box.MakeDir("elsewhere/info");
+      if (c.Swap == kLink) {
+        const std::string target = std::string(c.Folder).empty() ? "elsewhere" : "elsewhere/info";
+        ASSERT_EQ(symlink(box.Path(target).c_str(), box.Path(changed).c_str()), 0);
+      } else {
+        box.MakeDir(changed + "/files");
+        box.MakeDir(changed + "/info");
+        for (const std::string& f : {changed, changed + "/files", changed + "/info"})
+          ASSERT_EQ(chown(box.Path(f).c_str(), 65534, 65534), 0);
+        chmod(box.Path(changed).c_str(), 0700);
+      }
+    }
+    EXPECT_EQ(p->TrashFiles({{drivePath + "two.tmp", {}}}), std::vector<int>{kErrTrashUnsafe});
+    EXPECT_EQ(box.ReadFile(dir + "/two.tmp"), "2");
+    if (box.Exists("elsewhere")) {
+      EXPECT_TRUE(FilesBelow(box, "elsewhere").empty());
+    }
+    if (c.Swap == kForeign) {
+      EXPECT_TRUE(FilesBelow(box, changed).empty());
+    }
   }
 }
 

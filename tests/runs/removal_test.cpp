@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include "hookplatform.h"
 #include "platform/fakeplatform.h"
@@ -83,6 +84,35 @@ TEST_F(RemovalTest, RecycleBatchGoesOnPastAFailureInTheMiddle) {
   // A second flush of the empty buffer hands nothing over.
   R.FlushRecycleBuffer();
   EXPECT_EQ(Platform.TrashBatches().size(), 1u);
+}
+
+TEST_F(RemovalTest, AFailureOfTheTrashIsLoggedForEachFileItLeavesNeverTakenAsAVanishedFile) {
+  // What the trash answered for each file: its files folder gone, another user's folder in
+  // its place, full; and one file that did vanish.
+  const std::map<std::string, int> answers = {{"C:\\t\\1.tmp", TrashFault(ENOENT)},
+                                              {"C:\\t\\2.tmp", kErrTrashUnsafe},
+                                              {"C:\\t\\3.tmp", TrashFault(ENOSPC)},
+                                              {"C:\\t\\4.tmp", ENOENT}};
+  Platform.TrashHook = [&answers](const std::vector<TTrashItem>& items) {
+    std::vector<int> results;
+    for (const auto& item : items)
+      results.push_back(answers.at(item.Path));
+    return results;
+  };
+  R.CurrentMethod = 0;
+  for (int i = 1; i <= 4; ++i) {
+    Box.WriteFile("c/t/" + std::to_string(i) + ".tmp", "x");
+    R.CleanFileProc("C:\\t\\" + std::to_string(i) + ".tmp", 1);
+  }
+  R.CleanFileProc("", 0);
+  const std::string trash = "The trash could not take the file: ";
+  EXPECT_EQ(LogText(), "ERR\tC:\\t\\1.tmp\r\n\t* " + trash + Err(ENOENT) +
+                           "\r\nERR\tC:\\t\\2.tmp\r\n\t* " + Err(kErrTrashUnsafe) +
+                           "\r\nERR\tC:\\t\\3.tmp\r\n\t* " + trash + Err(ENOSPC) + "\r\n");
+  EXPECT_EQ(R.FilesFailed, 3);
+  EXPECT_EQ(R.FilesRemoved, 0);
+  EXPECT_EQ(R.FilesRecoverable, 0);
+  EXPECT_TRUE(Box.Exists("c/t/1.tmp"));
 }
 
 TEST_F(RemovalTest, FullBufferIsHandedOverDuringTheType) {
