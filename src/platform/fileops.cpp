@@ -154,6 +154,16 @@ int CheckEntry(const struct statx& sx, const TActGuard& guard) {
   return 0;
 }
 
+// The size and write time the type judged the file by, where the caller gave them.
+int CheckJudgedState(const struct statx& sx, const TActGuard& guard) {
+  const TFileIdentity& want = guard.Expect;
+  if (want.Size < 0) return 0;
+  if (int64_t(sx.stx_size) != want.Size ||
+      UnixToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec) != want.WriteTime)
+    return kErrFileRewritten;
+  return 0;
+}
+
 // A lease that another process breaks sends its taker a signal (SIGIO), whose default action
 // would end the program, until the lease is told to send none; the break is read from the
 // lease itself (LeaseHolds).
@@ -233,6 +243,10 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
   int err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckEntry(sx, guard);
   if (err == 0) err = HoldUnused(dir, claimed, sx, guard);
+  // Written to since its type judged it? Looked at once the lease is held: a write from now
+  // on needs an open, which breaks the lease.
+  if (err == 0) err = StatEntry(dir, claimed, sx);
+  if (err == 0) err = CheckJudgedState(sx, guard);
   if (err) ReleaseEntryAt(dir, claimed, name, guard);
   return err;
 }

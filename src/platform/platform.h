@@ -62,6 +62,10 @@ struct TFileIdentity {
   uint64_t Inode = 0;
   uint32_t Kind = 0;     // file type bits of the mode
   uint64_t Created = 0;  // birth time in ns since 1970
+  // What its type judged it by (size, last write time as in TFindData): a removal that
+  // finds either changed at the moment it acts refuses with kErrFileRewritten. -1: not asked.
+  int64_t Size = -1;
+  uint64_t WriteTime = 0;
 
   bool Known() const { return Device != 0 || Inode != 0; }
   // The same entry of the same file system, by whatever road (folders are compared so).
@@ -94,6 +98,9 @@ constexpr int kErrNotOwnFile = 0x10031;
 // (gone, full, not writable) marked with kErrTrashFault, so that a missing trash folder
 // never reads as a file that vanished.
 constexpr int kErrTrashUnsafe = 0x10025;
+// The file was written to (grew, shrank, got a new write time) after its type judged it: the
+// run leaves it where it is, as a file its type no longer took.
+constexpr int kErrFileRewritten = 0x10026;
 constexpr int kErrTrashFault = 0x20000;
 constexpr int TrashFault(int err) {
   return kErrTrashFault + (err & 0xFFFF);

@@ -21,6 +21,7 @@ std::string SysErrorText(int code) {
   if (code == kErrHoldingNotOwned)
     return "The holding folder or a folder in it belongs to another user or others can write it";
   if (code == kErrNotOwnFile) return "The file belongs to another user";
+  if (code == kErrFileRewritten) return "The file was written to after it was found";
   if (code == kErrTrashUnsafe)
     return "The trash folder is a link, another user's folder or open to other users: the file "
            "stays where it is";

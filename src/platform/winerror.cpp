@@ -109,6 +109,7 @@ std::string SysErrorText(int code) {
     return "The holding folder or a folder in it belongs to another user or others can write it";
   if (code == kErrNotOwnFile) return "The file belongs to another user";
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
+  if (code == kErrFileRewritten) return "The file was written to after it was found";
   if (code == kErrNoRecycleBin)
     return "The drive has no Recycle Bin: the file would be deleted permanently";
   if (code == kErrBinDeletesAtOnce)

@@ -152,6 +152,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
     TMatchOutcome outcome = Found.Outcome;
     int64_t size = Found.Size;
     TFileIdentity id = Found.Identity;
+    uint64_t writeTime = Found.LastWriteTime;
     if (Run_) {
       // The type judges the file as it is at the moment it is handed on, not as the walk at
       // the start of the run saw it: a file that is gone is not found, one that grew, was
@@ -168,6 +169,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
       if (touched || changed) {
         size = int64_t(now->Size());
         id = now->Identity;
+        writeTime = now->LastWriteTime;
         if (!o.Restrictions_->Passes(*now))
           outcome = TMatchOutcome::Restricted;
         else if (!o.Protections_->Empty() &&
@@ -192,6 +194,11 @@ class TJunkDelThread::TReplay : public IWalkSink {
     if (o.FileProc_) {
       o.CurrentPath = Path_;
       if (Run_ && Run_->Removes && id.Known()) Run_->Touched.insert({id.Device, id.Inode});
+      // The removal takes the file only as its type judged it.
+      if (Run_ && id.Known()) {
+        id.Size = size;
+        id.WriteTime = writeTime;
+      }
       o.FileProc_(o.CurrentPath, o.CurrentSize, id);
     }
     return !o.Stopped;

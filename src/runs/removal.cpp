@@ -228,9 +228,10 @@ void TRemoval::FlushRecycleBuffer() {
     --FilesRecoverable;
     --TypeFileCount;
     BytesRemoved -= found[i].Size;
-    // Gone before its turn: nothing was done to it. A trash that failed never reports
-    // ENOENT (its own codes carry the reason), so every file it leaves is logged below.
-    if (results[i] == ENOENT) continue;
+    // Gone before its turn, or written to since its type judged it: nothing was done to it,
+    // as to a file its type did not take. A trash that failed never reports ENOENT (its own
+    // codes carry the reason), so every file it leaves is logged below.
+    if (results[i] == ENOENT || results[i] == kErrFileRewritten) continue;
     const std::string reason = IsTrashFault(results[i])
                                    ? "The trash could not take the file: " +
                                          Platform_.SysErrorMessage(results[i] - kErrTrashFault)
@@ -303,6 +304,11 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
     Removed(Path, Size, true);
     return;
   }
+  // Written to since its type judged it: left as a file its type did not take.
+  if (error == kErrFileRewritten) {
+    RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
+    return;
+  }
   // The folders made for a file that did not come are not left behind, unless the file went
   // away: then another run most likely took it and is filling those very folders (should its
   // move fail, it takes them away itself). A run that fills a folder taken away meanwhile
@@ -315,7 +321,7 @@ void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TF
   const int error = Platform_.DeleteFile(Path, Id);
   if (error == 0)
     Removed(Path, Size, false);
-  else
+  else if (error != kErrFileRewritten)  // written to since judged: left, as not taken
     Failed(Path, error, Size);
 }
 
