@@ -164,7 +164,8 @@ int RunRestore(TCliContext& ctx) {
     }
     // Files a killed run left under a private name get their names back first, and the moves
     // of this restore are noted in the same journal, as a clean-up's are.
-    platform.RecoverClaims(ClaimJournalFolder(files));
+    for (const TLeftJournal& left : platform.RecoverClaims(ClaimJournalFolder(files)).LeftAlone)
+      ctx.Err << "tidro-cli: " << LeftJournalText(left) << "\n";
   }
 
   std::vector<TRestoreItem> items = FindHeldFiles(platform, filter);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "platform/beneath.h"
@@ -31,8 +32,10 @@ int WriteAll(int fd, const char* data, size_t size) {
 }
 
 // Copies a regular file to a new entry (never replacing one), keeping mode and times.
+// `made` is told of the new file the moment it exists, before anything is written into it;
+// a failure there ends the copy.
 int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
-                      const struct stat& st) {
+                      const struct stat& st, const std::function<int(int fd)>& made = {}) {
   int in = openat(fromDir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return errno;
   int out = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -41,9 +44,9 @@ int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std
     close(in);
     return e;
   }
-  int err = 0;
+  int err = made ? made(out) : 0;
   std::vector<char> buf(1 << 16);
-  for (;;) {
+  while (!err) {
     ssize_t n = read(in, buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -191,9 +194,20 @@ int MoveAcross(int fromDir, const std::string& claimed, int toDir, const std::st
   if (guard.Journal) {
     if (int err = guard.Journal->NoteTemp(guard.TargetFolder, temp)) return err;
   }
-  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st)
+  // The copy is noted with its identity as soon as it exists: a replay removes it only
+  // while it is that file, and once it has its name, it is the moved file.
+  auto noteMade = [&](int dir, const std::string& name) {
+    TFileIdentity id;
+    if (!guard.Journal) return 0;
+    if (int e = EntryIdentityAt(dir, name, id)) return e;
+    return guard.Journal->NoteTempMade(guard.TargetFolder, temp, to, guard.Folder, claimed, id);
+  };
+  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st,
+                                                      [&](int fd) { return noteMade(fd, ""); })
             : S_ISLNK(st.st_mode) ? CopyLinkExclusive(fromDir, claimed, toDir, temp, st)
                                   : EXDEV;
+  if (!err && S_ISLNK(st.st_mode) && (err = noteMade(toDir, temp)) != 0)
+    unlinkat(toDir, temp.c_str(), 0);
   if (err) return err;
   err = PlaceClaimed(toDir, temp, toDir, to, replaceFile, false);
   if (err) {

@@ -270,7 +270,7 @@ class TPosixPlatform : public IPlatform {
     Removing_ = false;
     Journal_.Close();
   }
-  int RecoverClaims(const std::string& journalFolder) override {
+  TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
     Journal_.SetFolder(journalFolder);
     return RecoverClaimJournals(journalFolder);
   }

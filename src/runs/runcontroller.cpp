@@ -102,7 +102,9 @@ void TRunController::StartRun() {
   if (!TakeRunLock()) return;
   // Files a killed run of this user left under a private name get their names back before
   // anything is searched.
-  Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
+  // What the replay left alone is named, for the user to look at.
+  for (const TLeftJournal& left : Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_)).LeftAlone)
+    Host_.Dialogs().ShowException(LeftJournalText(left));
   StartLockedRun();
   if (RunState == rsIdle) RunLock_.reset();
 }
