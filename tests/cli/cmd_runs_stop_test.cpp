@@ -1,4 +1,6 @@
-// Ctrl-C is the Stop command of tidro-cli: the run ends after the halted line.
+// Ctrl-C, SIGTERM and SIGHUP are the Stop command of tidro-cli: the run ends after the halted
+// line, with its trailer, every file it removed logged and nothing left under a private name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,6 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,6 +23,7 @@ namespace tidro {
 namespace {
 
 using test::TCliUnderTest;
+using test::TRunResult;
 using test::TSandbox;
 
 // Starts the CLI without waiting for it; its output goes to files in the sandbox.
@@ -70,6 +76,85 @@ TEST(CliStop, CtrlCEndsTheRunAfterTheHaltedLine) {
   EXPECT_NE(log.find("Tidro finished testing at "), std::string::npos);
   EXPECT_EQ(box.ReadFile("out.txt").rfind("Before you stopped it, Tidro tested ", 0), 0u)
       << box.ReadFile("out.txt");
+}
+
+// The names below `folder` (relative to it) of every entry whose name is private to a run.
+std::vector<std::string> PrivateNamesBelow(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".tidro-", 0) == 0) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// What a systemd stop, a shutdown, `timeout` or a closed terminal sends ends a clean-up as
+// Ctrl-C does, whatever the types' method.
+TEST(CliStop, SigtermAndSighupEndACleanUpAsCtrlCDoes) {
+  struct TCase {
+    const char* What;
+    int Signal;
+    int Method;  // 0 Recycle Bin, 1 holding folder, 2 delete
+  } cases[] = {
+      {"SIGTERM, deleting", SIGTERM, 2},
+      {"SIGTERM, to the trash", SIGTERM, 0},
+      {"SIGTERM, to the holding folder", SIGTERM, 1},
+      {"SIGHUP, deleting", SIGHUP, 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TSandbox box;
+    TCliUnderTest cli(box);
+    std::set<std::string> files;  // drive paths
+    for (int d = 0; d < 20; ++d) {
+      const std::string folder = box.MakeDir("c/d" + std::to_string(d));
+      for (int f = 0; f < 200; ++f) {
+        close(open((folder + "/f" + std::to_string(f) + ".tmp").c_str(), O_WRONLY | O_CREAT, 0600));
+        files.insert("C:\\d" + std::to_string(d) + "\\f" + std::to_string(f) + ".tmp");
+      }
+    }
+    TJunkList rows;
+    for (const char* name : {"First", "Second", "Third"})
+      rows.push_back(TJunkFileObj::CreateFromTexts(name, true, c.Method, "C:\\", "*.tmp", "", 0));
+    box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+
+    const auto run = cli.Start({"--yes", "clean"});
+    // The signal once the first file is logged.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (box.ReadFile("bin/tidro.LOG.TXT").find("\tC:\\") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    run->Signal(c.Signal);
+    const TRunResult result = run->Wait();
+    EXPECT_EQ(result.ExitCode, 4) << result.Err;
+
+    const std::string log = box.ReadFile("bin/tidro.LOG.TXT");
+    EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("\"Third\""), std::string::npos);
+    EXPECT_NE(log.find("Tidro finished at "), std::string::npos);
+    EXPECT_EQ(result.Out.rfind("Before you stopped it, Tidro processed ", 0), 0u) << result.Out;
+    // Every file is in place or logged as removed, none both, none lost.
+    std::set<std::string> logged;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      EXPECT_NE(line.rfind("ERR", 0), 0u) << line;
+      if (line.rfind("\tC:\\", 0) == 0) logged.insert(line.substr(1));
+    }
+    EXPECT_GT(logged.size(), 0u);
+    EXPECT_LT(logged.size(), files.size()) << "the run was over before the signal came";
+    int misplaced = 0;
+    for (const std::string& file : files) {
+      std::string host = file.substr(3);
+      for (char& ch : host)
+        if (ch == '\\') ch = '/';
+      misplaced += box.Exists("c/" + host) == (logged.count(file) > 0);
+    }
+    EXPECT_EQ(misplaced, 0);
+    EXPECT_NE(log.find("and removed " + std::to_string(logged.size()) + " junk files."),
+              std::string::npos);
+    EXPECT_EQ(PrivateNamesBelow(box.Root()), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -304,57 +304,69 @@ TEST(ClaimJournal, AHoldAcrossFileSystemsEndsWithOneCopyWhereverItIsKilled) {
     GTEST_SKIP() << "needs a second file system (root mounts a tmpfs): " << other.Why();
   const std::string journals = box.Path("home/tidro.claims");
   const std::string content(100000, 'x');  // more than one read of the copy
-  std::unique_ptr<IPlatform> platform;     // the child's, made in prepare
-  TFileIdentity id;
-  auto reset = [&] {
-    std::filesystem::remove_all(box.Path("c"));
-    std::filesystem::remove_all(box.Path("d/held"));
-    std::filesystem::remove_all(journals);
-    box.WriteFile("c/a.tmp", content);
-    box.MakeDir("d/held");
-    id = IdOf(box.Path("c/a.tmp"));
+  // What one place holds: the file's content, "link:" and a link's target, or "" when
+  // there is nothing of its name.
+  auto what = [&](const std::string& relative) -> std::string {
+    const std::string path = box.Path(relative);
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path, ec))
+      return "link:" + std::filesystem::read_symlink(path, ec).string();
+    return box.Exists(relative) ? box.ReadFile(relative) : "";
   };
-  auto prepare = [&] {
-    platform = CreatePosixPlatform({{'C', box.Path("c")}, {'D', box.Path("d")}});
-    platform->RecoverClaims(journals);
-    platform->BeginRemovals();
-  };
-  auto act = [&] {
-    const int err = platform->MoveFile("C:\\a.tmp", "D:\\held\\a.tmp", id, false);
-    platform->EndRemovals();
-    return err;
-  };
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const std::string expected = link ? "link:somewhere/else" : content;
+    std::unique_ptr<IPlatform> platform;  // the child's, made in prepare
+    TFileIdentity id;
+    auto reset = [&] {
+      std::filesystem::remove_all(box.Path("c"));
+      std::filesystem::remove_all(box.Path("d/held"));
+      std::filesystem::remove_all(journals);
+      if (link) {
+        box.MakeDir("c");
+        ASSERT_EQ(symlink("somewhere/else", box.Path("c/a.tmp").c_str()), 0);
+      } else {
+        box.WriteFile("c/a.tmp", content);
+      }
+      box.MakeDir("d/held");
+      id = IdOf(box.Path("c/a.tmp"));
+    };
+    auto prepare = [&] {
+      platform = CreatePosixPlatform({{'C', box.Path("c")}, {'D', box.Path("d")}});
+      platform->RecoverClaims(journals);
+      platform->BeginRemovals();
+    };
+    auto act = [&] {
+      const int err = platform->MoveFile("C:\\a.tmp", "D:\\held\\a.tmp", id, false);
+      platform->EndRemovals();
+      return err;
+    };
 
-  reset();
-  const TTracedRun whole = RunKilledAt(prepare, act, -1);
-  if (!whole.Traced) GTEST_SKIP() << "needs to trace a child: " << whole.Why;
-  ASSERT_EQ(whole.ExitCode, 0);
-  ASSERT_FALSE(box.Exists("c/a.tmp"));
-  ASSERT_EQ(box.ReadFile("d/held/a.tmp"), content);
-  ASSERT_GT(whole.Calls, 10);
-
-  // The number of calls may differ a little from run to run (the memory the child starts
-  // with): the points go on until a run ends before its point comes.
-  std::vector<long> failed;
-  long points = 0;
-  for (long point = 0; point < 100 * whole.Calls; ++point) {
     reset();
-    const TTracedRun run = RunKilledAt(prepare, act, point);
-    if (!run.Killed) break;
-    ++points;
-    RecoverClaimJournals(journals);
-    const std::vector<std::string> here = NamesIn(box.Path("c")),
-                                   held = NamesIn(box.Path("d/held"));
-    int copies = 0;
-    for (const std::string& name : here)
-      copies += name == "a.tmp" && box.ReadFile("c/a.tmp") == content;
-    for (const std::string& name : held)
-      copies += name == "a.tmp" && box.ReadFile("d/held/a.tmp") == content;
-    if (copies != 1 || here.size() + held.size() != 1 || !NamesIn(journals).empty())
-      failed.push_back(point);
+    const TTracedRun whole = RunKilledAt(prepare, act, -1);
+    if (!whole.Traced) GTEST_SKIP() << "needs to trace a child: " << whole.Why;
+    ASSERT_EQ(whole.ExitCode, 0);
+    ASSERT_EQ(what("c/a.tmp"), "");
+    ASSERT_EQ(what("d/held/a.tmp"), expected);
+    ASSERT_GT(whole.Calls, 10);
+
+    // The number of calls may differ a little from run to run (the memory the child starts
+    // with): the points go on until a run ends before its point comes.
+    std::vector<long> failed;
+    long points = 0;
+    for (long point = 0; point < 100 * whole.Calls; ++point) {
+      reset();
+      const TTracedRun run = RunKilledAt(prepare, act, point);
+      if (!run.Killed) break;
+      ++points;
+      RecoverClaimJournals(journals);
+      const size_t entries = NamesIn(box.Path("c")).size() + NamesIn(box.Path("d/held")).size();
+      const bool oneCopy = (what("c/a.tmp") == expected) != (what("d/held/a.tmp") == expected);
+      if (!oneCopy || entries != 1 || !NamesIn(journals).empty()) failed.push_back(point);
+    }
+    EXPECT_GE(points, whole.Calls - 5);
+    EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
   }
-  EXPECT_GE(points, whole.Calls - 5);
-  EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
 }
 
 }  // namespace
