@@ -105,17 +105,24 @@ TEST(CliStop, SigtermAndSighupEndACleanUpAsCtrlCDoes) {
     SCOPED_TRACE(c.What);
     TSandbox box;
     TCliUnderTest cli(box);
+    // Each type its own tree, big enough that the run is still at the first or second type
+    // when the signal comes, even on a loaded machine.
     std::set<std::string> files;  // drive paths
-    for (int d = 0; d < 20; ++d) {
-      const std::string folder = box.MakeDir("c/d" + std::to_string(d));
-      for (int f = 0; f < 200; ++f) {
-        close(open((folder + "/f" + std::to_string(f) + ".tmp").c_str(), O_WRONLY | O_CREAT, 0600));
-        files.insert("C:\\d" + std::to_string(d) + "\\f" + std::to_string(f) + ".tmp");
-      }
-    }
     TJunkList rows;
-    for (const char* name : {"First", "Second", "Third"})
-      rows.push_back(TJunkFileObj::CreateFromTexts(name, true, c.Method, "C:\\", "*.tmp", "", 0));
+    for (const char* name : {"First", "Second", "Third"}) {
+      const std::string tree = std::string(1, char(name[0] - 'A' + 'a'));
+      for (int d = 0; d < 12; ++d) {
+        const std::string folder = box.MakeDir("c/" + tree + "/d" + std::to_string(d));
+        for (int f = 0; f < 200; ++f) {
+          close(
+              open((folder + "/f" + std::to_string(f) + ".tmp").c_str(), O_WRONLY | O_CREAT, 0600));
+          files.insert("C:\\" + tree + "\\d" + std::to_string(d) + "\\f" + std::to_string(f) +
+                       ".tmp");
+        }
+      }
+      rows.push_back(
+          TJunkFileObj::CreateFromTexts(name, true, c.Method, "C:\\" + tree, "*.tmp", "", 0));
+    }
     box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
 
     const auto run = cli.Start({"--yes", "clean"});
@@ -155,6 +162,39 @@ TEST(CliStop, SigtermAndSighupEndACleanUpAsCtrlCDoes) {
               std::string::npos);
     EXPECT_EQ(PrivateNamesBelow(box.Root()), std::vector<std::string>{});
   }
+}
+
+// A FIFO named like a journal of a killed run neither holds up the next run nor is taken for
+// a journal: the run goes on and names it.
+TEST(CliStop, AFifoNamedLikeAJournalDoesNotHoldUpTheRun) {
+  TSandbox box;
+  TCliUnderTest cli(box);
+  box.WriteFile("c/a.tmp", "junk");
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Junk", true, 2, "C:\\", "*.tmp", "", 0));
+  box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+  box.MakeDir("home/.local/share/tidro/tidro.claims");
+  ASSERT_EQ(mkfifo(box.Path("home/.local/share/tidro/tidro.claims/9-1-1.journal").c_str(), 0600),
+            0);
+
+  const pid_t pid = Start(box, cli, "clean");
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 6000 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the run hung on the FIFO";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(box.Exists("c/a.tmp"));
+  EXPECT_NE(box.ReadFile("err.txt").find("tidro.claims/9-1-1.journal\" was left alone: it is no "
+                                         "regular file."),
+            std::string::npos)
+      << box.ReadFile("err.txt");
 }
 
 }  // namespace
