@@ -164,6 +164,56 @@ TEST(CliStop, SigtermAndSighupEndACleanUpAsCtrlCDoes) {
   }
 }
 
+// A restore stops on SIGTERM as on Ctrl-C: after the file it is at, each file back in place
+// or still held, the log with its halted line and trailer.
+TEST(CliStop, SigtermStopsARestoreAfterTheFileItIsAt) {
+  TSandbox box;
+  TCliUnderTest cli(box);
+  std::vector<std::string> files;  // relative to the drive root
+  for (int d = 0; d < 30; ++d) {
+    const std::string folder = box.MakeDir("c/h/d" + std::to_string(d));
+    for (int f = 0; f < 200; ++f) {
+      close(open((folder + "/f" + std::to_string(f) + ".tmp").c_str(), O_WRONLY | O_CREAT, 0600));
+      files.push_back("h/d" + std::to_string(d) + "/f" + std::to_string(f) + ".tmp");
+    }
+  }
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Held", true, 1, "C:\\h", "*.tmp", "", 0));
+  box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
+  ASSERT_EQ(cli.Run({"--yes", "clean"}).ExitCode, 0);
+  const std::string held = "c/Tidro$$$.$$$/";
+  ASSERT_TRUE(box.Exists(held + files.back()));
+
+  const auto run = cli.Start({"restore"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto restoredLines = [&] {
+    const std::string log = box.ReadFile("bin/tidro.LOG.TXT");
+    const size_t header = log.find("Files have been moved back from holding folder");
+    return header == std::string::npos ? std::string() : log.substr(header);
+  };
+  while (restoredLines().find("\tC:\\") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  run->Signal(SIGTERM);
+  const TRunResult result = run->Wait();
+  EXPECT_EQ(result.ExitCode, 4) << result.Err;
+  const std::string log = restoredLines();
+  EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****\r\n\r\n"), std::string::npos);
+  EXPECT_NE(log.find("Tidro finished at "), std::string::npos);
+  size_t back = 0, both = 0, neither = 0;
+  for (const std::string& file : files) {
+    const bool inPlace = box.Exists("c/" + file), stillHeld = box.Exists(held + file);
+    back += inPlace;
+    both += inPlace && stillHeld;
+    neither += !inPlace && !stillHeld;
+  }
+  EXPECT_GT(back, 0u);
+  EXPECT_LT(back, files.size()) << "the restore was over before the signal came";
+  EXPECT_EQ(both, 0u);
+  EXPECT_EQ(neither, 0u);
+  EXPECT_EQ(PrivateNamesBelow(box.Root()), std::vector<std::string>{});
+}
+
 // A FIFO named like a journal of a killed run neither holds up the next run nor is taken for
 // a journal: the run goes on and names it.
 TEST(CliStop, AFifoNamedLikeAJournalDoesNotHoldUpTheRun) {
