@@ -159,11 +159,11 @@ TJournalRecords ParseJournal(const std::string& text) {
   return records;
 }
 
-// An entry a killed run made and could not note with its identity yet: still empty (a
-// link: made in one step), and the user's.
+// An entry a killed run made and could not note with its identity yet: an empty file of the
+// user's, or a link (made in one step, and given the owner of the link it copies at once).
 bool MadeButNotNoted(const struct statx& sx) {
-  return sx.stx_uid == getuid() &&
-         ((S_ISREG(sx.stx_mode) && sx.stx_size == 0) || S_ISLNK(sx.stx_mode));
+  return (S_ISREG(sx.stx_mode) && sx.stx_size == 0 && sx.stx_uid == getuid()) ||
+         S_ISLNK(sx.stx_mode);
 }
 
 // A copy left under its private name goes; one that has taken its name already is the moved

@@ -97,6 +97,10 @@ constexpr int kErrFileChanged = 0x10021;
 constexpr int kErrNoRecycleBin = 0x10022;
 constexpr int kErrBinDeletesAtOnce = 0x10023;
 constexpr int kErrFileLargerThanBin = 0x10024;
+// A holding folder, or a folder in it, that another user made or that others can write.
+constexpr int kErrHoldingNotOwned = 0x10030;
+// A held file of another user that a restore would put into a folder not his.
+constexpr int kErrNotOwnFile = 0x10031;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
@@ -208,6 +212,19 @@ class THostFileError : public std::runtime_error {
   std::string Reason;  // the system's text
 };
 
+// A file of the program (its list, recovery copy, settings, a log, a lock, the journal
+// folder) that the program refuses to use because another user could replace it: it, or the
+// folder it lies in, is not the running user's (or root's), or others may write it. what()
+// names the file, its owner and the rule, in the manner of ssh's "Bad owner or permissions".
+// The front ends end the command as for a list that cannot be read.
+class TUnsafeFileError : public std::runtime_error {
+ public:
+  TUnsafeFileError(std::string File, std::string Owner, const std::string& Text)
+      : std::runtime_error(Text), File(std::move(File)), Owner(std::move(Owner)) {}
+  std::string File;   // host path of the file or folder found wanting
+  std::string Owner;  // the name of its owner
+};
+
 // A file without a name for what a run keeps aside while it runs: only this process reaches
 // it, and it is gone once the object goes (also when the process dies).
 class IScratchFile {
@@ -279,6 +296,31 @@ class IPlatform {
   // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
   virtual int RemoveEmptyFolder(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
+  // Moves a found file to `to` in the holding folder of its drive, making the folders that
+  // are missing there, as MoveFile does with `replaceFile` (an older held copy gives way).
+  // A backend that can checks the holding folder and every folder in it (the user's or
+  // root's, writable by nobody else; else kErrHoldingNotOwned) and makes each folder no
+  // wider than the folder it mirrors.
+  virtual int HoldFile(const std::string& from, const std::string& to,
+                       const TFileIdentity& expect) {
+    const size_t slash = to.rfind('\\');
+    if (slash == std::string::npos) return EINVAL;
+    if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    return MoveFile(from, to, expect, true);
+  }
+  // Moves a held file back to `to`, making the folders that are missing on the way and never
+  // replacing anything there (EEXIST). `dryRun` checks the same way back and acts on
+  // nothing. A backend that knows owners refuses another user's file that would land in a
+  // folder not his (kErrNotOwnFile).
+  virtual int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
+                       bool dryRun) {
+    if (dryRun) return FindFile(to) ? EEXIST : (FindFile(from) ? 0 : ENOENT);
+    const size_t slash = to.rfind('\\');
+    if (slash != std::string::npos && slash > 2) {
+      if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    }
+    return MoveFile(from, to, expect, false);
+  }
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
   // Moves the files into the trash of their own file system, in order. Every item is tried;
@@ -331,7 +373,8 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up.
+  // run's clean-up. Throws TUnsafeFileError when that folder, or the folder it lies in,
+  // could be replaced by another user.
   virtual TClaimRecovery RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
     return {};
@@ -344,8 +387,16 @@ class IPlatform {
   // True when anything at all has that name: a file, a folder, a link (also one whose
   // target is missing), an entry this user may not read.
   virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
+  // The members below act on the program's own files. Each throws TUnsafeFileError when the
+  // file, or the folder it lies in, could be replaced by another user (also those that
+  // otherwise report failures by `error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  // Whole content of a file the user named only to copy from it (import): read as any file
+  // she may read, wherever it lies and whoever owns it.
+  virtual std::string ReadNamedHostFile(const std::string& hostPath) {
+    return ReadHostFile(hostPath);
+  }
   // Replaces the file only once the new content is complete on disk (write beside, flush,
   // rename over); a link is written through to its target. Throws THostFileError when it
   // fails (a file this user may not write fails too); the old file then stays as it was.

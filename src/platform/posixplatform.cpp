@@ -25,12 +25,15 @@
 #include "platform/fileops.h"
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
+#include "platform/holdingwalk.h"
 #include "platform/localeclock.h"
+#include "platform/ownfile.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
 #include "platform/syserror.h"
 #include "platform/usablecpus.h"
+#include "platform/userhome.h"
 #include "util/threadcount.h"
 
 namespace tidro {
@@ -74,6 +77,29 @@ class TPosixOutFile : public IOutFile {
  private:
   int Fd_;
 };
+
+// The whole content of an open file (closed here); throws with the system's text.
+std::string ReadWholeFile(int fd) {
+  if (fd < 0) throw std::runtime_error(SysErrorText(errno));
+  const TFd held(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw std::runtime_error(SysErrorText(errno));
+  if (!S_ISREG(st.st_mode))
+    throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
+                                                 : std::string("Not a regular file"));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(SysErrorText(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
 
 // Starts a program with one argument, without a shell, in a session of its own; it is
 // reaped by a thread of its own so that it never stays a zombie.
@@ -177,6 +203,57 @@ class TPosixPlatform : public IPlatform {
     return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name,
                        Guard(expect, fromHost, toHost), replaceFile);
   }
+  // The target's folder is opened, made and checked from the drive root down, and the file
+  // is moved relative to that descriptor: no folder swapped in meanwhile can receive it.
+  int HoldFile(const std::string& from, const std::string& to,
+               const TFileIdentity& expect) override {
+    TEntryRef source;
+    TDriveRef target;
+    std::string fromHost;
+    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    const size_t slash = target.Rel.rfind('/');
+    if (slash == std::string::npos) return EINVAL;  // the holding folder is a folder
+    const TFd root = OpenRoot(target);
+    if (!root) return ENOENT;
+    TFd held;
+    if (int err = OpenHoldingFolder(root.Get(), target.Rel.substr(0, slash), true, held))
+      return err;
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return MoveEntryAt(source.Folder.Get(), source.Name, held.Get(), target.Rel.substr(slash + 1),
+                       Guard(expect, fromHost, target.Host), true);
+  }
+  int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
+               bool dryRun) override {
+    TEntryRef source;
+    TDriveRef target;
+    std::string fromHost;
+    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    struct stat held;
+    if (fstatat(source.Folder.Get(), source.Name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno;
+    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    const size_t slash = target.Rel.rfind('/');
+    const TFd root = OpenRoot(target);
+    if (!root) return ENOENT;
+    TFd folder;
+    bool made = false;
+    if (int err = OpenWayBack(root.Get(), target.Root,
+                              slash == std::string::npos ? "" : target.Rel.substr(0, slash), dryRun,
+                              folder, made))
+      return err;
+    const std::string name = slash == std::string::npos ? target.Rel : target.Rel.substr(slash + 1);
+    struct stat fst;
+    if (folder && fstat(folder.Get(), &fst) != 0) return errno;
+    // Another user's file never lands in a folder that is not his.
+    if (!MayMoveBack(held.st_uid, made ? nullptr : &fst)) return kErrNotOwnFile;
+    struct stat st;
+    if (folder && fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (dryRun) return 0;
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return MoveEntryAt(source.Folder.Get(), source.Name, folder.Get(), name,
+                       Guard(expect, fromHost, target.Host), false);
+  }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
     TEntryRef entry;
     if (int err = OpenEntry(path, entry)) return err;
@@ -271,19 +348,24 @@ class TPosixPlatform : public IPlatform {
     Journal_.Close();
   }
   TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
+    // The journals and their folder are this user's own: another user's folder is refused
+    // before anything in it is read (one not made yet is made by the first journal).
+    const size_t slash = journalFolder.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const std::string above = journalFolder.substr(0, slash);
+      if (!OpenOwnFolder(above, journalFolder) && errno != ENOENT)
+        throw std::runtime_error(SysErrorText(errno));
+    }
+    if (!OpenOwnFolder(journalFolder) && errno != ENOENT && errno != ENOTDIR)
+      throw std::runtime_error(SysErrorText(errno));
     Journal_.SetFolder(journalFolder);
     return RecoverClaimJournals(journalFolder);
   }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
   std::optional<std::string> ThumbnailCachePath() override {
-    std::string cache;
-    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
-      cache = x;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-      cache = std::string(home) + "/.cache";
-    else
-      return std::nullopt;
+    const std::string cache = UserFolders().CacheHome;
+    if (cache.empty() || cache[0] != '/') return std::nullopt;
     auto drive = Table_.ToDrivePath(cache + "/thumbnails");
     if (!drive) return std::nullopt;
     if (drive->back() != '\\') *drive += '\\';
@@ -306,34 +388,10 @@ class TPosixPlatform : public IPlatform {
   }
   std::string ReadHostFile(const std::string& hostPath) override {
     // Not blocking on the open: a pipe in the file's place is refused, not waited for.
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw std::runtime_error(SysErrorText(errno));
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      const int err = errno;
-      close(fd);
-      throw std::runtime_error(SysErrorText(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      close(fd);
-      throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
-                                                   : std::string("Not a regular file"));
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        close(fd);
-        throw std::runtime_error(SysErrorText(err));
-      }
-      if (n == 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
+    return ReadWholeFile(OpenOwnFile(hostPath, O_RDONLY | O_NONBLOCK));
+  }
+  std::string ReadNamedHostFile(const std::string& hostPath) override {
+    return ReadWholeFile(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   }
   void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
     if (int err = WriteFileAtomic(hostPath, bytes))
@@ -344,8 +402,7 @@ class TPosixPlatform : public IPlatform {
     return 0;
   }
   std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override {
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-                  0666);
+    const int fd = OpenOwnFile(hostPath, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) throw std::runtime_error(SysErrorText(errno));
     return std::make_unique<TPosixOutFile>(fd);
   }
