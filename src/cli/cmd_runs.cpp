@@ -3,7 +3,6 @@
 // logs are the same.
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
+#include "platform/stopsignals.h"
 #include "platform/terminal.h"
 #include "runs/listedit.h"
 #include "runs/runcontroller.h"
@@ -26,12 +26,6 @@
 
 namespace tidro {
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted = 1;
-}
 
 enum class TRunKind { Count, Test, Clean };
 
@@ -207,9 +201,9 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
     return ceNothingRun;
   }
 
-  // Ctrl-C is the Stop command; a second one ends the program the hard way.
-  gInterrupted = 0;
-  const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+  // Ctrl-C, SIGTERM and SIGHUP are the Stop command; a second Ctrl-C ends the program the
+  // hard way. The handlers stay until the program has said how the run ended.
+  TStopSignals stopSignals;
   bool told = false;  // lives as long as the controller may call the wait below
   if (wait) {
     controller.RunLockWait = [&] {
@@ -217,7 +211,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
       told = true;
       ctx.Err.flush();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return gInterrupted == 0;
+      return !stopSignals.Asked();
     };
   }
   if (count) {
@@ -229,21 +223,21 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   auto running = [&] {
     return controller.RunState != rsIdle || TJunkDelThread::RunningWorkers() > 0;
   };
+  bool stopped = false;
   while (running()) {
     dispatcher.ProcessUntil([&] {
       host.SetFoldersSearched(foldersSearched.load(std::memory_order_relaxed));
-      return gInterrupted != 0 || !running();
+      return (stopSignals.Asked() && !stopped) || !running();
     });
-    if (gInterrupted) {
-      gInterrupted = 0;
-      std::signal(SIGINT, SIG_DFL);
+    if (stopSignals.Asked() && !stopped) {
+      stopped = true;
+      stopSignals.LetInterruptKill();
       if (controller.RunState == rsCounting)
         controller.aCountExecute();
       else if (controller.RunState == rsCleaning)
         controller.aCleanupExecute();
     }
   }
-  std::signal(SIGINT, oldHandler == SIG_ERR ? SIG_DFL : oldHandler);
   host.ClearProgress();
 
   const TRunOutcome& outcome = controller.LastOutcome;
@@ -270,7 +264,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   // The message named the file, its owner and the rule already.
   if (outcome.UnsafeFile) return ceDamagedList;
   if (outcome.Locked) {
-    if (gInterrupted) return ceStopped;
+    if (stopSignals.Asked()) return ceStopped;
     // Only another run is worth waiting for; a lock that cannot be opened was named above.
     if (!wait && outcome.Error == kRunLockedText)
       ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";

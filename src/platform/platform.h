@@ -79,6 +79,18 @@ struct TFileIdentity {
   }
 };
 
+// What a replay of the claim journals did: the files put back under their own names, and
+// the files named like journals that were left alone, each with why ("it belongs to
+// another user").
+struct TLeftJournal {
+  std::string Path;
+  std::string Why;
+};
+struct TClaimRecovery {
+  int Restored = 0;
+  std::vector<TLeftJournal> LeftAlone;
+};
+
 // Results of the file operations besides errno values: the Windows sharing violation (a
 // running program holds the file open), and an entry that is no longer the one the search
 // found (replaced by another file or a folder since), and a file on a drive without a Recycle
@@ -381,11 +393,11 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up. Returns the number of files put back. Throws TUnsafeFileError when that
-  // folder, or the folder it lies in, could be replaced by another user.
-  virtual int RecoverClaims(const std::string& journalFolder) {
+  // run's clean-up. Throws TUnsafeFileError when that folder, or the folder it lies in,
+  // could be replaced by another user.
+  virtual TClaimRecovery RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
-    return 0;
+    return {};
   }
 
   // ---- Program files (host paths) -----------------------------------------------------

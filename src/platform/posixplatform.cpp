@@ -348,7 +348,7 @@ class TPosixPlatform : public IPlatform {
     Removing_ = false;
     Journal_.Close();
   }
-  int RecoverClaims(const std::string& journalFolder) override {
+  TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
     // The journals and their folder are this user's own: another user's folder is refused
     // before anything in it is read (one not made yet is made by the first journal).
     const size_t slash = journalFolder.rfind('/');

@@ -103,7 +103,10 @@ void TRunController::StartRun() {
   // Files a killed run of this user left under a private name get their names back before
   // anything is searched.
   try {
-    Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
+    // What the replay left alone is named, for the user to look at.
+    for (const TLeftJournal& left :
+         Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_)).LeftAlone)
+      Host_.Dialogs().ShowException(LeftJournalText(left));
   } catch (const TUnsafeFileError& e) {
     RefuseUnsafeFile(e);
     RunLock_.reset();

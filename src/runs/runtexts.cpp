@@ -41,6 +41,11 @@ const char* Plural(int32_t Count, const char* One, const char* Other) {
 
 }  // namespace
 
+std::string LeftJournalText(const TLeftJournal& Journal) {
+  return "The claim journal \"" + EscapeName(Journal.Path) + "\" was left alone: " + Journal.Why +
+         ".";
+}
+
 std::string LogRule(char C) {
   return std::string(60, C);
 }

@@ -24,6 +24,10 @@ inline constexpr const char* kRunLockedText =
     "Another clean-up or test run is in progress. Only one runs at a time; try again when it "
     "has finished.";
 
+// "The claim journal "PATH" was left alone: WHY.": a file named like the journal of a run
+// that was killed, which the replay did not read.
+std::string LeftJournalText(const TLeftJournal& Journal);
+
 // A rule of 60 copies of C.
 std::string LogRule(char C);
 // A date in the Windows picture language: d, dd, ddd, dddd, M, MM, MMM, MMMM, y, yy, yyyy
