@@ -27,6 +27,7 @@
 #include "platform/freedesktoptrash.h"
 #include "platform/localeclock.h"
 #include "platform/openfiles.h"
+#include "platform/packagefiles.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
@@ -253,6 +254,9 @@ class TPosixPlatform : public IPlatform {
     return TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
   std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
+    return ReadDpkgFiles(PackageDatabaseRoot());
+  }
 
   // ---- Runs
   void BeginRemovals() override {

@@ -13,6 +13,7 @@
 
 #include "junktypes/drives.h"
 #include "platform/winwildcard.h"
+#include "selection/packageprotection.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
 #include "util/textutil.h"
@@ -319,7 +320,8 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                        return Platform.CreateScratchFile(ScratchFolder, error);
                                      },
              MemoryBound),
-      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
+      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)),
+      Packages_(std::make_shared<TPackageProtection>(Platform)) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
     specs.insert(specs.end(), type->DeleteSpecs.begin(), type->DeleteSpecs.end());
@@ -592,6 +594,8 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
       outcome = TMatchOutcome::Restricted;
     else if (!scan.Protections->Empty() &&
              scan.Protections->IsProtected(Path, name, entry.AlternateName))
+      outcome = TMatchOutcome::Protected;
+    else if (Packages_->Covers(Listing.FolderIdentity(), name))
       outcome = TMatchOutcome::Protected;
     if (Count == 0) {
       Record.clear();
