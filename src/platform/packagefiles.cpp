@@ -72,7 +72,66 @@ void TakePaths(std::string_view text, std::vector<std::string_view>& paths) {
   }
 }
 
+// What the database looks like without reading its lists: the root, then per list and for
+// the diversions file its name, inode, size and change times. "" when it has no info folder.
+std::string DatabaseState(const std::string& root) {
+  const std::string infoPath = root + "/info";
+  const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (infoFd < 0) return "";
+  DIR* info = fdopendir(infoFd);
+  if (!info) {
+    close(infoFd);
+    return "";
+  }
+  std::string state = root;
+  state += '\0';
+  const auto add = [&state](int dirFd, const char* name) {
+    struct stat st;
+    state += name;
+    state += '\0';
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const uint64_t fields[] = {uint64_t(st.st_dev),          uint64_t(st.st_ino),
+                               uint64_t(st.st_size),         uint64_t(st.st_mtim.tv_sec),
+                               uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
+                               uint64_t(st.st_ctim.tv_nsec)};
+    state.append(reinterpret_cast<const char*>(fields), sizeof fields);
+  };
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(info)) {
+    const std::string_view name = e->d_name;
+    if (EndsWith(name, ".list") || EndsWith(name, ".conffiles")) names.emplace_back(name);
+  }
+  // The order of a folder read may change while its content does not.
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names)
+    add(infoFd, name.c_str());
+  closedir(info);
+  const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd >= 0) {
+    add(rootFd, "diversions");
+    close(rootFd);
+  }
+  return state;
+}
+
 }  // namespace
+
+std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& root) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  std::string state = DatabaseState(root);
+  if (state.empty()) {
+    State_.clear();
+    Files_.reset();
+    return nullptr;
+  }
+  if (state != State_) {
+    // A list that changes while it is read changes the state again: the next call reads
+    // once more.
+    Files_ = ReadDpkgFiles(root);
+    State_ = Files_ ? std::move(state) : std::string();
+  }
+  return Files_;
+}
 
 std::string PackageDatabaseRoot() {
   if (const char* v = std::getenv("TIDRO_PACKAGE_DB"); v && *v) return v;
@@ -129,6 +188,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
 
   // Folders by path first, then by identity: two roads to one folder merge into one.
   std::unordered_map<std::string_view, uint32_t> folderIndex;
+  folderIndex.reserve(paths.size() / 8);
   std::vector<std::string_view> folderPaths;
   std::vector<std::pair<uint32_t, std::string_view>> files;  // (folder by path, name)
   files.reserve(paths.size());
@@ -173,24 +233,37 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
                                      });
     group[i] = uint32_t(at - out->Folders.begin());
   }
-  for (auto& f : files)
-    f.first = group[f.first];
-  std::erase_if(files, [](const auto& f) { return f.first == kGone; });
-  std::sort(files.begin(), files.end());
-  files.erase(std::unique(files.begin(), files.end()), files.end());
-
-  out->Names.reserve(files.size());
-  size_t textSize = 0;
+  // Names grouped by folder (a counting sort), then each folder's names sorted on their own.
+  std::vector<uint32_t> start(out->Folders.size() + 1, 0);
   for (const auto& f : files)
-    textSize += f.second.size() + 1;
+    if (group[f.first] != kGone) ++start[group[f.first] + 1];
+  for (size_t g = 1; g < start.size(); ++g)
+    start[g] += start[g - 1];
+  std::vector<std::string_view> names(start.back());
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (const auto& f : files)
+      if (group[f.first] != kGone) names[next[group[f.first]]++] = f.second;
+  }
+  files.clear();
+  files.shrink_to_fit();
+  size_t textSize = 0;
+  for (std::string_view name : names)
+    textSize += name.size() + 1;
   out->Text.reserve(textSize);
-  for (const auto& [folder, name] : files) {
-    TPackageFiles::TFolder& at = out->Folders[folder];
-    if (at.Count == 0) at.First = uint32_t(out->Names.size());
-    ++at.Count;
-    out->Names.push_back(uint32_t(out->Text.size()));
-    out->Text.append(name);
-    out->Text += '\0';
+  out->Names.reserve(names.size());
+  for (size_t g = 0; g < out->Folders.size(); ++g) {
+    const auto first = names.begin() + start[g], last = names.begin() + start[g + 1];
+    std::sort(first, last);
+    TPackageFiles::TFolder& folder = out->Folders[g];
+    folder.First = uint32_t(out->Names.size());
+    for (auto name = first; name != last; ++name) {
+      if (name != first && *name == *(name - 1)) continue;  // listed twice
+      out->Names.push_back(uint32_t(out->Text.size()));
+      out->Text.append(*name);
+      out->Text += '\0';
+    }
+    folder.Count = uint32_t(out->Names.size()) - folder.First;
   }
   return out;
 }

@@ -336,9 +336,10 @@ class IPlatform {
     return 0;
   }
 
-  // The files of the installed packages, read afresh from the package database at each
-  // call (a search asks once, when it first needs them); nullptr when the system keeps no
-  // such database or it cannot be read.
+  // The files of the installed packages as the package database lists them now (a search
+  // asks once, when it first needs them; a backend may give the last read again while the
+  // database has not changed); nullptr when the system keeps no such database or it cannot
+  // be read.
   virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return nullptr; }
 
   // ---- Program files (host paths) -----------------------------------------------------

@@ -255,7 +255,7 @@ class TPosixPlatform : public IPlatform {
   }
   std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
   std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
-    return ReadDpkgFiles(PackageDatabaseRoot());
+    return PackageFiles_.Get(PackageDatabaseRoot());
   }
 
   // ---- Runs
@@ -465,6 +465,7 @@ class TPosixPlatform : public IPlatform {
   TOpenFiles OpenFiles_;
   TClaimJournal Journal_;
   bool Removing_ = false;
+  TPackageFilesCache PackageFiles_;
 };
 
 }  // namespace

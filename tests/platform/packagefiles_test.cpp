@@ -2,6 +2,7 @@
 // through links, and databases that are missing or broken.
 #include "platform/packagefiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,40 @@ TEST_F(PackageFiles, AMissingOrBrokenDatabaseProtectsNothingOrOnlyWhatItCanRead)
     EXPECT_EQ(Listed(c.Db, Sys("usr/lib/x"), c.Name), c.Listed) << c.Db << " " << c.Name;
   test::TEnvGuard env;
   env.Set("TIDRO_PACKAGE_DB", Box.Path("nothing"));
+  EXPECT_EQ(Platform->ReadPackageFiles(), nullptr);
+}
+
+TEST_F(PackageFiles, TheLastReadIsGivenAgainOnlyWhileTheDatabaseIsUnchanged) {
+  const std::string folder = Sys("usr/lib/x");
+  const auto listed = [&](const std::string& name) {
+    TPackageProtection packages(*Platform);
+    return packages.Covers(FolderId(folder), name);
+  };
+  Box.WriteFile("db/info/a.list", folder + "/a.so\n");
+  Box.WriteFile("other/info/o.list", folder + "/o.so\n");
+  test::TEnvGuard env;
+  env.Set("TIDRO_PACKAGE_DB", Box.Path("db"));
+  const auto first = Platform->ReadPackageFiles();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Platform->ReadPackageFiles(), first);
+
+  // dpkg's way: a new list, and a list replaced by renaming another over it.
+  Box.WriteFile("db/info/b.list", folder + "/b.so\n");
+  EXPECT_TRUE(listed("b.so"));
+  Box.WriteFile("db/info/a.list-new", folder + "/c.so\n");
+  ASSERT_EQ(rename(Box.Path("db/info/a.list-new").c_str(), Box.Path("db/info/a.list").c_str()), 0);
+  EXPECT_TRUE(listed("c.so"));
+  EXPECT_FALSE(listed("a.so"));
+  // Written in place with the same size, at a later time.
+  Box.WriteFile("db/info/a.list", folder + "/d.so\n");
+  const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Box.Path("db/info/a.list").c_str(), later, 0), 0);
+  EXPECT_TRUE(listed("d.so"));
+  // Another database, then none.
+  env.Set("TIDRO_PACKAGE_DB", Box.Path("other"));
+  EXPECT_TRUE(listed("o.so"));
+  EXPECT_FALSE(listed("d.so"));
+  env.Set("TIDRO_PACKAGE_DB", Box.Path("none"));
   EXPECT_EQ(Platform->ReadPackageFiles(), nullptr);
 }
 
