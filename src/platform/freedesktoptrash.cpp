@@ -164,6 +164,7 @@ int TrashOne(int dir, const std::string& entry, const std::string& path, const s
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
     if (!err && guard.Journal) err = guard.Journal->NoteTrashInfo(info, dest);
+    if (!err) err = LeaseHolds(guard);  // opened by a program since the claim: in use
     if (err) {
       unlink(info.c_str());
       ReleaseEntryAt(dir, claimed, entry, guard);

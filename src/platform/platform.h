@@ -88,6 +88,11 @@ constexpr int kErrFileLargerThanBin = 0x10024;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
+// The file time of a date before the year 1, which a file system may hold (tmpfs, btrfs)
+// but no calendar date expresses: its top bit is set, so the conversion to local time is
+// refused, as the system refuses it, and the file has no date.
+constexpr uint64_t kNoFileTime = ~uint64_t(0);
+
 struct TFindData {
   uint32_t Attributes = 0;
   uint64_t CreationTime = 0;
@@ -318,8 +323,8 @@ class IPlatform {
   // ---- Runs ---------------------------------------------------------------------------
   // Called before each junk file type of a clean-up run is searched: the drive roots are
   // held open until EndRemovals, so that every operation resolves beneath the folder that
-  // was the root when the run began, and the files that running programs hold open are
-  // read afresh.
+  // was the root when the run began, and until then every removal refuses a file that a
+  // running program holds at the moment it would act (kErrFileInUse).
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
   // The stop event of one search owner (a window's run, the wizard's count), unsignalled.
@@ -402,6 +407,9 @@ class IPlatform {
   virtual int ShellOpen(const std::string& hostPath) = 0;
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
+  // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to
+  // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
+  virtual unsigned WalkThreads() { return 1; }
 };
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws

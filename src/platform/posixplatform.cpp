@@ -26,12 +26,13 @@
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
 #include "platform/localeclock.h"
-#include "platform/openfiles.h"
 #include "platform/packagefiles.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
 #include "platform/syserror.h"
+#include "platform/usablecpus.h"
+#include "util/threadcount.h"
 
 namespace tidro {
 
@@ -265,7 +266,6 @@ class TPosixPlatform : public IPlatform {
       for (const auto& d : Table_.Drives())
         HeldRoots_.emplace(d.Root, TFd(OpenHostFolder(d.Root)));
     }
-    OpenFiles_.Read();
     Removing_ = true;
   }
   void EndRemovals() override {
@@ -404,6 +404,9 @@ class TPosixPlatform : public IPlatform {
     if (nice == -1 && errno != 0) return;
     setpriority(PRIO_PROCESS, tid, nice + 1);
   }
+  unsigned WalkThreads() override {
+    return WalkThreadCount(std::getenv("TIDRO_THREADS"), UsableCpus());
+  }
 
  private:
   // A drive path as the root of its drive and the rest below it ("" for the root itself).
@@ -448,8 +451,8 @@ class TPosixPlatform : public IPlatform {
   // are those of the entries acted on.
   TActGuard Guard(const TFileIdentity& expect, const std::string& host,
                   const std::string& targetHost = {}) {
-    return TActGuard{expect, Removing_ ? &OpenFiles_ : nullptr, Removing_ ? &Journal_ : nullptr,
-                     ParentOf(host), ParentOf(targetHost)};
+    return TActGuard{expect, Removing_, Removing_ ? &Journal_ : nullptr, ParentOf(host),
+                     ParentOf(targetHost)};
   }
   static std::string ParentOf(const std::string& host) {
     const size_t slash = host.rfind('/');
@@ -459,10 +462,9 @@ class TPosixPlatform : public IPlatform {
 
   TDriveTable Table_;
   TRegStore Registry_{TRegStore::DefaultFolder()};
-  // A clean-up run's state: the drive roots it holds and the files programs hold open.
+  // A clean-up run's state: the drive roots it holds; its removals refuse files in use.
   std::mutex RunMutex_;
   std::map<std::string, TFd> HeldRoots_;
-  TOpenFiles OpenFiles_;
   TClaimJournal Journal_;
   bool Removing_ = false;
   TPackageFilesCache PackageFiles_;

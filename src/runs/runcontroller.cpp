@@ -255,8 +255,8 @@ void TRunController::StartRunWorker(int Row) {
       Removal.TestFileProc(Path, Size, Id);
     };
   } else {
-    // The drive roots are held from the first type on; which files programs hold open is
-    // read afresh for every type.
+    // The drive roots are held from the first type on; each removal refuses a file that a
+    // program holds at that moment.
     Env_.Platform.BeginRemovals();
     fileProc = [this](const std::string& Path, int64_t Size, const TFileIdentity& Id) {
       Removal.CleanFileProc(Path, Size, Id);

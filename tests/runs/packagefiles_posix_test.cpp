@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "junkdelthreadfixture.h"
+#include "runs/folderwalk.h"
 #include "support/envguard.h"
 
 namespace tidro {
@@ -65,6 +68,47 @@ TEST_F(PackageFilesSearch, ListedFilesAreProtectedAndOthersTaken) {
     EXPECT_EQ(r.Bytes, c.Bytes);
     EXPECT_EQ(Sorted(r.Files), c.Files);
   }
+}
+
+TEST_F(PackageFilesSearch, AFileJudgedAgainInARunStaysProtected) {
+  // One walk serves two types of a clean-up run; while the first hands on its file, a
+  // package file of the second's folder is saved anew (a package upgrade), so the second
+  // judges it again as it is then.
+  Box.WriteFile("c/first/a.tmp", "first");
+  test::TEnvGuard env;
+  env.Set("TIDRO_PACKAGE_DB", Box.Path("db"));
+  const auto first = Type("C:\\first", "*.tmp");
+  const auto later = Type("C:\\t", "pkg.tmp\r\nfree.tmp");
+  auto run = std::make_shared<TRunWalk>();
+  run->Removes = true;
+  run->Walk = std::make_unique<TFolderWalk>(
+      Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "", "");
+  std::vector<std::string> handed;
+  int32_t protectedFiles = -1;
+  const auto search = [&](const TJunkFileObj& type, const std::function<void()>& onFile) {
+    bool ended = false;
+    StartSearch(
+        Env, type, Stop, "",
+        [&](const std::string& path, int64_t, const TFileIdentity&) {
+          handed.push_back(path);
+          onFile();
+        },
+        nullptr,
+        [&](TJunkDelThread& sender) {
+          protectedFiles = sender.FilesProtected;
+          ended = true;
+        },
+        run);
+    Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
+  };
+  search(*first, [&] {
+    Box.WriteFile("c/t/pkg.tmp.new", "upgraded");
+    ASSERT_EQ(rename(Box.Path("c/t/pkg.tmp.new").c_str(), Box.Path("c/t/pkg.tmp").c_str()), 0);
+  });
+  search(*later, [] {});
+  EXPECT_EQ(handed,
+            (std::vector<std::string>{"C:\\first\\a.tmp", "C:\\t\\PKG.tmp", "C:\\t\\free.tmp"}));
+  EXPECT_EQ(protectedFiles, 1);
 }
 
 }  // namespace
