@@ -196,6 +196,19 @@ class THostFileError : public std::runtime_error {
   std::string Reason;  // the system's text
 };
 
+// A file of the program (its list, recovery copy, settings, a log, a lock, the journal
+// folder) that the program refuses to use because another user could replace it: it, or the
+// folder it lies in, is not the running user's (or root's), or others may write it. what()
+// names the file, its owner and the rule, in the manner of ssh's "Bad owner or permissions".
+// The front ends end the command as for a list that cannot be read.
+class TUnsafeFileError : public std::runtime_error {
+ public:
+  TUnsafeFileError(std::string File, std::string Owner, const std::string& Text)
+      : std::runtime_error(Text), File(std::move(File)), Owner(std::move(Owner)) {}
+  std::string File;   // host path of the file or folder found wanting
+  std::string Owner;  // the name of its owner
+};
+
 // A file without a name for what a run keeps aside while it runs: only this process reaches
 // it, and it is gone once the object goes (also when the process dies).
 class IScratchFile {
@@ -335,7 +348,8 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up. Returns the number of files put back.
+  // run's clean-up. Returns the number of files put back. Throws TUnsafeFileError when that
+  // folder, or the folder it lies in, could be replaced by another user.
   virtual int RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
     return 0;
@@ -354,8 +368,16 @@ class IPlatform {
   // True when anything at all has that name: a file, a folder, a link (also one whose
   // target is missing), an entry this user may not read.
   virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
+  // The members below act on the program's own files. Each throws TUnsafeFileError when the
+  // file, or the folder it lies in, could be replaced by another user (also those that
+  // otherwise report failures by `error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  // Whole content of a file the user named only to copy from it (import): read as any file
+  // she may read, wherever it lies and whoever owns it.
+  virtual std::string ReadNamedHostFile(const std::string& hostPath) {
+    return ReadHostFile(hostPath);
+  }
   // Replaces the file only once the new content is complete on disk (write beside, flush,
   // rename over); a link is written through to its target. Throws THostFileError when it
   // fails (a file this user may not write fails too); the old file then stays as it was.
