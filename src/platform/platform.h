@@ -262,6 +262,22 @@ class IHeldLock {
   virtual ~IHeldLock() = default;
 };
 
+// The files that the installed packages of the system put in place, as its package
+// database lists them, grouped by the folder that holds them. A folder is known by its
+// identity (links followed), so that a file listed as /lib/x/a is found when the walk reaches
+// it as /usr/lib/x/a, or the reverse. Names are the exact bytes of the file names.
+struct TPackageFiles {
+  struct TFolder {
+    TFileIdentity Identity;  // Device and Inode only
+    uint32_t First = 0;      // its names: Names[First, First + Count), sorted bytewise
+    uint32_t Count = 0;
+  };
+  std::vector<TFolder> Folders;  // sorted by (Device, Inode), each folder once
+  std::vector<uint32_t> Names;   // offsets into Text of names, each ended by a NUL
+  std::string Text;
+  size_t PathsRead = 0;  // the lines the database gave (before folders were merged)
+};
+
 // Roots of the registry.
 enum class TRegRoot { CurrentUser, LocalMachine };
 
@@ -399,6 +415,12 @@ class IPlatform {
     (void)journalFolder;
     return {};
   }
+
+  // The files of the installed packages as the package database lists them now (a search
+  // asks once, when it first needs them; a backend may give the last read again while the
+  // database has not changed); nullptr when the system keeps no such database or it cannot
+  // be read.
+  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return nullptr; }
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

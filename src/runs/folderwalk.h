@@ -22,6 +22,7 @@
 namespace tidro {
 
 class TDrives;
+class TPackageProtection;
 class TProtectionMatcher;
 class TRestrictionChecker;
 
@@ -99,6 +100,8 @@ class TFolderWalk {
   // Replays type `Index`'s findings; false when the sink ended it. Throws
   // TScratchReadError when the scratch file does not give them back.
   bool Replay(size_t Index, IWalkSink& Sink) const;
+  // The package files the walk spares, read once for the run that shares the walk.
+  const std::shared_ptr<const TPackageProtection>& Packages() const { return Packages_; }
 
  private:
   struct TUnit;
@@ -132,6 +135,7 @@ class TFolderWalk {
   // The folder entries by path, in list order.
   std::map<std::string, std::vector<size_t>> UnitsByPath_;
   TWalkExclusions Exclusions_;
+  std::shared_ptr<const TPackageProtection> Packages_;
   std::function<bool()> PollStop_;
   std::atomic<int64_t>* Progress_ = nullptr;
   std::atomic<bool> Stop_{false};
