@@ -18,6 +18,11 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrNameEndsInDotOrSpace)
+    return "The name of the file or of a folder on its path ends in a period or a space, "
+           "which the Recycle Bin cannot take";
+  if (code == kErrOtherCaseInTheWay)
+    return "Another file whose name differs only in case is there already; it is not replaced";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);
