@@ -120,8 +120,9 @@ bool IsVolumeRoot(const std::wstring& apiPath) {
 // Whether a replacing rename may take what `apiPath` reaches: ENOENT when it reaches
 // nothing, 0 when each of its last `count` components is the own name of an entry there,
 // byte for byte, else kErrOtherCaseInTheWay. The directory search reports the names the
-// entries have; it finds them without regard to case (a folder with case sensitivity on,
-// or one under Wine, may answer with both A.TMP and a.tmp).
+// entries have, also when it found one by a name of another case; where both A.TMP and
+// a.tmp are there (a folder with case sensitivity on, any folder under Wine), it may answer
+// with both, and the one of the exact name counts.
 int CheckReplaceTarget(const std::wstring& apiPath, size_t count) {
   std::wstring path = apiPath;
   for (size_t i = 0; i < count; ++i) {
