@@ -8,10 +8,18 @@ if(NOT ANALYZE)
 endif()
 
 file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH}/units ${SCRATCH}/runtime)
-file(CHMOD ${SCRATCH}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(MAKE_DIRECTORY ${SCRATCH}/units)
+# systemd-analyze also reads the machine's other user units, whose sockets lie in the runtime
+# folder: one below a long build path would exceed the socket path limit. A short private
+# folder of its own keeps their paths valid wherever the build lies.
+execute_process(COMMAND mktemp -d /tmp/tidro-units.XXXXXX OUTPUT_VARIABLE runtime
+                RESULT_VARIABLE made OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "cannot make a runtime folder in /tmp")
+endif()
 
-set(expect_service "ExecStart=tidro-cli --yes clean\n" "Nice=19\n" "IOSchedulingClass=idle\n"
+set(expect_service "ExecStart=tidro-cli --yes clean --wait\n" "SuccessExitStatus=5\n"
+                   "Slice=background.slice\n" "Nice=19\n" "IOSchedulingClass=idle\n"
                    "Type=oneshot\n")
 set(expect_timer "OnCalendar=weekly\n" "Persistent=true\n" "WantedBy=timers.target\n")
 foreach(unit service timer)
@@ -35,10 +43,11 @@ if(NOT at LESS 0)
 endif()
 
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${SCRATCH}/runtime
+  COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${runtime}
           ${ANALYZE} --user --man=no verify ${SCRATCH}/units/tidro-clean.service
           ${SCRATCH}/units/tidro-clean.timer
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(REMOVE_RECURSE ${runtime})
 message("${out}${err}")
 if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
   message(FATAL_ERROR "systemd-analyze verify found faults (exit ${rc})")

@@ -62,8 +62,17 @@ int main(int argc, char** argv) {
   // for a moment; without the lock (a folder that cannot be written) the program runs all
   // the same.
   int lockError = 0;
-  const auto listLock =
-      TakeListLock(*platform, ListLockFileName(files.ListFileName), kListLockAttempts, lockError);
+  std::unique_ptr<IHeldLock> listLock;
+  try {
+    // Files of the program that another user could replace end the start, as a list that
+    // cannot be read ends tidro-cli.
+    CheckProgramFiles(*platform, files);
+    listLock =
+        TakeListLock(*platform, ListLockFileName(files.ListFileName), kListLockAttempts, lockError);
+  } catch (const TUnsafeFileError& e) {
+    dialogs.ShowException(e.what());
+    return 3;
+  }
 
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i)

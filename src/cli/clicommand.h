@@ -18,7 +18,7 @@ enum TCliExit : int {
   ceOk = 0,
   ceFilesFailed = 1,  // some file could not be removed (or an error cut the run short)
   ceUsage = 2,        // bad usage, or an unusable file named on the command line
-  ceDamagedList = 3,  // the list is damaged or cannot be read
+  ceDamagedList = 3,  // the list is damaged or cannot be read, or a program file is unsafe
   ceStopped = 4,      // stopped by the user
   ceNothingRun = 5,   // nothing was run (Recycle Bin refused, no type checked, no log, locked)
 };

@@ -60,6 +60,10 @@ int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
       return fail("File too large (a list is never larger than 64 MB)", unusable);
     try {
       bytes = ctx.Platform.ReadHostFile(path);
+    } catch (const TUnsafeFileError& e) {
+      // Named with --list or not, a list another user could replace is never read.
+      ctx.Err << "tidro-cli: " << e.what() << "\n";
+      return ceDamagedList;
     } catch (const std::exception& e) {
       return fail(e.what(), unusable);
     }

@@ -89,6 +89,8 @@ class TListEdit {
   int Save() {
     try {
       SaveList(Ctx_.Platform, CliListFileName(Ctx_), Rows);
+    } catch (const TUnsafeFileError& e) {
+      return Refuse(Ctx_, Command_, e.what(), ceDamagedList);
     } catch (const THostFileError& e) {
       return Refuse(Ctx_, Command_, EscapeName(e.File) + ": " + e.Reason);
     } catch (const std::runtime_error& e) {
@@ -382,7 +384,7 @@ int RunImport(TCliContext& ctx) {
     if (size && *size > kMaxListFileSize)
       return Refuse(ctx, "import",
                     EscapeName(file) + ": File too large (a list is never larger than 64 MB)");
-    bytes = ctx.Platform.ReadHostFile(file);
+    bytes = ctx.Platform.ReadNamedHostFile(file);
   } catch (const std::exception& e) {
     return Refuse(ctx, "import", EscapeName(file) + ": " + e.what());
   }

@@ -194,6 +194,9 @@ int RunRestore(TCliContext& ctx) {
       header.push_back(RestoreHeaderLine());
       header.push_back(LogRule('-'));
       log->WriteLines(header);
+    } catch (const TUnsafeFileError& e) {
+      ctx.Err << "tidro-cli: " << e.what() << "\n";
+      return ceDamagedList;
     } catch (const std::exception& e) {
       if (log) log->Close();
       ctx.Err << "tidro-cli: Cannot open file \"" << EscapeName(files.LogFileName) << "\". "

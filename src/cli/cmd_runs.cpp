@@ -266,6 +266,8 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
       if (const auto host = platform.ToHostPath(record.Path)) cliCtx.Out << *host << '\0';
     }
   }
+  // The message named the file, its owner and the rule already.
+  if (outcome.UnsafeFile) return ceDamagedList;
   if (outcome.Locked) {
     if (gInterrupted) return ceStopped;
     if (!wait) ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";

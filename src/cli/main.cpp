@@ -61,7 +61,8 @@ void PrintHelp(std::ostream& out) {
          "  0  done\n"
          "  1  some file could not be removed (the failures are listed on standard error)\n"
          "  2  bad usage, or an unusable file named on the command line\n"
-         "  3  the list is damaged or cannot be read\n"
+         "  3  the list is damaged or cannot be read, or a file of the program is refused\n"
+         "     because another user could replace it\n"
          "  4  stopped by the user\n"
          "  5  nothing was run: the Recycle Bin question was answered No and no type was\n"
          "     left, no type is checked, the Recycle Bin settings cannot be read, the log\n"
@@ -131,6 +132,11 @@ int RunCli(int argc, char** argv) {
     TCliContext ctx{*platform, commandArgs, args.ListFile, args.Yes,
                     flags,     std::cout,   std::cerr,     options};
     return it->Run(ctx);
+  } catch (const TUnsafeFileError& e) {
+    // A file of the program that another user could replace ends the command as a list
+    // that cannot be read does.
+    std::cerr << "tidro-cli: " << e.what() << "\n";
+    return ceDamagedList;
   } catch (const std::exception& e) {
     std::cerr << "tidro-cli: " << e.what() << "\n";
     return ceUsage;

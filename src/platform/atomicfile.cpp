@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <fstream>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/accessbits.h"
+#include "platform/beneath.h"
+#include "platform/ownfile.h"
 
 namespace tidro {
 
@@ -26,36 +26,6 @@ mode_t CurrentUmask() {
   while (std::getline(in, line))
     if (line.rfind("Umask:", 0) == 0) return mode_t(std::stoul(line.substr(6), nullptr, 8));
   return 022;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Where a save lands: the file itself, or the last target of a chain of links (a relative
-// link read against its own folder), so that a link stays a link.
-int ResolveSaveTarget(const std::string& path, std::string& target) {
-  target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (!S_ISLNK(st.st_mode)) return 0;
-    std::vector<char> buf(PATH_MAX);
-    const ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
-    if (n < 0) return errno;
-    if (size_t(n) >= buf.size()) return ENAMETOOLONG;
-    const std::string link(buf.data(), size_t(n));
-    if (link.empty()) return ENOENT;
-    target = link[0] == '/' ? link : FolderOf(target) + "/" + link;
-  }
-  return ELOOP;
 }
 
 std::string RandomSuffix() {
@@ -71,9 +41,14 @@ std::string RandomSuffix() {
 // A temporary file of a save is locked by its writer from before it has a name until it is
 // renamed; one that nobody holds locked belongs to a writer that died, and goes. Only plain
 // files of this user are touched, and only while the name still leads to the locked file.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
+void RemoveStaleTemporaries(int folder, const std::string& prefix) {
+  const int dup = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return;
+  DIR* dir = fdopendir(dup);
+  if (!dir) {
+    close(dup);
+    return;
+  }
   const int dfd = dirfd(dir);
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
@@ -92,28 +67,29 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix
 }
 
 // Gives the locked, complete anonymous file a temporary name beside the target.
-int LinkTemporary(int fd, const std::string& prefix, std::string& name) {
+int LinkTemporary(int fd, int folder, const std::string& prefix, std::string& name) {
   const std::string proc = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 100; ++tries) {
     name = prefix + RandomSuffix();
-    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (linkat(AT_FDCWD, proc.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
 }
 
 // A named temporary file, locked, for file systems without anonymous files.
-int CreateNamedTemporary(const std::string& prefix, std::string& name, int& fd) {
+int CreateNamedTemporary(int folder, const std::string& prefix, std::string& name, int& fd) {
   for (int tries = 0; tries < 100; ++tries) {
     name = prefix + RandomSuffix();
-    fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
     }
     // Between its creation and the lock, a clean-up of stale files may have taken it.
     struct stat held, named;
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 &&
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
+        fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       return 0;
     close(fd);
@@ -139,28 +115,40 @@ int WriteAllBytes(int fd, const char* data, size_t size) {
 }
 
 int WriteFileAtomic(const std::string& path, const std::string& bytes) {
-  std::string target;
-  if (int err = ResolveSaveTarget(path, target)) return err;
-  const std::string folder = FolderOf(target);
-  const std::string prefix = NameOf(target) + ".tmp-";
-  const std::string tempPrefix = folder + "/" + prefix;
+  // The folder and the name the save lands on: the file itself, or the last target of a
+  // chain of links this user (or root) made, so that a link stays a link. Every step below
+  // is made relative to that held folder, which passed the rule for the program's files.
+  TFd folder;
+  std::string folderPath, target;
+  if (int err = ResolveOwnFile(path, folder, folderPath, target)) return err;
+  const int dfd = folder.Get();
+  const std::string prefix = target + ".tmp-";
 
-  // The file as the user left it: one that this user may not write stays unwritten.
+  // The file as the user left it: one that this user may not write stays unwritten, and
+  // one another user could replace is refused.
   mode_t mode = 0666 & ~CurrentUmask();
   struct stat old;
-  const bool exists = stat(target.c_str(), &old) == 0;
+  const TFd present(openat(dfd, target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  const bool exists = present && fstat(present.Get(), &old) == 0;
   if (exists) {
     if (S_ISDIR(old.st_mode)) return EISDIR;
+    struct stat dir;
+    if (fstat(dfd, &dir) != 0) return errno;
+    const TOwnFileProblem problem = JudgeOwnFile(
+        dir, &old, geteuid(), [](gid_t gid) { return GroupIsPrivateTo(gid, geteuid()); });
+    if (!problem.Reason.empty())
+      ThrowUnsafeFile(folderPath == "/" ? "/" + target : folderPath + "/" + target, problem,
+                      folderPath);
     if (!ModeGrantsThisUser(old, S_IWUSR)) return EACCES;
-    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if (faccessat(dfd, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
     mode = old.st_mode & 07777;
   }
-  RemoveStaleTemporaries(folder, prefix);
+  RemoveStaleTemporaries(dfd, prefix);
 
   // The new content goes to a file without a name first, so that an interrupted save leaves
   // nothing behind; it is locked before it gets a name (see RemoveStaleTemporaries).
   std::string name;
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = openat(dfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   const bool anonymous = fd >= 0;
   if (anonymous) {
     if (flock(fd, LOCK_EX) != 0) {
@@ -169,26 +157,20 @@ int WriteFileAtomic(const std::string& path, const std::string& bytes) {
       return err;
     }
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-    if (int err = CreateNamedTemporary(tempPrefix, name, fd)) return err;
+    if (int err = CreateNamedTemporary(dfd, prefix, name, fd)) return err;
   } else {
     return errno;
   }
   int err = WriteAllBytes(fd, bytes.data(), bytes.size());
   if (!err && fchmod(fd, mode) != 0) err = errno;
-  // The superuser saving another user's file keeps it that user's.
-  if (!err && exists && geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) err = errno;
   if (!err && fsync(fd) != 0) err = errno;
-  if (!err && anonymous) err = LinkTemporary(fd, tempPrefix, name);
-  if (!err && rename(name.c_str(), target.c_str()) != 0) err = errno;
-  if (err && !name.empty()) unlink(name.c_str());
+  if (!err && anonymous) err = LinkTemporary(fd, dfd, prefix, name);
+  if (!err && renameat(dfd, name.c_str(), dfd, target.c_str()) != 0) err = errno;
+  if (err && !name.empty()) unlinkat(dfd, name.c_str(), 0);
   close(fd);
   if (err) return err;
   // Make the rename itself durable.
-  int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
+  fsync(dfd);
   return 0;
 }
 

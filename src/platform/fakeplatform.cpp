@@ -538,4 +538,8 @@ void TFakePlatform::LowerThreadPriority() {
   InnerPtr()->LowerThreadPriority();
 }
 
+unsigned TFakePlatform::WalkThreads() {
+  return InnerPtr()->WalkThreads();
+}
+
 }  // namespace tidro

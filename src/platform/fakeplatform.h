@@ -134,6 +134,7 @@ class TFakePlatform : public IPlatform {
 
   int ShellOpen(const std::string& hostPath) override;
   void LowerThreadPriority() override;
+  unsigned WalkThreads() override;
 
   // Drive paths whose short name a test set (for the folder listings).
   std::optional<std::string> ShortNameOf(const std::string& DrivePath);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/ownfile.h"
 #include "platform/programlocation.h"
 
 namespace tidro {
@@ -29,8 +30,9 @@ std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error) 
   error = 0;
   const size_t slash = hostPath.rfind('/');
   if (slash != std::string::npos && slash > 0) CreateHostFolder(hostPath.substr(0, slash));
-  // The lock file is only ever locked, never read: a link in its place is not followed.
-  const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A lock another user made, or one in a folder others may write, is refused: it would let
+  // that user hold this user's runs.
+  const int fd = OpenOwnFile(hostPath, O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
     error = errno;
     return nullptr;

@@ -9,7 +9,8 @@
 
 namespace tidro {
 
-// IPlatform::TryLockHostFile of the posix backend.
+// IPlatform::TryLockHostFile of the posix backend: throws TUnsafeFileError for a lock file
+// another user could replace (see ownfile.h).
 std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error);
 
 }  // namespace tidro

@@ -1,16 +1,21 @@
 #include "platform/fileops.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "platform/beneath.h"
 #include "platform/folderlisting.h"
+#include "platform/openfiles.h"
 #include "platform/platform.h"
 
 namespace tidro {
@@ -30,10 +35,12 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Copies a regular file to a new entry (never replacing one), keeping mode and times.
+// Copies a regular file to a new entry (never replacing one), keeping mode and times. A file
+// held under the claim's lease is read through it: an open of its own would break the lease.
 int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
-                      const struct stat& st) {
-  int in = openat(fromDir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                      const struct stat& st, const TActGuard& guard) {
+  int in = guard.Lease ? fcntl(guard.Lease.Get(), F_DUPFD_CLOEXEC, 0)
+                       : openat(fromDir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return errno;
   int out = openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (out < 0) {
@@ -94,8 +101,61 @@ int CheckEntry(const struct statx& sx, const TActGuard& guard) {
   const TFileIdentity id = IdentityOf(sx);
   if (guard.Expect.Known() && !guard.Expect.Matches(id)) return kErrFileChanged;
   if (S_ISDIR(sx.stx_mode)) return EISDIR;
-  if (guard.InUse && guard.InUse->Holds(dev_t(id.Device), ino_t(id.Inode))) return kErrFileInUse;
   return 0;
+}
+
+// A lease that another process breaks sends its taker a signal (SIGIO), whose default action
+// would end the program, until the lease is told to send none; the break is read from the
+// lease itself (LeaseHolds).
+void NoteLeaseBreaks(int) {}
+void KeepLeaseBreaksHarmless() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old;
+    if (sigaction(SIGIO, nullptr, &old) != 0 || old.sa_handler != SIG_DFL ||
+        (old.sa_flags & SA_SIGINFO))
+      return;
+    struct sigaction action = {};
+    action.sa_handler = NoteLeaseBreaks;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGIO, &action, nullptr);
+  });
+}
+
+// The in-use test on the claimed entry (see ClaimEntryAt).
+int HoldUnused(int dir, const std::string& claimed, const struct statx& sx,
+               const TActGuard& guard) {
+  // A link is never open itself; other entries than files and links are never acted on.
+  if (!guard.RefuseInUse || !S_ISREG(sx.stx_mode)) return 0;
+  const TFileIdentity id = IdentityOf(sx);
+  KeepLeaseBreaksHarmless();
+  // Not blocking: a file under another's lease (a run of another user acting on it) is in use.
+  TFd fd(openat(dir, claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd && errno == EWOULDBLOCK) return kErrFileInUse;
+  if (fd) {
+    struct statx fx;
+    if (statx(fd.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &fx) != 0 ||
+        !IdentityOf(fx).Matches(id))
+      return kErrFileChanged;
+    if (fcntl(fd.Get(), F_SETLEASE, F_WRLCK) == 0) {
+      // A break is read from the lease itself: no signal for it from here on.
+      fcntl(fd.Get(), F_SETOWN, 0);
+      // An overlay grants the lease while the file is mapped into a process's memory.
+      struct statfs fs;
+      if (fstatfs(fd.Get(), &fs) == 0 && fs.f_type == OVERLAYFS_SUPER_MAGIC &&
+          ProcessHoldsFile(id.Device, id.Inode, TProcessHold::MapsOnly))
+        return kErrFileInUse;
+      guard.Lease = std::move(fd);
+      return 0;
+    }
+    // Another descriptor or map of the file is open somewhere.
+    if (errno == EAGAIN) return kErrFileInUse;
+  }
+  // No lease here (unreadable file, a file system without leases, another user's file): the
+  // processes this one may look at, without the descriptor of this test.
+  fd = TFd();
+  return ProcessHoldsFile(id.Device, id.Inode) ? kErrFileInUse : 0;
 }
 
 bool RenameNoReplaceUnsupported(int err) {
@@ -117,11 +177,12 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
     if (!RenameNoReplaceUnsupported(err)) return err;
     // The file system cannot rename without replacing: act on the name, checked just now.
     claimed = name;
-    return 0;
+    return HoldUnused(dir, name, sx, guard);
   }
   // Another entry may have taken the name between the check and the rename.
   int err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckEntry(sx, guard);
+  if (err == 0) err = HoldUnused(dir, claimed, sx, guard);
   if (err) ReleaseEntryAt(dir, claimed, name, guard);
   return err;
 }
@@ -129,6 +190,12 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
 void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
                     const TActGuard& guard) {
   if (RestoreClaimedAt(dir, claimed, name) != 0 && guard.Journal) guard.Journal->KeepForNextRun();
+  guard.Lease = TFd();
+}
+
+int LeaseHolds(const TActGuard& guard) {
+  if (!guard.Lease) return 0;
+  return fcntl(guard.Lease.Get(), F_GETLEASE) == F_WRLCK ? 0 : kErrFileInUse;
 }
 
 int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
@@ -140,8 +207,8 @@ int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
   if (int err = ClaimEntryAt(dir, name, guard, claimed)) return err;
   // Whatever holds the claimed name is removed itself: a link is removed, never its target;
   // a folder is refused by unlinkat.
-  if (unlinkat(dir, claimed.c_str(), 0) != 0) {
-    const int err = errno;
+  if (int err = LeaseHolds(guard); err != 0 || unlinkat(dir, claimed.c_str(), 0) != 0) {
+    if (err == 0) err = errno;
     ReleaseEntryAt(dir, claimed, name, guard);
     return err;
   }
@@ -191,11 +258,13 @@ int MoveAcross(int fromDir, const std::string& claimed, int toDir, const std::st
   if (guard.Journal) {
     if (int err = guard.Journal->NoteTemp(guard.TargetFolder, temp)) return err;
   }
-  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st)
+  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st, guard)
             : S_ISLNK(st.st_mode) ? CopyLinkExclusive(fromDir, claimed, toDir, temp, st)
                                   : EXDEV;
   if (err) return err;
-  err = PlaceClaimed(toDir, temp, toDir, to, replaceFile, false);
+  // A program that opened the file during the copy may have changed it.
+  err = LeaseHolds(guard);
+  if (err == 0) err = PlaceClaimed(toDir, temp, toDir, to, replaceFile, false);
   if (err) {
     unlinkat(toDir, temp.c_str(), 0);
     return err;
@@ -222,7 +291,8 @@ int MoveEntryAt(int fromDir, const std::string& from, int toDir, const std::stri
   if (int err = ClaimEntryAt(fromDir, from, guard, claimed)) return err;
   struct stat cst;
   if (fstatat(fromDir, claimed.c_str(), &cst, AT_SYMLINK_NOFOLLOW) != 0) cst = st;
-  int err = PlaceClaimed(fromDir, claimed, toDir, to, replaceFile, false);
+  int err = LeaseHolds(guard);
+  if (err == 0) err = PlaceClaimed(fromDir, claimed, toDir, to, replaceFile, false);
   if (err == EXDEV) err = MoveAcross(fromDir, claimed, toDir, to, cst, replaceFile, guard);
   if (err) ReleaseEntryAt(fromDir, claimed, from, guard);
   return err;

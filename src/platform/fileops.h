@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/beneath.h"
 #include "platform/claimjournal.h"
-#include "platform/openfiles.h"
 #include "platform/platform.h"
 
 namespace tidro {
@@ -18,16 +18,19 @@ int ForceHostDirectories(const std::string& path);
 bool HostEntryExists(const std::string& path);
 
 // What an operation on a found file checks before it acts: the entry must still be the file
-// the search found (when its identity is known), no folder, and not held open by a running
-// program (when `InUse` is set).
+// the search found (when its identity is known), no folder, and (with `RefuseInUse`) held by
+// no process at that moment (kErrFileInUse).
 // With a journal, every claim is noted in it first (`Folder` is the host path of the entry's
 // folder, `TargetFolder` that of a move's target folder).
 struct TActGuard {
   TFileIdentity Expect;
-  const TOpenFiles* InUse = nullptr;
+  bool RefuseInUse = false;
   TClaimJournal* Journal = nullptr;
   std::string Folder;
   std::string TargetFolder;
+  // Set by the claim of a file that must not be in use: the claimed file open under a write
+  // lease, held until the guard goes (so for the whole operation).
+  mutable TFd Lease{};
 };
 
 // The operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH will
@@ -53,8 +56,20 @@ bool EntryExistsAt(int dir, const std::string& name);
 // the entry now has; ReleaseEntryAt gives it its own name back (a numbered form of it where
 // another entry has taken the name since; one it cannot rename stays in the journal for the
 // next run).
+//
+// A claim that must refuse a file in use makes the test on the claimed file itself: it takes
+// a write lease on it, which the system grants only while no other descriptor or memory map
+// of the file is open anywhere (any process, any user), and keeps it in the guard while the
+// operation acts. Where the file system grants no write lease (network file systems) or the
+// caller may not take one (the file is another user's, without CAP_LEASE), the processes this
+// one may look at are asked instead, at that moment. On an overlay file system the lease does
+// not see memory maps: they are asked too.
 int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed);
 void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
                     const TActGuard& guard);
+// Just before the step that cannot be taken back: 0 while the claim's lease (if any) holds,
+// kErrFileInUse once another process has opened the file since (the system breaks the
+// lease then).
+int LeaseHolds(const TActGuard& guard);
 
 }  // namespace tidro

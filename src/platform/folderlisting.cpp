@@ -14,7 +14,8 @@ namespace tidro {
 
 namespace {
 
-constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
+constexpr int64_t kEpochDiff = 11644473600;     // seconds from 1601 to 1970
+constexpr int64_t kYearOneUnix = -62135596800;  // 1 January of the year 1, UTC
 
 uint64_t TicksOf(const struct statx_timestamp& t) {
   return UnixToFileTime(t.tv_sec, t.tv_nsec);
@@ -152,6 +153,7 @@ class TPosixFolderListing : public IFolderListing {
 }  // namespace
 
 uint64_t UnixToFileTime(int64_t seconds, uint32_t nanoseconds) {
+  if (seconds < kYearOneUnix) return kNoFileTime;
   if (seconds < -kEpochDiff) return 0;
   return uint64_t(seconds + kEpochDiff) * 10000000u + nanoseconds / 100;
 }

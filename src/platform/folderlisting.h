@@ -32,7 +32,8 @@ std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool pare
 // The identity of an entry from its statx data (asked with STATX_BTIME where it matters).
 TFileIdentity IdentityOf(const struct statx& sx);
 
-// 100-ns ticks since 1 January 1601 UTC of a time since 1970; 0 before 1601.
+// 100-ns ticks since 1 January 1601 UTC of a time since 1970; 0 from the year 1 to 1601, and
+// kNoFileTime before the year 1.
 uint64_t UnixToFileTime(int64_t seconds, uint32_t nanoseconds);
 
 // True for the trash folder names of a drive root: ".Trash" and ".Trash-<uid>".

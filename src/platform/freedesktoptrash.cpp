@@ -13,6 +13,7 @@
 #include "platform/atomicfile.h"
 #include "platform/beneath.h"
 #include "platform/fileops.h"
+#include "platform/userhome.h"
 
 namespace tidro {
 
@@ -164,6 +165,7 @@ int TrashOne(int dir, const std::string& entry, const std::string& path, const s
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
     if (!err && guard.Journal) err = guard.Journal->NoteTrashInfo(info, dest);
+    if (!err) err = LeaseHolds(guard);  // opened by a program since the claim: in use
     if (err) {
       unlink(info.c_str());
       ReleaseEntryAt(dir, claimed, entry, guard);
@@ -195,10 +197,9 @@ int TrashOne(int dir, const std::string& entry, const std::string& path, const s
 }  // namespace
 
 std::string HomeTrash() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  if (x && *x == '/') return std::string(x) + "/Trash";
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : "") + "/.local/share/Trash";
+  // The trash of the user the process runs as, never one another user's HOME names.
+  const std::string data = UserFolders().DataHome;
+  return data.empty() ? "/.local/share/Trash" : data + "/Trash";
 }
 
 std::string TrashPathEncode(const std::string& path) {

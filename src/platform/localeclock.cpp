@@ -68,6 +68,8 @@ bool ReadDateNames(locale_t loc, TDateNames& names) {
 }  // namespace
 
 std::optional<TCivilTime> FileTimeToLocalFields(uint64_t fileTime) {
+  // The system refuses file times with the top bit set (kNoFileTime among them).
+  if (fileTime >= (uint64_t(1) << 63)) return std::nullopt;
   int64_t seconds = int64_t(fileTime / 10000000) - kEpochDiff;
   int ms = int((fileTime / 10000) % 1000);
   return Fields(time_t(seconds), ms);

@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace tidro {
 
@@ -18,44 +21,90 @@ bool IsNumber(const char* name) {
   return true;
 }
 
+bool Same(const struct stat& st, uint64_t device, uint64_t inode) {
+  return uint64_t(st.st_dev) == device && uint64_t(st.st_ino) == inode;
+}
+
+// The descriptors of one process, and the program it runs.
+bool HoldsOpen(int pidFd, uint64_t device, uint64_t inode) {
+  struct stat st;
+  // The links of /proc lead to the open files themselves, wherever they lie.
+  if (fstatat(pidFd, "exe", &st, 0) == 0 && Same(st, device, inode)) return true;
+  const int fdFd = openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdFd < 0) return false;
+  DIR* fds = fdopendir(fdFd);
+  if (!fds) {
+    close(fdFd);
+    return false;
+  }
+  bool found = false;
+  while (struct dirent* f = readdir(fds)) {
+    if (!IsNumber(f->d_name)) continue;
+    if (fstatat(fdFd, f->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) && Same(st, device, inode)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return found;
+}
+
+// The memory maps of one process: "start-end perms offset major:minor inode path" a line,
+// the device numbers in hexadecimal.
+bool HoldsMapped(int pidFd, uint64_t device, uint64_t inode) {
+  const int fd = openat(pidFd, "maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, size_t(n));
+  }
+  close(fd);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    // Skip the address range, the permissions and the offset.
+    size_t at = 0;
+    for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+      at = line.find(' ', at);
+      if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) continue;
+    char* next = nullptr;
+    const unsigned long major = std::strtoul(line.c_str() + at, &next, 16);
+    if (*next != ':') continue;
+    const unsigned long minor = std::strtoul(next + 1, &next, 16);
+    const unsigned long long ino = std::strtoull(next, nullptr, 10);
+    if (ino == inode && uint64_t(makedev(major, minor)) == device) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-void TOpenFiles::Read(const char* procRoot) {
-  Ids_.clear();
+bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What, const char* procRoot) {
   DIR* proc = opendir(procRoot);
-  if (!proc) return;
+  if (!proc) return false;
   const int procFd = dirfd(proc);
-  struct stat st;
-  while (struct dirent* p = readdir(proc)) {
+  bool found = false;
+  while (!found) {
+    struct dirent* p = readdir(proc);
+    if (!p) break;
     if (!IsNumber(p->d_name)) continue;
     const int pidFd = openat(procFd, p->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (pidFd < 0) continue;  // gone, or not ours to see
-    // The links of /proc lead to the open files themselves, wherever they lie.
-    if (fstatat(pidFd, "exe", &st, 0) == 0 && S_ISREG(st.st_mode))
-      Ids_.emplace_back(uint64_t(st.st_dev), uint64_t(st.st_ino));
-    const int fdFd = openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    found = (What == TProcessHold::All && HoldsOpen(pidFd, Device, Inode)) ||
+            HoldsMapped(pidFd, Device, Inode);
     close(pidFd);
-    if (fdFd < 0) continue;
-    DIR* fds = fdopendir(fdFd);
-    if (!fds) {
-      close(fdFd);
-      continue;
-    }
-    while (struct dirent* f = readdir(fds)) {
-      if (!IsNumber(f->d_name)) continue;
-      if (fstatat(fdFd, f->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-        Ids_.emplace_back(uint64_t(st.st_dev), uint64_t(st.st_ino));
-    }
-    closedir(fds);
   }
   closedir(proc);
-  std::sort(Ids_.begin(), Ids_.end());
-  Ids_.erase(std::unique(Ids_.begin(), Ids_.end()), Ids_.end());
-}
-
-bool TOpenFiles::Holds(dev_t device, ino_t inode) const {
-  return std::binary_search(Ids_.begin(), Ids_.end(),
-                            std::make_pair(uint64_t(device), uint64_t(inode)));
+  return found;
 }
 
 }  // namespace tidro

@@ -1,28 +1,22 @@
-// Which files running programs hold open. Windows refuses to delete or move such a file (a
-// sharing violation), and junk file types rely on it: temporary files of running programs,
-// lock files, downloads in progress and editors' swap files all match them. Linux lets any
-// of them go, so the posix backend reads the open files of every process it may look at
-// (all of them as root, the user's own otherwise) and refuses those itself.
+// Which files running programs hold. Windows refuses to delete or move a file that a program
+// holds open (a sharing violation), and junk file types rely on it: temporary files of running
+// programs, lock files, downloads in progress and editors' swap files all match them. Linux
+// lets any of them go, so the posix backend refuses them itself: with a write lease on the
+// file where it can take one (fileops.cpp), else by asking the processes themselves here.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace tidro {
 
-class TOpenFiles {
- public:
-  // Reads the regular files held open through a descriptor, and the programs' own
-  // executables, from /proc (or from `procRoot`, for tests).
-  void Read(const char* procRoot = "/proc");
-  bool Holds(dev_t device, ino_t inode) const;
-  size_t Size() const { return Ids_.size(); }
+// What of a process is looked at.
+enum class TProcessHold { All, MapsOnly };
 
- private:
-  std::vector<std::pair<uint64_t, uint64_t>> Ids_;  // sorted
-};
+// True when a process that this one may look at (every one as root, the user's own
+// otherwise) holds the file: open through a descriptor, mapped into its memory, or running
+// it as its program. Read afresh from /proc (or `procRoot`, for tests) at every call; with
+// MapsOnly only the memory maps are read.
+bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What = TProcessHold::All,
+                      const char* procRoot = "/proc");
 
 }  // namespace tidro

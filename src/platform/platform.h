@@ -93,6 +93,11 @@ constexpr int kErrOtherCaseInTheWay = 0x10031;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
+// The file time of a date before the year 1, which a file system may hold (tmpfs, btrfs)
+// but no calendar date expresses: its top bit is set, so the conversion to local time is
+// refused, as the system refuses it, and the file has no date.
+constexpr uint64_t kNoFileTime = ~uint64_t(0);
+
 struct TFindData {
   uint32_t Attributes = 0;
   uint64_t CreationTime = 0;
@@ -194,6 +199,19 @@ class THostFileError : public std::runtime_error {
         Reason(std::move(Reason)) {}
   std::string File;    // host path
   std::string Reason;  // the system's text
+};
+
+// A file of the program (its list, recovery copy, settings, a log, a lock, the journal
+// folder) that the program refuses to use because another user could replace it: it, or the
+// folder it lies in, is not the running user's (or root's), or others may write it. what()
+// names the file, its owner and the rule, in the manner of ssh's "Bad owner or permissions".
+// The front ends end the command as for a list that cannot be read.
+class TUnsafeFileError : public std::runtime_error {
+ public:
+  TUnsafeFileError(std::string File, std::string Owner, const std::string& Text)
+      : std::runtime_error(Text), File(std::move(File)), Owner(std::move(Owner)) {}
+  std::string File;   // host path of the file or folder found wanting
+  std::string Owner;  // the name of its owner
 };
 
 // A file without a name for what a run keeps aside while it runs: only this process reaches
@@ -307,8 +325,8 @@ class IPlatform {
   // ---- Runs ---------------------------------------------------------------------------
   // Called before each junk file type of a clean-up run is searched: the drive roots are
   // held open until EndRemovals, so that every operation resolves beneath the folder that
-  // was the root when the run began, and the files that running programs hold open are
-  // read afresh.
+  // was the root when the run began, and until then every removal refuses a file that a
+  // running program holds at the moment it would act (kErrFileInUse).
   virtual void BeginRemovals() {}
   virtual void EndRemovals() {}
   // The stop event of one search owner (a window's run, the wizard's count), unsignalled.
@@ -319,7 +337,8 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up. Returns the number of files put back.
+  // run's clean-up. Returns the number of files put back. Throws TUnsafeFileError when that
+  // folder, or the folder it lies in, could be replaced by another user.
   virtual int RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
     return 0;
@@ -332,8 +351,16 @@ class IPlatform {
   // True when anything at all has that name: a file, a folder, a link (also one whose
   // target is missing), an entry this user may not read.
   virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
+  // The members below act on the program's own files. Each throws TUnsafeFileError when the
+  // file, or the folder it lies in, could be replaced by another user (also those that
+  // otherwise report failures by `error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  // Whole content of a file the user named only to copy from it (import): read as any file
+  // she may read, wherever it lies and whoever owns it.
+  virtual std::string ReadNamedHostFile(const std::string& hostPath) {
+    return ReadHostFile(hostPath);
+  }
   // Replaces the file only once the new content is complete on disk (write beside, flush,
   // rename over); a link is written through to its target. Throws THostFileError when it
   // fails (a file this user may not write fails too); the old file then stays as it was.
@@ -385,6 +412,9 @@ class IPlatform {
   virtual int ShellOpen(const std::string& hostPath) = 0;
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
+  // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to
+  // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
+  virtual unsigned WalkThreads() { return 1; }
 };
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws

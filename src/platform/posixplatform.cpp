@@ -26,11 +26,14 @@
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
 #include "platform/localeclock.h"
-#include "platform/openfiles.h"
+#include "platform/ownfile.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
 #include "platform/syserror.h"
+#include "platform/usablecpus.h"
+#include "platform/userhome.h"
+#include "util/threadcount.h"
 
 namespace tidro {
 
@@ -73,6 +76,29 @@ class TPosixOutFile : public IOutFile {
  private:
   int Fd_;
 };
+
+// The whole content of an open file (closed here); throws with the system's text.
+std::string ReadWholeFile(int fd) {
+  if (fd < 0) throw std::runtime_error(SysErrorText(errno));
+  const TFd held(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) throw std::runtime_error(SysErrorText(errno));
+  if (!S_ISREG(st.st_mode))
+    throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
+                                                 : std::string("Not a regular file"));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(SysErrorText(errno));
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
 
 // Starts a program with one argument, without a shell, in a session of its own; it is
 // reaped by a thread of its own so that it never stays a zombie.
@@ -261,7 +287,6 @@ class TPosixPlatform : public IPlatform {
       for (const auto& d : Table_.Drives())
         HeldRoots_.emplace(d.Root, TFd(OpenHostFolder(d.Root)));
     }
-    OpenFiles_.Read();
     Removing_ = true;
   }
   void EndRemovals() override {
@@ -271,19 +296,24 @@ class TPosixPlatform : public IPlatform {
     Journal_.Close();
   }
   int RecoverClaims(const std::string& journalFolder) override {
+    // The journals and their folder are this user's own: another user's folder is refused
+    // before anything in it is read (one not made yet is made by the first journal).
+    const size_t slash = journalFolder.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      const std::string above = journalFolder.substr(0, slash);
+      if (!OpenOwnFolder(above, journalFolder) && errno != ENOENT)
+        throw std::runtime_error(SysErrorText(errno));
+    }
+    if (!OpenOwnFolder(journalFolder) && errno != ENOENT && errno != ENOTDIR)
+      throw std::runtime_error(SysErrorText(errno));
     Journal_.SetFolder(journalFolder);
     return RecoverClaimJournals(journalFolder);
   }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
   std::optional<std::string> ThumbnailCachePath() override {
-    std::string cache;
-    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/')
-      cache = x;
-    else if (const char* home = std::getenv("HOME"); home && *home == '/')
-      cache = std::string(home) + "/.cache";
-    else
-      return std::nullopt;
+    const std::string cache = UserFolders().CacheHome;
+    if (cache.empty() || cache[0] != '/') return std::nullopt;
     auto drive = Table_.ToDrivePath(cache + "/thumbnails");
     if (!drive) return std::nullopt;
     if (drive->back() != '\\') *drive += '\\';
@@ -306,34 +336,10 @@ class TPosixPlatform : public IPlatform {
   }
   std::string ReadHostFile(const std::string& hostPath) override {
     // Not blocking on the open: a pipe in the file's place is refused, not waited for.
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) throw std::runtime_error(SysErrorText(errno));
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      const int err = errno;
-      close(fd);
-      throw std::runtime_error(SysErrorText(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
-      close(fd);
-      throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
-                                                   : std::string("Not a regular file"));
-    }
-    std::string out;
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        close(fd);
-        throw std::runtime_error(SysErrorText(err));
-      }
-      if (n == 0) break;
-      out.append(buf, size_t(n));
-    }
-    close(fd);
-    return out;
+    return ReadWholeFile(OpenOwnFile(hostPath, O_RDONLY | O_NONBLOCK));
+  }
+  std::string ReadNamedHostFile(const std::string& hostPath) override {
+    return ReadWholeFile(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   }
   void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
     if (int err = WriteFileAtomic(hostPath, bytes))
@@ -344,8 +350,7 @@ class TPosixPlatform : public IPlatform {
     return 0;
   }
   std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override {
-    int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC),
-                  0666);
+    const int fd = OpenOwnFile(hostPath, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) throw std::runtime_error(SysErrorText(errno));
     return std::make_unique<TPosixOutFile>(fd);
   }
@@ -400,6 +405,9 @@ class TPosixPlatform : public IPlatform {
     if (nice == -1 && errno != 0) return;
     setpriority(PRIO_PROCESS, tid, nice + 1);
   }
+  unsigned WalkThreads() override {
+    return WalkThreadCount(std::getenv("TIDRO_THREADS"), UsableCpus());
+  }
 
  private:
   // A drive path as the root of its drive and the rest below it ("" for the root itself).
@@ -444,8 +452,8 @@ class TPosixPlatform : public IPlatform {
   // are those of the entries acted on.
   TActGuard Guard(const TFileIdentity& expect, const std::string& host,
                   const std::string& targetHost = {}) {
-    return TActGuard{expect, Removing_ ? &OpenFiles_ : nullptr, Removing_ ? &Journal_ : nullptr,
-                     ParentOf(host), ParentOf(targetHost)};
+    return TActGuard{expect, Removing_, Removing_ ? &Journal_ : nullptr, ParentOf(host),
+                     ParentOf(targetHost)};
   }
   static std::string ParentOf(const std::string& host) {
     const size_t slash = host.rfind('/');
@@ -455,10 +463,9 @@ class TPosixPlatform : public IPlatform {
 
   TDriveTable Table_;
   TRegStore Registry_{TRegStore::DefaultFolder()};
-  // A clean-up run's state: the drive roots it holds and the files programs hold open.
+  // A clean-up run's state: the drive roots it holds; its removals refuse files in use.
   std::mutex RunMutex_;
   std::map<std::string, TFd> HeldRoots_;
-  TOpenFiles OpenFiles_;
   TClaimJournal Journal_;
   bool Removing_ = false;
 };

@@ -5,21 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/accessbits.h"
 #include "platform/platform.h"
+#include "platform/userhome.h"
 
 namespace tidro {
-
-namespace {
-
-std::string EnvText(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-}  // namespace
 
 bool HostFolderWritable(const std::string& folder) {
   struct stat st {};
@@ -51,7 +42,10 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : programPath.substr(0, slash);
-  const std::string userFolder = UserDataFolder(EnvText("XDG_DATA_HOME"), EnvText("HOME"));
+  // The folders of the user the process runs as: root started with another user's HOME
+  // keeps its files in root's own folder.
+  const TUserFolders user = UserFolders();
+  const std::string userFolder = UserDataFolder(user.DataHome, user.Home);
   // An installed program keeps its files in the per-user folder also when this user could
   // write beside it: `sudo tidro` must not write into /usr/bin.
   struct stat st {};

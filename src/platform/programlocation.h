@@ -35,4 +35,9 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
 TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
                                    bool portable, const std::string& userFolder);
 
+// Reads the program's list, recovery copy and settings where they exist, so that one another
+// user could replace ends the start of the desktop program at once: throws TUnsafeFileError
+// (other failures are left to the places that use the files).
+void CheckProgramFiles(IPlatform& platform, const TProgramFiles& files);
+
 }  // namespace tidro

@@ -12,6 +12,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/syserror.h"
+#include "platform/userhome.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -159,10 +160,9 @@ TRegStore::TRegStore(std::string folder) : Folder_(std::move(folder)) {}
 
 std::string TRegStore::DefaultFolder() {
   if (const char* r = std::getenv("TIDRO_REGISTRY"); r && *r) return r;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-    return std::string(x) + "/tidro";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "") + "/.config/tidro";
+  // The settings of the user the process runs as, never those another user's HOME names.
+  const std::string config = UserFolders().ConfigHome;
+  return config.empty() ? "/.config/tidro" : config + "/tidro";
 }
 
 const char* TRegStore::RootName(TRegRoot root) {

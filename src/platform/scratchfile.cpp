@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/ownfile.h"
 #include "platform/programlocation.h"
 
 namespace tidro {
@@ -62,7 +63,20 @@ class TScratchFile : public IScratchFile {
 std::unique_ptr<IScratchFile> CreateHostScratchFile(const std::string& hostFolder, int& error) {
   error = 0;
   CreateHostFolder(hostFolder);
-  int fd = open(hostFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // Called on a search worker: a folder another user could replace is a plain failure here
+  // (the run lock beside it has refused it with its reason already).
+  TFd folder;
+  try {
+    folder = OpenOwnFolder(hostFolder);
+  } catch (const TUnsafeFileError&) {
+    error = EACCES;
+    return nullptr;
+  }
+  if (!folder) {
+    error = errno;
+    return nullptr;
+  }
+  int fd = openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a new name that nothing else holds, gone at once.
     std::string name = hostFolder + "/.tidro-scratch-XXXXXX";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/winregistry.h"
 #include "platform/winstopevent.h"
 #include "platform/wintext.h"
+#include "util/threadcount.h"
 
 namespace tidro {
 
@@ -498,6 +500,15 @@ class TWinPlatform : public IPlatform {
   }
   void LowerThreadPriority() override {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  }
+  unsigned WalkThreads() override {
+    // The processors of the process's affinity mask (a job's CPU rate limit is left to
+    // the system's scheduler).
+    DWORD_PTR process = 0, system = 0;
+    unsigned cpus = 1;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+      cpus = unsigned(__builtin_popcountll(uint64_t(process)));
+    return WalkThreadCount(std::getenv("TIDRO_THREADS"), cpus);
   }
 
  private:

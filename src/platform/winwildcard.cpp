@@ -156,13 +156,18 @@ bool RunBits(const uint32_t* tok, size_t n, std::string_view name) {
   return (cur >> n) & 1;
 }
 
-// Case-insensitive equality of ASCII text: 1 or 0; -1 when a byte is not ASCII (the full
-// rules decide then).
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return !(c & 0x80); });
+}
+
+// Case-insensitive equality of ASCII text: 1 or 0; -1 when either side is not all ASCII.
+// A letter outside ASCII may fold to one inside it (the Kelvin sign to k) and takes another
+// number of bytes, so no byte of such text can be compared on its own: the full rules decide.
 int AsciiSameText(std::string_view a, std::string_view b) {
+  if (!IsAscii(a) || !IsAscii(b)) return -1;
   if (a.size() != b.size()) return 0;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if ((x | y) & 0x80) return -1;
     if (x != y && Fold(x) != Fold(y)) return 0;
   }
   return 1;
@@ -195,21 +200,18 @@ size_t Tokenize(std::string_view pattern, uint32_t* tok) {
   return n;
 }
 
-bool IsAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return !(c & 0x80); });
-}
-
 // "*.ext": a name that ends in ".ext". -1 when the ASCII comparison cannot decide.
 int MatchSuffix(std::string_view tail, std::string_view name) {
-  if (name.size() >= tail.size())
-    return AsciiSameText(name.substr(name.size() - tail.size()), tail);
-  return IsAscii(name) ? 0 : -1;
+  if (!IsAscii(tail) || !IsAscii(name)) return -1;
+  if (name.size() < tail.size()) return 0;
+  return AsciiSameText(name.substr(name.size() - tail.size()), tail);
 }
 
 // "abc*": a name that begins with "abc". -1 when the ASCII comparison cannot decide.
 int MatchPrefix(std::string_view head, std::string_view name) {
-  if (name.size() >= head.size()) return AsciiSameText(name.substr(0, head.size()), head);
-  return IsAscii(name) ? 0 : -1;
+  if (!IsAscii(head) || !IsAscii(name)) return -1;
+  if (name.size() < head.size()) return 0;
+  return AsciiSameText(name.substr(0, head.size()), head);
 }
 
 bool IsSuffixPattern(std::string_view pattern) {
@@ -308,6 +310,8 @@ TWildcardMatcher::TWildcardMatcher(std::string_view pattern) : Text_(pattern) {
     Kind_ = TKind::Contains;
     Text_ = std::string(text);
   }
+  // Text outside ASCII is left to the full rules.
+  if (Kind_ != TKind::All && !IsAscii(Text_)) Kind_ = TKind::General;
   Tokens_.resize(pattern.size());
   Tokens_.resize(Tokenize(pattern, Tokens_.data()));
 }

@@ -322,14 +322,15 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
       Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
-    specs.insert(specs.end(), type->DeleteSpecs.begin(), type->DeleteSpecs.end());
+    for (const std::string& spec : type->DeleteSpecs)
+      specs.emplace_back(SearchSpec(spec));
   Dispatch_ = std::make_unique<TDispatch>(specs);
   for (size_t t = 0; t < Types_.size(); ++t) {
     const TJunkFileObj& type = *Types_[t];
     for (size_t s = 0; s < type.DeleteSpecs.size(); ++s) {
       Dispatch_->Type.push_back(uint32_t(t));
       Dispatch_->Spec.push_back(uint32_t(s));
-      Dispatch_->HasNoExtension.push_back(HasNoExtension(type.DeleteSpecs[s]));
+      Dispatch_->HasNoExtension.push_back(HasNoExtension(SearchSpec(type.DeleteSpecs[s])));
     }
     auto scan = std::make_unique<TTypeScan>();
     scan->Restrictions = std::make_unique<TRestrictionChecker>(Platform, type);
@@ -361,7 +362,7 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   Progress_ = Progress;
   Stop_ = false;
   Walker_ = std::this_thread::get_id();
-  if (Threads == 0) Threads = std::max(1u, std::thread::hardware_concurrency());
+  if (Threads == 0) Threads = std::max(1u, Platform_.WalkThreads());
   // Shorter folders first: a folder entry below another is reached by that one's walk and
   // read there, once for both.
   std::vector<size_t> order(Units_.size());
@@ -602,6 +603,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
     ++Count;
     Put<uint8_t>(Record, uint8_t(outcome));
     Put<int64_t>(Record, int64_t(entry.Size()));
+    Put<uint64_t>(Record, entry.LastWriteTime);
     Put<uint64_t>(Record, entry.Identity.Device);
     Put<uint64_t>(Record, entry.Identity.Inode);
     Put<uint32_t>(Record, entry.Identity.Kind);
@@ -633,6 +635,7 @@ bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
         for (uint32_t k = 0; k < count; ++k) {
           match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
           match.Size = Take<int64_t>(in, pos);
+          match.LastWriteTime = Take<uint64_t>(in, pos);
           match.Identity.Device = Take<uint64_t>(in, pos);
           match.Identity.Inode = Take<uint64_t>(in, pos);
           match.Identity.Kind = Take<uint32_t>(in, pos);

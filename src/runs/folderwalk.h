@@ -55,6 +55,7 @@ struct TWalkMatch {
   std::string_view Name;
   TMatchOutcome Outcome = TMatchOutcome::Passed;
   int64_t Size = 0;
+  uint64_t LastWriteTime = 0;  // as the find record gives it
   TFileIdentity Identity;
 };
 
@@ -84,7 +85,8 @@ class TFolderWalk {
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;
 
-  // Reads the folders with `Threads` threads (the calling one included; 0: one per core).
+  // Reads the folders with `Threads` threads (the calling one included; 0: as many as the
+  // platform gives a walk, see IPlatform::WalkThreads).
   // Whatever their number, each type's findings come out in the order of a walk by one
   // thread. PollStop is asked on the calling thread only, before each folder and at least
   // every few milliseconds while it waits; a stop ends the reads of every thread.
@@ -138,9 +140,10 @@ class TFolderWalk {
 };
 
 // The walk shared by the types of one clean-up or test run. The types are processed one
-// after the other from what the walk found; a file that an earlier type of a clean-up run
-// handed to its removal is looked at afresh before a later type acts on it, so that a file
-// removed is not seen again and one that stayed is tried again.
+// after the other from what the walk found, and every file is looked at afresh just before
+// its type hands it on: one that is gone is not seen, one that grew, was written to or was
+// replaced by a new file of its name is judged as it is then (a file that an earlier type of
+// a clean-up run removed is not seen again, one that stayed is tried again).
 struct TRunWalk {
   std::unique_ptr<TFolderWalk> Walk;
   bool Removes = false;  // a clean-up run (a test run removes nothing)

@@ -152,24 +152,31 @@ class TJunkDelThread::TReplay : public IWalkSink {
     TMatchOutcome outcome = Found.Outcome;
     int64_t size = Found.Size;
     TFileIdentity id = Found.Identity;
-    const bool touched =
-        Run_ && Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
-    if (touched) {
-      // An earlier type of this run handed the file to its removal: only the very file that
-      // is still there counts, as it is now.
+    if (Run_) {
+      // The type judges the file as it is at the moment it is handed on, not as the walk at
+      // the start of the run saw it: a file that is gone is not found, one that grew, was
+      // written to or was replaced by a new file of the name (an editor's save) faces the
+      // restrictions and protections again, and the removal then expects the entry that is
+      // there now. A file that an earlier type handed to its removal is judged afresh too:
+      // only what is still there counts, as it is now.
       const auto now = o.Env_.Platform.FindFile(Path_);
-      if (!now || !now->Identity.Matches(id) || (now->Attributes & (faDirectory | faDevice)))
-        return true;
-      size = int64_t(now->Size());
-      id = now->Identity;
-      if (!o.Restrictions_->Passes(*now))
-        outcome = TMatchOutcome::Restricted;
-      else if (!o.Protections_->Empty() &&
-               o.Protections_->IsProtected(o.Env_.Platform, std::string(Found.Folder),
-                                           std::string(Found.Name)))
-        outcome = TMatchOutcome::Protected;
-      else
-        outcome = TMatchOutcome::Passed;
+      if (!now || (now->Attributes & (faDirectory | faDevice))) return true;
+      const bool touched =
+          Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
+      const bool changed = !now->Identity.Matches(id) || int64_t(now->Size()) != size ||
+                           now->LastWriteTime != Found.LastWriteTime;
+      if (touched || changed) {
+        size = int64_t(now->Size());
+        id = now->Identity;
+        if (!o.Restrictions_->Passes(*now))
+          outcome = TMatchOutcome::Restricted;
+        else if (!o.Protections_->Empty() &&
+                 o.Protections_->IsProtected(std::string(Found.Folder), std::string(Found.Name),
+                                             now->AlternateName))
+          outcome = TMatchOutcome::Protected;
+        else
+          outcome = TMatchOutcome::Passed;
+      }
     }
     ++o.FilesMatched;
     if (outcome == TMatchOutcome::Restricted) {

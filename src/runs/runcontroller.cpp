@@ -102,7 +102,13 @@ void TRunController::StartRun() {
   if (!TakeRunLock()) return;
   // Files a killed run of this user left under a private name get their names back before
   // anything is searched.
-  Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
+  try {
+    Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
+  } catch (const TUnsafeFileError& e) {
+    RefuseUnsafeFile(e);
+    RunLock_.reset();
+    return;
+  }
   StartLockedRun();
   if (RunState == rsIdle) RunLock_.reset();
 }
@@ -110,11 +116,17 @@ void TRunController::StartRun() {
 bool TRunController::TakeRunLock() {
   const std::string lockName = RunLockFileName(Files_);
   int error = 0;
-  RunLock_ = Env_.Platform.TryLockHostFile(lockName, error);
-  while (!RunLock_ && error == EWOULDBLOCK && RunLockWait && RunLockWait())
+  try {
     RunLock_ = Env_.Platform.TryLockHostFile(lockName, error);
+    while (!RunLock_ && error == EWOULDBLOCK && RunLockWait && RunLockWait())
+      RunLock_ = Env_.Platform.TryLockHostFile(lockName, error);
+  } catch (const TUnsafeFileError& e) {
+    RefuseUnsafeFile(e);
+    return false;
+  }
   if (RunLock_) return true;
-  LastOutcome.Locked = true;
+  // Only a lock another run holds is "locked"; a lock file that cannot be opened says why.
+  LastOutcome.Locked = error == EWOULDBLOCK;
   if (error == EWOULDBLOCK)
     LastOutcome.Error = kRunLockedText;
   else
@@ -122,6 +134,12 @@ bool TRunController::TakeRunLock() {
                         Env_.Platform.SysErrorMessage(error);
   Host_.Dialogs().ShowException(LastOutcome.Error);
   return false;
+}
+
+void TRunController::RefuseUnsafeFile(const TUnsafeFileError& e) {
+  LastOutcome.UnsafeFile = true;
+  LastOutcome.Error = e.what();
+  Host_.Dialogs().ShowException(LastOutcome.Error);
 }
 
 void TRunController::StartLockedRun() {
@@ -187,6 +205,9 @@ void TRunController::StartLockedRun() {
       throw;
     }
     LogFile = std::move(log);
+  } catch (const TUnsafeFileError& e) {
+    RefuseUnsafeFile(e);
+    return;
   } catch (const std::exception& e) {
     LastOutcome.Error = "Cannot open file \"" + EscapeName(logName) + "\". " + e.what();
     dialogs.ShowException(LastOutcome.Error);
@@ -255,8 +276,8 @@ void TRunController::StartRunWorker(int Row) {
       Removal.TestFileProc(Path, Size, Id);
     };
   } else {
-    // The drive roots are held from the first type on; which files programs hold open is
-    // read afresh for every type.
+    // The drive roots are held from the first type on; each removal refuses a file that a
+    // program holds at that moment.
     Env_.Platform.BeginRemovals();
     fileProc = [this](const std::string& Path, int64_t Size, const TFileIdentity& Id) {
       Removal.CleanFileProc(Path, Size, Id);

@@ -41,7 +41,8 @@ struct TRunOutcome {
   bool BinRefused = false;    // Recycle Bin types were disabled and the run did not start
   bool BinChanged = false;    // the Recycle Bin check unchecked rows
   bool BinTooSmall = false;   // test run: some drive's Recycle Bin is too small
-  bool Locked = false;        // another run held the run lock (or it could not be taken)
+  bool Locked = false;        // another run held the run lock
+  bool UnsafeFile = false;    // a file of the program that another user could replace was refused
   std::string Error;          // an error that ended or prevented the run
   std::string Summary;        // the summary without its closing question
   std::string LogFileName;    // host path of the run's log
@@ -97,6 +98,8 @@ class TRunController {
  private:
   void StartRun();
   void StartLockedRun();
+  // Ends the start of a run at a file of the program that another user could replace.
+  void RefuseUnsafeFile(const TUnsafeFileError& e);
   bool TakeRunLock();
   void StopRun();
   void BeginTypeLog(int Row, bool TestMode);

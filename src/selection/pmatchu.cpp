@@ -92,8 +92,14 @@ bool HasNoExtension(std::string_view Name) {
   return dot + 1 == Name.size();  // the period alone is no extension
 }
 
+std::string_view SearchSpec(std::string_view Spec) {
+  const size_t last = Spec.find_last_not_of(". ");
+  return last == std::string_view::npos ? Spec : Spec.substr(0, last + 1);
+}
+
 bool SpecSelectsName(std::string_view Spec, std::string_view Name) {
-  return WinWildcardMatch(Spec, Name) && (!HasNoExtension(Spec) || HasNoExtension(Name));
+  const std::string_view search = SearchSpec(Spec);
+  return WinWildcardMatch(search, Name) && (!HasNoExtension(search) || HasNoExtension(Name));
 }
 
 TProtectionMatcher::TProtectionMatcher(const std::vector<std::string>& ProtectSpecs) {

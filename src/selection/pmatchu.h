@@ -21,9 +21,15 @@ bool MatchSpec(std::string_view FileName, std::string_view Spec);
 // or only a final period ("abc", "abc.", "dir.x\abc").
 bool HasNoExtension(std::string_view Name);
 
+// The file specification as the directory search reads it: Windows drops the periods and
+// spaces that end the last component of a path, so "*.tmp " searches as "*.tmp", "readme.."
+// as "readme" and "*. " as "*". A specification of nothing else stays as it is. Names are
+// never changed: one that ends in a period or a space is still found by "*", say.
+std::string_view SearchSpec(std::string_view Spec);
+
 // True when the search selects a file called Name by the file specification Spec: the
-// directory search's wildcard rules, and a specification without an extension takes only
-// names without one.
+// directory search's wildcard rules on SearchSpec(Spec), and a specification without an
+// extension takes only names without one.
 bool SpecSelectsName(std::string_view Spec, std::string_view Name);
 
 // The type's protections prepared once for a whole search: specifications are upper-cased

@@ -187,7 +187,9 @@ std::optional<std::string> TIniFile::ReadValue(std::string_view section,
     if (!Platform_.HostFileExists(FileName_)) return std::nullopt;
     text = Platform_.ReadHostFile(FileName_);
   } catch (const std::exception&) {
-    return std::nullopt;  // an unreadable settings file gives the defaults
+    // An unreadable settings file gives the defaults; so does one another user could have
+    // written (the desktop program refuses to start with it, see CheckProgramFiles).
+    return std::nullopt;
   }
   return TIniText(text).ReadValue(section, key);
 }
@@ -215,6 +217,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     TIniText text(old);
     text.WriteValue(section, key, value);
     Platform_.WriteHostFileAtomic(FileName_, text.Text());
+  } catch (const TUnsafeFileError&) {
+    throw;  // its own message names the file, its owner and the rule
   } catch (const std::exception&) {
     throw std::runtime_error("Unable to write to " + FileName_);
   }

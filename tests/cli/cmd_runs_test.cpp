@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "junktypes/listfile.h"
@@ -303,6 +304,35 @@ TEST_F(CliRuns, DisabledRecycleBinSkipsItsTypesForThisRunAndLeavesTheList) {
   EXPECT_FALSE(Box.Exists("c/a/x.tmp"));
   EXPECT_EQ(Log().find("\"Bin\""), std::string::npos);
   EXPECT_EQ(Box.ReadFile("bin/tidro.DAT"), list);
+}
+
+// The directory search drops the periods and spaces that end a specification; a name that
+// ends in one is still a name like any other.
+TEST_F(CliRuns, ASpecificationEndingInPeriodsOrSpacesSearchesWithoutThem) {
+  for (const char* name : {"a.tmp", "readme", "b.txt", "c.tmp.", "d.tmp "})
+    Box.WriteFile(std::string("c/w/") + name, "x");
+  struct TCase {
+    std::string Spec;
+    std::vector<std::string> Listed;  // sorted
+  };
+  const TCase cases[] = {
+      {"*.tmp ", {"a.tmp"}},
+      {"readme..", {"readme"}},
+      {"*. ", {"c.tmp.", "readme"}},  // as "*": the names without an extension
+      {"*.*", {"a.tmp", "b.txt", "c.tmp.", "d.tmp ", "readme"}},
+  };
+  for (const TCase& c : cases) {
+    TJunkList rows;
+    rows.push_back(Type("T", 2, "C:\\w", 0xFFFFFFFFu, c.Spec));
+    SaveTypes(std::move(rows));
+    const auto r = Cli.Run({"test", "--null"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    std::vector<std::string> listed;
+    for (size_t at = 0, end; (end = r.Out.find('\0', at)) != std::string::npos; at = end + 1)
+      listed.push_back(std::filesystem::path(r.Out.substr(at, end - at)).filename().string());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.Listed) << "[" << c.Spec << "]";
+  }
 }
 
 TEST_F(CliRuns, CountPrintsTheSummary) {

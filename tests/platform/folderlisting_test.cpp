@@ -9,9 +9,13 @@
 #include <set>
 #include <string>
 
+#include "junktypes/junkfileobj.h"
+#include "junktypes/junkwords.h"
 #include "platform/folderlisting.h"
 #include "platform/platform.h"
 #include "platformtestutil.h"
+#include "selection/restrictions.h"
+#include "support/localusers.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -19,6 +23,7 @@ namespace {
 
 using test::TSandbox;
 using test::TTestMount;
+using test::TTmpfsDrive;
 
 // All records of one folder by name.
 std::map<std::string, TFindData> ListAll(IPlatform& p, const std::string& folder) {
@@ -130,6 +135,42 @@ TEST_F(FolderListing, TimesAndLargeSizes) {
   EXPECT_LE(fd->CreationTime, now + 10000000ULL);
   EXPECT_GE(fd->CreationTime, now - 600 * 10000000ULL);
   EXPECT_EQ(UnixToFileTime(-11644473601LL, 0), 0u);  // before 1601
+}
+
+// A file system that keeps times before 1970 far back (tmpfs) can date a file before the
+// year 1, a date no calendar expresses: such a file has no date, and the date and age
+// restrictions pass it, as they pass a file dated after the year 9999.
+TEST_F(FolderListing, AFileDatedBeforeTheYearOneHasNoDate) {
+  TTmpfsDrive drive(Box.Path("c/t"), 0755);
+  if (!drive.Ok()) GTEST_SKIP() << drive.Why();
+  struct TCase {
+    const char* Name;
+    int64_t Seconds;  // since 1970 UTC
+    bool HasDate;
+  };
+  const TCase cases[] = {
+      {"bc.tmp", -62135596800LL - 86400 * 400, false},  // 1 BC (the year 0)
+      {"eve.tmp", -62135596800LL - 1, false},           // the last second before the year 1
+      {"one.tmp", -62135596800LL + 86400, true},        // 2 January of the year 1
+      {"1960.tmp", -315619200LL, true},
+  };
+  auto newerThanAWeek =
+      TJunkFileObj::CreateFull("Recent", true, 0, {{"C:\\t", 0}}, {"*.tmp"}, {}, false, 0, 0, 0,
+                               true, ckAbove, as1Week, 0, false, 0, 0, 0, suBytes);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = Box.WriteFile(std::string("c/t/") + c.Name);
+    struct timespec times[2] = {{c.Seconds, 0}, {c.Seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(st.st_mtim.tv_sec, c.Seconds) << "the file system did not keep the time";
+    const auto fd = Platform->FindFile(std::string("C:\\t\\") + c.Name);
+    ASSERT_TRUE(fd);
+    EXPECT_EQ(FileDate(*Platform, *fd).has_value(), c.HasDate);
+    // An old file with a date is no newer than a week; one without a date passes.
+    EXPECT_EQ(PassesRestrictions(*Platform, *newerThanAWeek, *fd), !c.HasDate);
+  }
 }
 
 TEST_F(FolderListing, MissingOrUnreadableFoldersYieldNothing) {

@@ -143,6 +143,50 @@ TEST(WinWildcard, APatternSetFindsExactlyTheMatchingPatterns) {
   }
 }
 
+// Letters whose case forms take other numbers of bytes (the Kelvin sign and k, capital and
+// small sharp s, capital I with a dot and i): whether two of them are the same letter is one
+// answer, wherever the letter stands in the pattern, whichever of the two is in the pattern
+// and which in the name, for the prepared matcher, the pattern set and the one-off match.
+TEST(WinWildcard, ALetterFoldsTheSameWayInEveryPlaceAndBothDirections) {
+  struct TPair {
+    std::string A, B;
+  };
+  const TPair pairs[] = {{"\u212A", "k"},  // KELVIN SIGN, k
+                         {"\u212A", "K"},
+                         {"\u1E9E", "\u00DF"},   // capital and small sharp s
+                         {"\u0130", "i"},        // capital I with a dot above, i
+                         {"\u00C9", "\u00E9"}};  // É, é: the same letter everywhere
+  // Each shape with X for the letter in the pattern and the name it should then match.
+  struct TShape {
+    std::string Pattern, Name;
+  };
+  const TShape shapes[] = {{"?X.tmp", "aX.tmp"}, {"*.X", "a.X"},       {"X", "X"},
+                           {"X*", "Xyz"},        {"*X", "abX"},        {"*.X*", "a.Xb"},
+                           {"aX.*", "aX.b"},     {"X*.tmp", "X1.tmp"}, {"*X*", "aXb"}};
+  auto put = [](std::string text, const std::string& letter) {
+    for (size_t at; (at = text.find('X')) != std::string::npos;)
+      text.replace(at, 1, letter);
+    return text;
+  };
+  for (const TPair& p : pairs) {
+    std::vector<bool> answers;
+    for (const TShape& shape : shapes) {
+      for (const auto& [inPattern, inName] : {std::pair{p.A, p.B}, std::pair{p.B, p.A}}) {
+        const std::string pattern = put(shape.Pattern, inPattern), name = put(shape.Name, inName);
+        const bool once = WinWildcardMatch(pattern, name);
+        EXPECT_EQ(TWildcardMatcher(pattern).Match(name), once) << pattern << " / " << name;
+        std::vector<uint32_t> found;
+        TWildcardSet({pattern}).Match(name, nullptr, found);
+        EXPECT_EQ(!found.empty(), once) << pattern << " / " << name;
+        answers.push_back(once);
+      }
+    }
+    for (size_t i = 1; i < answers.size(); ++i)
+      EXPECT_EQ(answers[i], answers[0]) << p.A << " and " << p.B << ": shape " << i / 2;
+  }
+  EXPECT_TRUE(WinWildcardMatch("*.\u00C9", "a.\u00E9"));
+}
+
 TEST(WinWildcard, ManyStarsAgainstALongNameAnswerAtOnce) {
   // Backtracking would take about 40^30 steps here.
   std::string pattern;

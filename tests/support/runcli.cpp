@@ -1,6 +1,9 @@
 #include "support/runcli.h"
 
+#include "support/localusers.h"
+
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,10 +103,14 @@ TStartedProgram::TStartedProgram(const std::string& program, const std::vector<s
                         ? out.Fd()
                         : open(options.OutPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (outFd < 0) throw std::runtime_error("cannot open " + options.OutPath);
+  const bool asUser = options.AsUser != nullptr;
+  const uid_t uid = asUser ? options.AsUser->Uid : 0;
+  const gid_t gid = asUser ? options.AsUser->Gid : 0;
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
     // Child: only async-signal-safe calls from here on.
+    if (asUser && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(125);
     if (lseek(in.Fd(), 0, SEEK_SET) < 0 || dup2(in.Fd(), 0) < 0 || dup2(outFd, 1) < 0 ||
         dup2(err.Fd(), 2) < 0)
       _exit(126);
@@ -142,6 +149,10 @@ TRunResult TStartedProgram::Wait() {
 
 void TStartedProgram::Kill() {
   if (Pid_ >= 0) kill(Pid_, SIGKILL);
+}
+
+void TStartedProgram::Signal(int signal) {
+  if (Pid_ >= 0) kill(Pid_, signal);
 }
 
 std::string TStartedProgram::ErrSoFar() const {

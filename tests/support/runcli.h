@@ -16,6 +16,8 @@ struct TRunResult {
   std::string Err;    // standard error
 };
 
+struct TLocalUser;
+
 struct TRunOptions {
   std::string WorkDir;  // "" keeps the test's working folder
   // Variables set (or replaced) on top of the test's own environment.
@@ -23,6 +25,8 @@ struct TRunOptions {
   std::string Input;  // standard input
   // Standard output goes to this file instead of being captured ("/dev/full", say).
   std::string OutPath;
+  // The program runs as this real local user (see localusers.h; the test runs as root).
+  const TLocalUser* AsUser = nullptr;
 };
 
 class TTempFile;
@@ -42,6 +46,8 @@ class TStartedProgram {
   // Ends the program at once with SIGKILL, as a crash or a power cut would; Wait() still
   // collects it.
   void Kill();
+  // Sends a signal (SIGTERM, say) to the program.
+  void Signal(int signal);
   // What the program has written on standard error so far.
   std::string ErrSoFar() const;
 

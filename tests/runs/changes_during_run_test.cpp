@@ -1,0 +1,144 @@
+// The types of a run judge each file as it is when they hand it on, not as the walk at the
+// start of the run saw it: another program may grow, write to or re-save a file while the
+// types before it run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "junktypes/drives.h"
+#include "junktypes/junkfileobj.h"
+#include "junktypes/junkwords.h"
+#include "platform/fakeplatform.h"
+#include "runs/folderwalk.h"
+#include "runs/junkdelthread.h"
+#include "support/sandbox.h"
+#include "util/datetime.h"
+#include "util/dispatcher.h"
+#include "util/stopevent.h"
+
+namespace tidro {
+namespace {
+
+// 20 June 2022, two years before the fake clock's today.
+constexpr int64_t kTwoYearsAgo = 1655683200;
+
+// An editor's save: the new content in a new file, renamed over the old one.
+void Resave(const test::TSandbox& Box, const std::string& Relative, const std::string& Content) {
+  Box.WriteFile(Relative + ".new", Content);
+  std::filesystem::rename(Box.Path(Relative + ".new"), Box.Path(Relative));
+}
+
+// What the later type of a run did with the files of its folder.
+struct TLaterType {
+  int32_t Restricted = 0;
+  std::vector<std::string> Handed;  // the paths handed on, each deleted as it came
+  std::vector<int> Results;         // what each deletion gave
+};
+
+class ChangesDuringRun : public ::testing::Test {
+ protected:
+  ChangesDuringRun() {
+    Box.MakeDir("c/first");
+    Box.MakeDir("c/later");
+    Platform.AddDrive('C', TDriveType::Fixed, Box.Path("c"));
+    TCivilTime now;
+    now.Year = 2024, now.Month = 6, now.Day = 20, now.DayOfWeek = 4, now.Hour = 12;
+    Platform.SetNow(now);
+    Box.WriteFile("c/first/a.tmp", "first");
+  }
+
+  // A type of C:\later that deletes "less than 1 KB" or "older than 1 month" files.
+  static std::unique_ptr<TJunkFileObj> LaterType(bool Small, bool Old) {
+    return TJunkFileObj::CreateFull("Later", true, 2, {{"C:\\later", smFolderOnly}}, {"*.tmp"}, {},
+                                    false, 0, 0, 0, Old, 1, 3, 3, Small, 1, 1, 1, suKB);
+  }
+
+  // One walk serves both types, as in a clean-up run; `Change` runs on the worker when the
+  // first type hands on its file, after the walk.
+  TLaterType Run(const TJunkFileObj& Later, const std::function<void()>& Change) {
+    const auto first = TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
+    auto run = std::make_shared<TRunWalk>();
+    run->Removes = true;
+    run->Walk = std::make_unique<TFolderWalk>(
+        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), &Later}, "", "");
+    TLaterType result;
+    Search(
+        *first, run, [&](const std::string&, const TFileIdentity&) { Change(); }, nullptr);
+    Search(
+        Later, run,
+        [&](const std::string& Path, const TFileIdentity& Id) {
+          result.Handed.push_back(Path);
+          result.Results.push_back(Platform.DeleteFile(Path, Id));
+        },
+        &result.Restricted);
+    return result;
+  }
+
+  void Search(const TJunkFileObj& Type, std::shared_ptr<TRunWalk> Run,
+              const std::function<void(const std::string&, const TFileIdentity&)>& OnFile,
+              int32_t* Restricted) {
+    bool ended = false;
+    StartSearch(
+        Env, Type, Stop, "",
+        [&](const std::string& Path, int64_t, const TFileIdentity& Id) { OnFile(Path, Id); },
+        nullptr,
+        [&](TJunkDelThread& Sender) {
+          if (Restricted) *Restricted = Sender.FilesRestricted;
+          ended = true;
+        },
+        std::move(Run));
+    Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
+  }
+
+  test::TSandbox Box;
+  TFakePlatform Platform;
+  TDrives Drives{Platform, false};
+  TQueueDispatcher Dispatcher;
+  TSearchEnv Env{Platform, Drives, Dispatcher};
+  TStopEvent Stop;
+};
+
+TEST_F(ChangesDuringRun, AFileIsJudgedAsItIsWhenItsTypeHandsItOn) {
+  struct {
+    const char* What;
+    bool Small, Old;  // the later type's restrictions
+    std::function<void(const test::TSandbox&)> Change;
+    bool Taken;
+    int32_t Restricted;
+  } cases[] = {
+      {"grown past the size limit", true, false,
+       [](const test::TSandbox& box) { box.WriteFile("c/later/x.tmp", std::string(5010, 'g')); },
+       false, 1},
+      {"written to (newer now)", false, true,
+       [](const test::TSandbox& box) { box.WriteFile("c/later/x.tmp", "written"); }, false, 1},
+      {"re-saved small", true, false,
+       [](const test::TSandbox& box) { Resave(box, "c/later/x.tmp", "saved again"); }, true, 0},
+      {"re-saved too large", true, false,
+       [](const test::TSandbox& box) { Resave(box, "c/later/x.tmp", std::string(2000, 's')); },
+       false, 1},
+      {"left alone", true, true, [](const test::TSandbox&) {}, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    test::SetFileTimes(Box.WriteFile("c/later/x.tmp", "ten bytes!"), kTwoYearsAgo);
+    const auto later = LaterType(c.Small, c.Old);
+    const TLaterType result = Run(*later, [&] { c.Change(Box); });
+    EXPECT_EQ(result.Restricted, c.Restricted);
+    EXPECT_EQ(Box.Exists("c/later/x.tmp"), !c.Taken);
+    if (c.Taken) {
+      EXPECT_EQ(result.Handed, std::vector<std::string>{"C:\\later\\x.tmp"});
+      EXPECT_EQ(result.Results, std::vector<int>{0});  // the entry there, not a failure
+    } else {
+      EXPECT_EQ(result.Handed, std::vector<std::string>{});
+    }
+    std::filesystem::remove(Box.Path("c/later/x.tmp"));
+    Box.WriteFile("c/first/a.tmp", "first");
+  }
+}
+
+}  // namespace
+}  // namespace tidro
