@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "runs/listedit.h"
 #include "runs/runcontroller.h"
+#include "runs/runtexts.h"
 #include "util/programfiles.h"
 #include "util/textutil.h"
 
@@ -270,7 +271,9 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   if (outcome.UnsafeFile) return ceDamagedList;
   if (outcome.Locked) {
     if (gInterrupted) return ceStopped;
-    if (!wait) ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
+    // Only another run is worth waiting for; a lock that cannot be opened was named above.
+    if (!wait && outcome.Error == kRunLockedText)
+      ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
     return ceNothingRun;
   }
   // Refused at the Recycle Bin question, Recycle Bin settings or log unusable: nothing ran.

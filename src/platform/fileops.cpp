@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -35,8 +36,42 @@ int WriteAll(int fd, const char* data, size_t size) {
   return 0;
 }
 
-// Copies a regular file to a new entry (never replacing one), keeping mode and times. A file
-// held under the claim's lease is read through it: an open of its own would break the lease.
+// Copies the extended attributes of `in` to `out` (ACLs and security labels among them).
+// A source file system without them has none to keep; a target that cannot take one that
+// is there fails the copy.
+int CopyXattrs(int in, int out) {
+  ssize_t size = flistxattr(in, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP ? 0 : errno;
+  std::vector<char> names;
+  for (;;) {
+    names.resize(size_t(size));
+    size = size > 0 ? flistxattr(in, names.data(), names.size()) : 0;
+    if (size >= 0) break;
+    if (errno != ERANGE) return errno;
+    size = flistxattr(in, nullptr, 0);  // grew meanwhile
+    if (size < 0) return errno;
+  }
+  names.resize(size_t(size));
+  std::vector<char> value;
+  for (size_t pos = 0; pos < names.size(); pos += std::char_traits<char>::length(&names[pos]) + 1) {
+    const char* name = &names[pos];
+    ssize_t n = fgetxattr(in, name, nullptr, 0);
+    if (n < 0) {
+      if (errno == ENODATA) continue;  // taken away meanwhile
+      return errno;
+    }
+    value.resize(size_t(n));
+    n = n > 0 ? fgetxattr(in, name, value.data(), value.size()) : 0;
+    if (n < 0) return errno;
+    if (fsetxattr(out, name, value.data(), size_t(n), 0) != 0) return errno;
+  }
+  return 0;
+}
+
+// Copies a regular file to a new entry (never replacing one), keeping owner, group, mode,
+// times and extended attributes: a held copy is the file its owner had. Whatever cannot be
+// kept fails the copy (and the original stays). A file held under the claim's lease is read
+// through it: an open of its own would break the lease.
 int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
                       const struct stat& st, const TActGuard& guard) {
   int in = guard.Lease ? fcntl(guard.Lease.Get(), F_DUPFD_CLOEXEC, 0)
@@ -60,6 +95,13 @@ int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std
     if (n == 0) break;
     if ((err = WriteAll(out, buf.data(), size_t(n))) != 0) break;
   }
+  // Owner and group first: a change of owner clears the set-user-ID and set-group-ID bits.
+  struct stat made;
+  if (!err && fstat(out, &made) != 0) err = errno;
+  if (!err && (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      fchown(out, st.st_uid, st.st_gid) != 0)
+    err = errno;
+  if (!err) err = CopyXattrs(in, out);
   if (!err && fchmod(out, st.st_mode & 07777) != 0) err = errno;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (!err && futimens(out, times) != 0) err = errno;
@@ -78,6 +120,14 @@ int CopyLinkExclusive(int fromDir, const std::string& from, int toDir, const std
   if (size_t(n) >= target.size()) return ENAMETOOLONG;  // changed under us
   if (symlinkat(std::string(target.data(), size_t(n)).c_str(), toDir, to.c_str()) != 0)
     return errno;
+  struct stat made;
+  if (fstatat(toDir, to.c_str(), &made, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+      fchownat(toDir, to.c_str(), st.st_uid, st.st_gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int err = errno;
+    unlinkat(toDir, to.c_str(), 0);
+    return err;
+  }
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(toDir, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
   return 0;

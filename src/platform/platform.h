@@ -85,11 +85,15 @@ constexpr int kErrFileChanged = 0x10021;
 constexpr int kErrNoRecycleBin = 0x10022;
 constexpr int kErrBinDeletesAtOnce = 0x10023;
 constexpr int kErrFileLargerThanBin = 0x10024;
+// A holding folder, or a folder in it, that another user made or that others can write.
+constexpr int kErrHoldingNotOwned = 0x10030;
+// A held file of another user that a restore would put into a folder not his.
+constexpr int kErrNotOwnFile = 0x10031;
 // Windows: a name (of the file or of a folder on its path) that ends in a period or a space,
 // which the shell's path parsing would cut off and so reach another file; and a target that
 // holds another file whose name differs only in case, which a replacing move would destroy.
-constexpr int kErrNameEndsInDotOrSpace = 0x10030;
-constexpr int kErrOtherCaseInTheWay = 0x10031;
+constexpr int kErrNameEndsInDotOrSpace = 0x10032;
+constexpr int kErrOtherCaseInTheWay = 0x10033;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
@@ -285,6 +289,31 @@ class IPlatform {
   // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
   virtual int RemoveEmptyFolder(const std::string& folder) = 0;
   virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
+  // Moves a found file to `to` in the holding folder of its drive, making the folders that
+  // are missing there, as MoveFile does with `replaceFile` (an older held copy gives way).
+  // A backend that can checks the holding folder and every folder in it (the user's or
+  // root's, writable by nobody else; else kErrHoldingNotOwned) and makes each folder no
+  // wider than the folder it mirrors.
+  virtual int HoldFile(const std::string& from, const std::string& to,
+                       const TFileIdentity& expect) {
+    const size_t slash = to.rfind('\\');
+    if (slash == std::string::npos) return EINVAL;
+    if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    return MoveFile(from, to, expect, true);
+  }
+  // Moves a held file back to `to`, making the folders that are missing on the way and never
+  // replacing anything there (EEXIST). `dryRun` checks the same way back and acts on
+  // nothing. A backend that knows owners refuses another user's file that would land in a
+  // folder not his (kErrNotOwnFile).
+  virtual int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
+                       bool dryRun) {
+    if (dryRun) return FindFile(to) ? EEXIST : (FindFile(from) ? 0 : ENOENT);
+    const size_t slash = to.rfind('\\');
+    if (slash != std::string::npos && slash > 2) {
+      if (int err = ForceDirectories(to.substr(0, slash))) return err;
+    }
+    return MoveFile(from, to, expect, false);
+  }
   // Short (8.3) form of a path; nullopt when it cannot be had.
   virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
   // Moves the files into the trash of their own file system, in order. Every item is tried;

@@ -25,6 +25,7 @@
 #include "platform/fileops.h"
 #include "platform/folderlisting.h"
 #include "platform/freedesktoptrash.h"
+#include "platform/holdingwalk.h"
 #include "platform/localeclock.h"
 #include "platform/ownfile.h"
 #include "platform/platform.h"
@@ -201,6 +202,57 @@ class TPosixPlatform : public IPlatform {
     std::lock_guard<std::mutex> lock(RunMutex_);
     return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name,
                        Guard(expect, fromHost, toHost), replaceFile);
+  }
+  // The target's folder is opened, made and checked from the drive root down, and the file
+  // is moved relative to that descriptor: no folder swapped in meanwhile can receive it.
+  int HoldFile(const std::string& from, const std::string& to,
+               const TFileIdentity& expect) override {
+    TEntryRef source;
+    TDriveRef target;
+    std::string fromHost;
+    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    const size_t slash = target.Rel.rfind('/');
+    if (slash == std::string::npos) return EINVAL;  // the holding folder is a folder
+    const TFd root = OpenRoot(target);
+    if (!root) return ENOENT;
+    TFd held;
+    if (int err = OpenHoldingFolder(root.Get(), target.Rel.substr(0, slash), true, held))
+      return err;
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return MoveEntryAt(source.Folder.Get(), source.Name, held.Get(), target.Rel.substr(slash + 1),
+                       Guard(expect, fromHost, target.Host), true);
+  }
+  int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
+               bool dryRun) override {
+    TEntryRef source;
+    TDriveRef target;
+    std::string fromHost;
+    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    struct stat held;
+    if (fstatat(source.Folder.Get(), source.Name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+      return errno;
+    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    const size_t slash = target.Rel.rfind('/');
+    const TFd root = OpenRoot(target);
+    if (!root) return ENOENT;
+    TFd folder;
+    bool made = false;
+    if (int err = OpenWayBack(root.Get(), target.Root,
+                              slash == std::string::npos ? "" : target.Rel.substr(0, slash), dryRun,
+                              folder, made))
+      return err;
+    const std::string name = slash == std::string::npos ? target.Rel : target.Rel.substr(slash + 1);
+    struct stat fst;
+    if (folder && fstat(folder.Get(), &fst) != 0) return errno;
+    // Another user's file never lands in a folder that is not his.
+    if (!MayMoveBack(held.st_uid, made ? nullptr : &fst)) return kErrNotOwnFile;
+    struct stat st;
+    if (folder && fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (dryRun) return 0;
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    return MoveEntryAt(source.Folder.Get(), source.Name, folder.Get(), name,
+                       Guard(expect, fromHost, target.Host), false);
   }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
     TEntryRef entry;

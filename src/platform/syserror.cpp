@@ -18,6 +18,9 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrHoldingNotOwned)
+    return "The holding folder or a folder in it belongs to another user or others can write it";
+  if (code == kErrNotOwnFile) return "The file belongs to another user";
   if (code == kErrNameEndsInDotOrSpace)
     return "The name of the file or of a folder on its path ends in a period or a space, "
            "which the Recycle Bin cannot take";

@@ -105,6 +105,9 @@ std::string Win32Text(uint32_t code) {
 // The Windows form of the program's error texts: the system's own message for the Win32
 // error an errno value stands for, the C library's where none does.
 std::string SysErrorText(int code) {
+  if (code == kErrHoldingNotOwned)
+    return "The holding folder or a folder in it belongs to another user or others can write it";
+  if (code == kErrNotOwnFile) return "The file belongs to another user";
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
   if (code == kErrNoRecycleBin)
     return "The drive has no Recycle Bin: the file would be deleted permanently";

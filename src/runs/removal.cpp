@@ -264,6 +264,12 @@ void RemoveEmptyHeldFolders(IPlatform& Platform, std::string Folder) {
     Folder.erase(Folder.rfind('\\'));
 }
 
+namespace {
+// How often a hold is tried again when the folder made for it vanished before the file came
+// (another run, or a restore, took it away as empty in between).
+constexpr int kHoldAttempts = 8;
+}  // namespace
+
 void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const TFileIdentity& Id) {
   // A file that is held already stays where it is.
   if (InHoldingFolder(Path)) {
@@ -272,20 +278,31 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
   }
   const std::string target = HoldingFolderTarget(Path);
   const size_t slash = target.rfind('\\');
-  Platform_.ForceDirectories(target.substr(0, slash));  // a failure shows as a failed move
-  int error = CheckHoldingPath(target);
   // The target may be the file itself, reached by another road: it is never replaced.
-  if (error == 0 && Platform_.SameEntry(Path, target)) error = EEXIST;
+  int error = Platform_.SameEntry(Path, target) ? EEXIST : 0;
   // An older copy from an earlier run gives way to the newer file in one atomic rename, and
   // only once the file is known to be there: a file that is gone leaves the older copy alone.
-  // A link there is replaced itself; its target is never touched.
-  if (error == 0) error = Platform_.MoveFile(Path, target, Id, true);
+  // A link there is replaced itself; its target is never touched. The folders are made on
+  // the way and every one is checked: a link there would move the file somewhere else.
+  bool vanished = false;
+  for (int attempt = 0; error == 0 && attempt < kHoldAttempts; ++attempt) {
+    error = CheckHoldingPath(target);
+    if (error == 0) error = Platform_.HoldFile(Path, target, Id);
+    if (error != ENOENT) break;
+    // Gone: the file itself (nothing more to do) or the folder made for it (made again).
+    const auto found = Platform_.FindFile(Path);
+    vanished = !found || (Id.Known() && !found->Identity.SameEntry(Id));
+    if (vanished) break;
+  }
   if (error == 0) {
     Removed(Path, Size, true);
     return;
   }
-  // The folders made for a file that did not come are not left behind.
-  RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
+  // The folders made for a file that did not come are not left behind, unless the file went
+  // away: then another run most likely took it and is filling those very folders (should its
+  // move fail, it takes them away itself). A run that fills a folder taken away meanwhile
+  // makes it again.
+  if (!vanished) RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
   Failed(Path, error, Size);
 }
 

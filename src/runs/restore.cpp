@@ -128,20 +128,18 @@ size_t RestoreHeldFiles(IPlatform& Platform, std::vector<TRestoreItem>& Items, b
   for (auto& item : Items) {
     if (Stop && Stop()) break;
     ++handled;
+    // The same way back in both: a dry run checks the folders, the file and its owner as the
+    // move does and says what the move would meet. The folders are made below the drive root
+    // without going through a link; a link or a file in the way fails. The move never
+    // replaces what is there, however little time lies between two runs.
+    const int error = Platform.MoveBack(item.HeldPath, item.OriginalPath, item.Identity, DryRun);
     if (DryRun) {
-      // Anything at all at the original place (a link whose target is missing too) wins.
-      const bool taken = Platform.FindFile(item.OriginalPath).has_value();
-      item.Outcome = taken ? TRestoreOutcome::Exists : TRestoreOutcome::WouldRestore;
-      item.Error = taken ? EEXIST : 0;
+      item.Error = error;
+      item.Outcome = error == 0        ? TRestoreOutcome::WouldRestore
+                     : error == EEXIST ? TRestoreOutcome::Exists
+                                       : TRestoreOutcome::Failed;
       continue;
     }
-    const std::string folder = item.OriginalPath.substr(0, item.OriginalPath.rfind('\\'));
-    // The folders are made below the drive root without going through a link; a link or a
-    // file in the way fails here.
-    int error = folder.size() > 2 ? Platform.ForceDirectories(folder) : 0;
-    // The move never replaces what is there, however little time lies between two runs.
-    if (error == 0)
-      error = Platform.MoveFile(item.HeldPath, item.OriginalPath, item.Identity, false);
     // The folders that mirrored its place go with the last file moved out of them.
     if (error == 0)
       RemoveEmptyHeldFolders(Platform, item.HeldPath.substr(0, item.HeldPath.rfind('\\')));

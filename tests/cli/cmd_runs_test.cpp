@@ -261,6 +261,21 @@ TEST_F(CliRuns, RunWhoseTypesFindNothing) {
                    kStars, "", ""}));
 }
 
+TEST_F(CliRuns, ARunLockThatCannotBeOpenedIsNamedWithoutTheHintToWait) {
+  TJunkList rows;
+  rows.push_back(Type("Junk", 2, "C:\\j"));
+  SaveTypes(std::move(rows));
+  Box.WriteFile("c/j/a.tmp", "a");
+  // A folder in the lock's place: no other run holds it, and waiting would never end.
+  Box.MakeDir("home/.local/share/tidro/tidro.run.lock");
+  const auto r = Cli.Run({"clean"});
+  EXPECT_EQ(r.ExitCode, 5);
+  EXPECT_NE(r.Err.find(Box.Path("home/.local/share/tidro/tidro.run.lock")), std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("--wait"), std::string::npos) << r.Err;
+  EXPECT_TRUE(Box.Exists("c/j/a.tmp"));
+}
+
 // The command line changes the list only through its list commands: the Recycle Bin check
 // takes its types out of this run, and says so, whatever the answer.
 TEST_F(CliRuns, DisabledRecycleBinSkipsItsTypesForThisRunAndLeavesTheList) {

@@ -42,7 +42,11 @@ TLogFiles LogFiles(const std::string& log) {
     const std::string line = log.substr(pos, end - pos);
     if (line.rfind("\tC:\\", 0) == 0 || line.rfind("\tD:\\", 0) == 0)
       out.Done.push_back(line.substr(1));
-    if (line.rfind("ERR\t", 0) == 0) out.Failed.push_back(line.substr(4));
+    if (line.rfind("ERR\t", 0) == 0) {
+      // The path with the reason on the next line.
+      const size_t next = log.find("\r\n", end + 2);
+      out.Failed.push_back(line.substr(4) + " " + log.substr(end + 2, next - end - 2));
+    }
     pos = end + 2;
   }
   return out;
@@ -124,7 +128,13 @@ TEST_F(ConcurrentRuns, TwoHoldingFolderCleanUpsAtOnceLoseNoFile) {
   int held = 0;
   for (int i = 0; i < kFiles; ++i) {
     const std::string rel = std::to_string(i % 10) + "/f" + std::to_string(i) + ".tmp";
-    EXPECT_FALSE(Box.Exists("c/j/" + rel)) << rel;
+    if (Box.Exists("c/j/" + rel)) {
+      ADD_FAILURE() << rel << " stayed";
+      const std::string name = "\\f" + std::to_string(i) + ".tmp ";
+      for (const auto* failed : {&logA.Failed, &logB.Failed})
+        for (const auto& line : *failed)
+          if (line.find(name) != std::string::npos) ADD_FAILURE() << line;
+    }
     if (Box.Exists("c/Tidro$$$.$$$/j/" + rel)) {
       ++held;
       EXPECT_EQ(Box.ReadFile("c/Tidro$$$.$$$/j/" + rel), "content " + std::to_string(i));

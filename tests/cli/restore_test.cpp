@@ -252,11 +252,19 @@ TEST_F(CliRestore, ALinkOnTheWayBackIsNeverFollowed) {
   Box.WriteFile("elsewhere/e.tmp", "e");
   ASSERT_EQ(symlink(Box.Path("elsewhere").c_str(), Box.Path(kHeld + "x").c_str()), 0);
   const auto before = test::SnapshotTree(Box.Root());
+  // A dry run meets the same links on the way back and says what the restore will do.
+  const auto dry = Cli.Run({"restore", "--dry-run"});
+  EXPECT_EQ(dry.ExitCode, 1);
+  EXPECT_EQ(
+      dry.Out.substr(0, dry.Out.find("Tidro would")),
+      "would stay held: " + Box.Path("c/h/a.tmp") +
+          ": Too many levels of symbolic links\nwould stay held: " + Box.Path("c/h/sub/b.tmp") +
+          ": Too many levels of symbolic links\nwould move back: " + Box.Path("c/x") + "\n");
   const auto r = Cli.Run({"restore"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(Changes(before), Sorted({"+ c/x", "- " + kHeld + "x"}));
   EXPECT_EQ(r.Err, "tidro-cli: 2 files stayed in the holding folder:\ntidro-cli: " +
-                       Box.Path("c/h/a.tmp") + ": Not a directory\ntidro-cli: " +
+                       Box.Path("c/h/a.tmp") + ": Too many levels of symbolic links\ntidro-cli: " +
                        Box.Path("c/h/sub/b.tmp") + ": Too many levels of symbolic links\n");
   EXPECT_EQ(CountOf(Box.ReadFile("bin/tidro.LOG.TXT"), "ERR\t"), 2u);
   EXPECT_EQ(Box.ReadFile("elsewhere/e.tmp"), "e");
