@@ -120,6 +120,11 @@ constexpr int TrashFault(int err) {
 constexpr bool IsTrashFault(int code) {
   return code >= kErrTrashFault && code < kErrTrashFault + 0x10000;
 }
+// Windows: a name (of the file or of a folder on its path) that ends in a period or a space,
+// which the shell's path parsing would cut off and so reach another file; and a target that
+// holds another file whose name differs only in case, which a replacing move would destroy.
+constexpr int kErrNameEndsInDotOrSpace = 0x10032;
+constexpr int kErrOtherCaseInTheWay = 0x10033;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.

@@ -117,6 +117,11 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrNameEndsInDotOrSpace)
+    return "The name of the file or of a folder on its path ends in a period or a space, "
+           "which the Recycle Bin cannot take";
+  if (code == kErrOtherCaseInTheWay)
+    return "Another file whose name differs only in case is there already; it is not replaced";
   if (const uint32_t win32 = Win32FromErrno(code)) {
     std::string text = Win32Text(win32);
     if (!text.empty()) return text;
