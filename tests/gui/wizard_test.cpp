@@ -599,7 +599,10 @@ TEST_F(TWizardCountTest, CountsFilesAndViewsTheList) {
   Fill = [&shown](QDialog* Dialog) {
     auto* form = qobject_cast<TFoundForm*>(Dialog);
     EXPECT_NE(form, nullptr);
-    if (form) shown = form->lbFiles->count();
+    if (form) {
+      form->FinishFilling();
+      shown = form->FileCount();
+    }
     return int(QDialog::Accepted);
   };
   w->btnView->click();
