@@ -395,6 +395,22 @@ void TMainForm::SaveRecovery() {
   }
 }
 
+TCloseRecovery TMainForm::KeepListForRecovery() {
+  IPlatform& platform = Context_.Platform;
+  const std::string& recovery = Context_.Files.RecoveryFileName;
+  try {
+    SaveList(recovery);
+    return TCloseRecovery::Current;
+  } catch (const std::exception&) {
+  }
+  // An older copy would bring back a list the user has since changed: it goes.
+  try {
+    if (platform.HostEntryExists(recovery)) platform.DeleteHostFile(recovery);
+  } catch (const std::exception&) {
+  }
+  return platform.HostFileExists(recovery) ? TCloseRecovery::Older : TCloseRecovery::None;
+}
+
 // ---- Activation, closing, destruction --------------------------------------------------
 
 bool TMainForm::event(QEvent* Event) {
@@ -443,14 +459,13 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
   try {
     SaveList(Context_.Files.ListFileName);
   } catch (const std::exception& e) {
-    // The user decides: close without the list (the recovery copy, if any, stays and is
-    // offered at the next start) or stay open and try again.
+    // The user decides: close without the list or stay open and try again. The recovery
+    // copy is written first, so what the question promises is what the next start offers;
+    // moves and check marks do not write it as they happen.
     saved = false;
-    if (!Context_.Dialogs.AskYesNo(
-            "Error",
-            CloseWithoutListQuestion(
-                e.what(), Context_.Platform.HostFileExists(Context_.Files.RecoveryFileName)),
-            TMsgIcon::Error, 0)) {
+    const TCloseRecovery recovery = KeepListForRecovery();
+    if (!Context_.Dialogs.AskYesNo("Error", CloseWithoutListQuestion(e.what(), recovery),
+                                   TMsgIcon::Error, 0)) {
       Event->ignore();
       return;
     }

@@ -164,6 +164,64 @@ TEST_F(TMainFormTest, AListThatCannotBeWrittenAtCloseAsksWhetherToCloseWithoutIt
   EXPECT_EQ(Captions(), std::vector<std::string>{"Two"});
 }
 
+// Moves and check marks do not write the recovery copy as they happen; a close that cannot
+// write the list writes it then, so the next start brings back the list as it was shown and
+// not an older copy the user had declined.
+TEST_F(TMainFormTest, ACloseThatCannotWriteTheListKeepsTheShownListInTheRecoveryCopy) {
+  WriteList(Files.ListFileName, Types({"One", "Two", "Three"}));
+  // An older recovery copy, declined at this start.
+  WriteList(Files.RecoveryFileName, Types({"Old"}));
+  Dialogs.Answers = {false};
+  TMainForm& form = StartForm();
+  form.show();
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"One", "Two", "Three"}));
+  form.SelectRow(2);
+  Action("aUp")->trigger();
+  form.SetRowChecked(0, false);
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"One", "Three", "Two"}));
+  const std::vector<bool> marks = Marks();
+  ASSERT_EQ(marks, (std::vector<bool>{false, true, true}));
+  std::filesystem::remove(Files.ListFileName);
+  std::filesystem::create_directory(Files.ListFileName);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  EXPECT_TRUE(form.close());
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_NE(Dialogs.Shown[0].Text.find("your changes stay in the recovery copy"),
+            std::string::npos);
+  DestroyForm();
+  std::filesystem::remove_all(Files.ListFileName);
+  Dialogs.Answers = {true};
+  StartForm();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"One", "Three", "Two"}));
+  EXPECT_EQ(Marks(), marks);
+}
+
+// When the recovery copy cannot be written either, the question says the changes are lost,
+// and no older copy is left to come back at the next start.
+TEST_F(TMainFormTest, ACloseThatCanWriteNoRecoveryCopySaysTheChangesAreLost) {
+  WriteList(Files.ListFileName, Types({"One", "Two"}));
+  TMainForm& form = StartForm();
+  form.show();
+  form.SelectRow(0);
+  Action("aRem")->trigger();
+  ASSERT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  // Neither the list nor the recovery copy can be written: both places are folders.
+  std::filesystem::remove(Files.ListFileName);
+  std::filesystem::create_directory(Files.ListFileName);
+  std::filesystem::remove(Files.RecoveryFileName);
+  std::filesystem::create_directory(Files.RecoveryFileName);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  EXPECT_TRUE(form.close());
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_NE(Dialogs.Shown[0].Text.find("changes made since the list was last saved are lost."),
+            std::string::npos)
+      << Dialogs.Shown[0].Text;
+  EXPECT_EQ(Dialogs.Shown[0].Text.find("recovery copy, which"), std::string::npos);
+  DestroyForm();
+}
+
 TEST_F(TMainFormTest, AListEmptiedByTheUserGivesTheDefaultsNextTime) {
   WriteList(Files.ListFileName, Types({"Only"}));
   TMainForm& form = StartForm();
