@@ -7,9 +7,11 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -64,6 +66,12 @@ class TRenameDelegate : public QStyledItemDelegate {
     QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
     if (editor) editor->setAccessibleName(QStringLiteral("Name of the junk file type"));
     return editor;
+  }
+  // The whole name is selected, so that typing replaces it, however the editor got the
+  // focus.
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    QStyledItemDelegate::setEditorData(Editor, Index);
+    if (auto* line = qobject_cast<QLineEdit*>(Editor)) line->selectAll();
   }
 };
 
@@ -183,6 +191,12 @@ void TMainForm::CreateActions() {
   make(aClearAll, "aClearAll", "Unchec&k All", "");
   aCheckAll->setData(1);
   aClearAll->setData(0);
+
+  // F1 opens the help at its start; the main window has no topic of its own.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setObjectName(QStringLiteral("scHelp"));
+  connect(help, &QShortcut::activated, this,
+          [this] { THelpForm::ShowHelp(Context_.Files.HelpFileName, 0); });
 
   connect(aCleanup, &QAction::triggered, this, &TMainForm::aCleanupExecute);
   connect(aAbout, &QAction::triggered, this, &TMainForm::aAboutExecute);

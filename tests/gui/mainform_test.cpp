@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "forms/helpform.h"
 #include "guifixture.h"
 #include "runs/listcommands.h"
 #include "runs/runcontroller.h"
@@ -555,6 +556,37 @@ TEST_F(TMainFormTest, AClickOnACheckBoxSelectsItsRowThenTogglesIt) {
   EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
   UserKey(&form, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "C"}));
+}
+
+// F2 on the selected row opens its name with the whole name selected: what is typed replaces
+// it, and every key (Space too) goes to the editor, not to the list behind it.
+TEST_F(TMainFormTest, F2ThenTypingReplacesTheSelectedRowsName) {
+  WriteList(Files.ListFileName, Types({"One", "Two", "Three"}));
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  form.SelectRow(1);
+  form.lvJunk->setFocus();
+  const std::vector<bool> marks = Marks();
+  UserKey(&form, Qt::Key_F2);
+  for (const char ch : std::string("New name"))
+    QTest::keyClick(form.windowHandle(), ch);
+  UserKey(&form, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"One", "New name", "Three"}));
+  EXPECT_EQ(Marks(), marks);
+}
+
+// F1 in the main window opens the help window.
+TEST_F(TMainFormTest, F1OpensHelp) {
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  form.lvJunk->setFocus();
+  ASSERT_EQ(THelpForm::Current(), nullptr);
+  UserKey(&form, Qt::Key_F1);
+  QCoreApplication::processEvents();
+  ASSERT_NE(THelpForm::Current(), nullptr);
+  EXPECT_TRUE(THelpForm::Current()->isVisible());
+  THelpForm::Current()->close();
 }
 
 }  // namespace
