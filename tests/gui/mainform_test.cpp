@@ -2,9 +2,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
@@ -587,6 +589,37 @@ TEST_F(TMainFormTest, F1OpensHelp) {
   ASSERT_NE(THelpForm::Current(), nullptr);
   EXPECT_TRUE(THelpForm::Current()->isVisible());
   THelpForm::Current()->close();
+}
+
+// A stored placement that would put the title bar above the screen or the bottom edge below
+// it opens inside the work area, frame included.
+TEST_F(TMainFormTest, AStoredPlacementOffTheScreenOpensInsideItWithItsFrame) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  struct {
+    const char* what;
+    int Left, Top, Right, Bottom;
+  } cases[] = {
+      {"title bar above", 20, work.top() - 40, 520, work.top() + 360},
+      {"bottom edge below", 20, work.bottom() - 200, 520, work.bottom() + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TIniFile ini(Platform, Files.IniFileName);
+      ini.WriteInteger("MainForm Settings", "Left", c.Left);
+      ini.WriteInteger("MainForm Settings", "Top", c.Top);
+      ini.WriteInteger("MainForm Settings", "Right", c.Right);
+      ini.WriteInteger("MainForm Settings", "Bottom", c.Bottom);
+    }
+    TMainForm& form = StartForm();
+    ShowActive(&form);
+    QCoreApplication::processEvents();
+    const QRect frame = form.frameGeometry();
+    EXPECT_TRUE(work.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(form.geometry().left(), c.Left);
+    DestroyForm();
+  }
 }
 
 }  // namespace
