@@ -1,12 +1,14 @@
 // How fast the found-file list opens: the time from the text of a list of N paths to its
 // first painted screen, the time until every row is in, and the longest stretch without
 // handling events while it fills; beside it the former one-widget-item-per-line list.
-// Runs offscreen: bench_foundlist [N ...] (default 200000 1000000).
+// Runs offscreen: bench_foundlist [N ...] (default 200000 1000000); TIDRO_BENCH_SHOTS names
+// a folder for pictures of the list.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QListView>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +42,7 @@ void BenchModel(int N) {
   model.FillSome(60);
   view.show();
   QCoreApplication::processEvents();
-  view.grab();  // the first screen, painted
+  const QPixmap firstScreen = view.grab();  // the first screen, painted
   const double first = clock.nsecsElapsed() / 1e6;
   qint64 longestGap = 0;
   QElapsedTimer gap;
@@ -57,6 +59,12 @@ void BenchModel(int N) {
   view.scrollToBottom();
   QCoreApplication::processEvents();
   const double all = clock.nsecsElapsed() / 1e6;
+  // TIDRO_BENCH_SHOTS=folder keeps the first screen and the end of the list as pictures.
+  if (const char* shots = std::getenv("TIDRO_BENCH_SHOTS")) {
+    const QString base = QString::fromLocal8Bit(shots) + QStringLiteral("/foundlist-%1").arg(N);
+    firstScreen.save(base + QStringLiteral("-first.png"));
+    view.grab().save(base + QStringLiteral("-end.png"));
+  }
   std::printf("model  %8d rows: first screen %8.1f ms, all rows %8.1f ms, longest gap %6.1f ms\n",
               N, first, all, longestGap / 1e6);
 }
