@@ -96,7 +96,10 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
     panel->setTextFormat(Qt::PlainText);  // a type's name is shown, never rendered
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    panel->setContentsMargins(3, 0, 3, 0);
+    // The frame lies just outside the contents rectangle, so the text keeps its distance
+    // from the frame by an indent: contents margins narrower than the frame would push the
+    // frame's top and bottom lines out of the panel, where they are not drawn.
+    panel->setIndent(3);
     panel->setMinimumHeight(panel->fontMetrics().height() + 6);
   }
   layout->addWidget(Panel0_);

@@ -622,5 +622,23 @@ TEST_F(TMainFormTest, AStoredPlacementOffTheScreenOpensInsideItWithItsFrame) {
   }
 }
 
+// The two status panels are drawn whole: each one's sunken frame runs along all four edges of
+// the panel, inside the status bar, which lies inside the window.
+TEST_F(TMainFormTest, StatusPanelsAreDrawnWhole) {
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.rect().contains(form.StatusBar1->geometry()));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    QLabel* panel = form.StatusBar1->Panel(i);
+    EXPECT_TRUE(form.StatusBar1->rect().contains(panel->geometry()));
+    const QRect frame = panel->frameRect();
+    EXPECT_EQ(frame, panel->rect())
+        << frame.y() << " " << frame.height() << " of " << panel->height();
+    EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height());
+  }
+}
+
 }  // namespace
 }  // namespace tidro::test
