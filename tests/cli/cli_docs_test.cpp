@@ -135,6 +135,45 @@ TEST_F(CliDocs, TheManPageAndTheCompletionCoverEveryCommandAndOption) {
   EXPECT_EQ(Complete({"method", "3", ""}), (std::set<std::string>{"recycle", "hold", "delete"}));
   EXPECT_EQ(Complete({"add", "--method", "d"}), (std::set<std::string>{"delete"}));
   EXPECT_EQ(Complete({"import", ""}), (std::set<std::string>{"FILES"}));
+  // After "--option=" the value is completed, not the option again.
+  EXPECT_EQ(Complete({"add", "--method=d"}), (std::set<std::string>{"delete"}));
+  EXPECT_EQ(Complete({"edit", "1", "--folder="}), (std::set<std::string>{"FILES"}));
+  EXPECT_EQ(Complete({"--list="}), (std::set<std::string>{"FILES"}));
+}
+
+TEST_F(CliDocs, EveryHelpFitsEightyColumns) {
+  std::vector<std::vector<std::string>> runs = {{"--help"}};
+  for (const auto& command : Section(Cli.Run({"--help"}).Out, "Commands:"))
+    runs.push_back({command, "--help"});
+  for (const auto& args : runs) {
+    const auto r = Cli.Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << args[0];
+    std::istringstream in(r.Out);
+    std::string line;
+    while (std::getline(in, line))
+      EXPECT_LT(line.size(), 80u) << args[0] << ": " << line;
+  }
+  // Where an installed program keeps its list.
+  EXPECT_NE(Cli.Run({"--help"}).Out.find("$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro"),
+            std::string::npos);
+}
+
+TEST_F(CliDocs, VersionGivesTheCopyrightAndTheLicence) {
+  const auto r = Cli.Run({"--version"});
+  EXPECT_EQ(r.ExitCode, 0);
+  std::vector<std::string> ordered;
+  std::istringstream in(r.Out);
+  for (std::string line; std::getline(in, line);)
+    ordered.push_back(line);
+  ASSERT_EQ(ordered.size(), 5u) << r.Out;
+  EXPECT_EQ(ordered[0].rfind("tidro-cli ", 0), 0u);
+  EXPECT_EQ(ordered[1].rfind("Copyright ", 0), 0u);
+  EXPECT_EQ(ordered[2],
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.");
+  // The licence the program says it has is the one it ships with.
+  EXPECT_NE(
+      SourceFile("LICENSE").find("GNU GENERAL PUBLIC LICENSE\n                       Version 3"),
+      std::string::npos);
 }
 
 }  // namespace
