@@ -116,6 +116,15 @@ int RunRestore(TCliContext& ctx) {
       if (filter.Folder.empty()) return ceUsage;
       continue;
     }
+    // The folder test above took / \\ and :; the other characters no name may hold are
+    // named, since the advice on what is left of the text would mislead.
+    const size_t bad = arg.find_first_of(kSpecFilteredChars);
+    if (bad != std::string::npos) {
+      ctx.Err << "tidro-cli: restore: " << EscapeName(arg)
+              << " is no file specification: a file name cannot hold " << arg[bad] << " (none of "
+              << kSpecFilteredChars << ")\n";
+      return ceUsage;
+    }
     const TEntryCheck check = CheckSpec(arg);
     if (!check.OkEnabled || check.Changed) {
       ctx.Err << "tidro-cli: restore: " << EscapeName(arg) << " is no file specification"

@@ -153,10 +153,13 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
             << (count ? "count [--json] [--defaults] [--ignoresubst] N"
                       : std::string(name) +
                             (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
-                            " [--defaults] [--wait] [--ignoresubst]")
+                            " [--type=N]... [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
   }
+  std::vector<std::string> onlyTypes;
+  for (const auto& [option, value] : cliCtx.Options)
+    if (option == "type") onlyTypes.push_back(value);
   TJunkList rows;
   // A clean-up removes files: only the user's list, or the built-in types when asked for.
   const TDefaultsUse defaultsUse = useDefaults               ? TDefaultsUse::Instead
@@ -171,6 +174,22 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
               << " (the list has " << rows.size() << ")\n";
       return ceUsage;
     }
+  }
+  // --type runs the named rows, checked or not, and only them, for this run: the rows'
+  // check marks in memory say what runs, and the list is never written by a run.
+  if (!onlyTypes.empty()) {
+    std::vector<bool> chosen(rows.size(), false);
+    for (const auto& text : onlyTypes) {
+      const size_t n = ParseRowNumber(text);
+      if (n == 0 || n > rows.size()) {
+        ctx.Err << "tidro-cli: " << name << ": no junk file type " << EscapeName(text)
+                << " (the list has " << rows.size() << ")\n";
+        return ceUsage;
+      }
+      chosen[n - 1] = true;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+      rows[i]->Enabled = chosen[i];
   }
   std::vector<bool> enabledBefore;
   for (const auto& t : rows)
@@ -216,6 +235,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   }
   if (count) {
     host.Selected = int(row - 1);
+    host.StartCountProgress(rows[row - 1]->Name);
     controller.aCountExecute();
   } else {
     controller.aCleanupExecute();
@@ -285,6 +305,8 @@ const TCliFlag kWaitFlag{"wait", "wait while another clean-up or test run is in 
 const TCliFlag kIgnoreSubstFlag{"ignoresubst",
                                 "treat no drive as a substitute; search every fixed drive"};
 const TCliFlag kJsonFlag{"json", "print one JSON document (see the man page)"};
+const TCliFlag kTypeFlag{"type", "run junk file type N only (repeatable); the list is unchanged",
+                         "N"};
 const TCliFlag kNullFlag{"null", "print the host paths of the files, each ended by a NUL byte"};
 
 const TCliCommandRegistrar kCount{
@@ -295,16 +317,18 @@ const TCliCommandRegistrar kCount{
      {kJsonFlag, kDefaultsFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kTest{
     {"test",
-     "test [--json|--null] [--defaults] [--wait] [--ignoresubst]",
-     "test run over the enabled types: nothing is removed; writes the test log",
+     "test [--json|--null] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
+     "test run over the enabled types (or those of --type): nothing is removed; writes the "
+     "test log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); },
-     {kJsonFlag, kNullFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kNullFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kClean{
     {"clean",
-     "clean [--json] [--defaults] [--wait] [--ignoresubst]",
-     "clean up the files of the enabled types by their methods; appends to the log",
+     "clean [--json] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
+     "clean up the files of the enabled types (or those of --type) by their methods; appends "
+     "to the log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); },
-     {kJsonFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 
 }  // namespace
 }  // namespace tidro

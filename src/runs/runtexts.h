@@ -39,7 +39,8 @@ std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture,
 std::string FormatClock12(const TCivilTime& Time);
 
 // Second line of the run header: "Tidro Log - " or "Tidro TEST Log - ", the long date, two
-// spaces and the 12-hour time; the date in the locale's long form and language.
+// spaces and the 12-hour time; the date in the locale's long form with English day and month
+// names, as every sentence of the log is English.
 std::string RunHeaderLine(bool TestMode, const TCivilTime& Start, const TLocaleInfo& Locale);
 // The three header lines of a run.
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,
