@@ -1,0 +1,157 @@
+#include "runs/seenfiles.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "runs/walkstore.h"
+
+namespace tidro {
+
+namespace {
+
+// A slot: the low 28 bits of the path's hash (its home slot for tables up to 2^28 slots, and
+// more bits to tell paths apart), then the offset of the stored path plus one in 36 bits.
+constexpr int kTagShift = 36;
+constexpr uint64_t kOffsetMask = (uint64_t(1) << kTagShift) - 1;
+constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
+constexpr uint64_t kErased = kOffsetMask;
+
+char UpperDrive(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool SamePath(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  if (A.empty()) return true;
+  return UpperDrive(A[0]) == UpperDrive(B[0]) && A.substr(1) == B.substr(1);
+}
+
+}  // namespace
+
+uint64_t TSeenFiles::Hash(std::string_view Path) {
+  // FNV-1a, then mixed so that both the low bits (the slot) and the top bits (the tag) vary.
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i < Path.size(); ++i) {
+    h ^= uint8_t(i == 0 ? UpperDrive(Path[0]) : Path[i]);
+    h *= 1099511628211ull;
+  }
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  return h;
+}
+
+bool TSeenFiles::StoredEquals(uint64_t Offset, std::string_view Path) const {
+  std::string_view stored;
+  if (Offset >= Flushed_) {
+    const size_t at = size_t(Offset - Flushed_);
+    uint32_t length = 0;
+    std::memcpy(&length, Pending_.data() + at, sizeof length);
+    stored = std::string_view(Pending_).substr(at + sizeof length, length);
+  } else {
+    uint32_t length = 0;
+    if (const int error = Scratch_->ReadAt(Offset, sizeof length, Buffer_))
+      throw TScratchReadError(error);
+    std::memcpy(&length, Buffer_.data(), sizeof length);
+    if (length != Path.size()) return false;
+    if (const int error = Scratch_->ReadAt(Offset + sizeof length, length, Buffer_))
+      throw TScratchReadError(error);
+    stored = Buffer_;
+  }
+  return SamePath(stored, Path);
+}
+
+size_t TSeenFiles::Find(std::string_view Path, uint64_t Hash, bool& Found) const {
+  const size_t mask = Slots_.size() - 1;
+  const uint64_t tag = Hash & kTagMask;
+  for (size_t i = size_t(Hash) & mask;; i = (i + 1) & mask) {
+    const uint64_t slot = Slots_[i];
+    if (slot == 0) {
+      Found = false;
+      return i;
+    }
+    const uint64_t offset = slot & kOffsetMask;
+    if ((slot >> kTagShift) == tag && offset != kErased && StoredEquals(offset - 1, Path)) {
+      Found = true;
+      return i;
+    }
+  }
+}
+
+bool TSeenFiles::Contains(std::string_view Path) const {
+  if (Slots_.empty()) return false;
+  bool found = false;
+  Find(Path, Hash(Path), found);
+  return found;
+}
+
+bool TSeenFiles::Insert(std::string_view Path) {
+  if ((Used_ + 1) * 10 > Slots_.size() * 8) Grow();
+  const uint64_t hash = Hash(Path);
+  bool found = false;
+  const size_t at = Find(Path, hash, found);
+  if (found) return false;
+  const uint64_t offset = Flushed_ + Pending_.size();
+  const uint32_t length = uint32_t(Path.size());
+  Pending_.append(reinterpret_cast<const char*>(&length), sizeof length);
+  Pending_.append(Path);
+  if (offset + 1 >= kErased) throw std::length_error("too many files listed");
+  Slots_[at] = ((hash & kTagMask) << kTagShift) | (offset + 1);
+  ++Used_;
+  ++Count_;
+  if (Pending_.size() >= kPendingBound) FlushPending();
+  return true;
+}
+
+void TSeenFiles::Erase(std::string_view Path) {
+  if (Slots_.empty()) return;
+  bool found = false;
+  const size_t at = Find(Path, Hash(Path), found);
+  if (!found) return;
+  Slots_[at] |= kErased;
+  --Count_;
+}
+
+void TSeenFiles::Clear() {
+  std::vector<uint64_t>().swap(Slots_);
+  Used_ = Count_ = 0;
+  Scratch_.reset();
+  ScratchTried_ = ScratchFailed_ = false;
+  Flushed_ = 0;
+  std::string().swap(Pending_);
+  std::string().swap(Buffer_);
+}
+
+void TSeenFiles::Grow() {
+  // Erased slots are dropped on the way; the table doubles only when the live ones need it.
+  size_t size = Slots_.empty() ? 1024 : Slots_.size();
+  if ((Count_ + 1) * 10 > size * 4) size *= 2;
+  std::vector<uint64_t> old;
+  old.swap(Slots_);
+  Slots_.assign(size, 0);
+  Used_ = 0;
+  const size_t mask = size - 1;
+  for (const uint64_t slot : old) {
+    if (slot == 0 || (slot & kOffsetMask) == kErased) continue;
+    size_t i = size_t(slot >> kTagShift) & mask;
+    while (Slots_[i] != 0)
+      i = (i + 1) & mask;
+    Slots_[i] = slot;
+    ++Used_;
+  }
+}
+
+void TSeenFiles::FlushPending() {
+  if (ScratchFailed_) return;
+  if (!ScratchTried_) {
+    ScratchTried_ = true;
+    if (MakeScratch_) Scratch_ = MakeScratch_();
+  }
+  if (!Scratch_ || Scratch_->Append(Pending_) != 0) {
+    // Kept in memory from here on: nothing is lost.
+    ScratchFailed_ = true;
+    return;
+  }
+  Flushed_ += Pending_.size();
+  Pending_.clear();
+}
+
+}  // namespace tidro
