@@ -1,5 +1,6 @@
 #include "runs/seenfiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,7 +17,9 @@ constexpr uint64_t kOffsetMask = (uint64_t(1) << kTagShift) - 1;
 constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
 constexpr uint64_t kErased = kOffsetMask;
 
-char UpperDrive(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char UpperDrive(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool SamePath(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
@@ -106,6 +109,7 @@ void TSeenFiles::Erase(std::string_view Path) {
   bool found = false;
   const size_t at = Find(Path, Hash(Path), found);
   if (!found) return;
+  Erased_.insert((Slots_[at] & kOffsetMask) - 1);
   Slots_[at] |= kErased;
   --Count_;
 }
@@ -113,6 +117,7 @@ void TSeenFiles::Erase(std::string_view Path) {
 void TSeenFiles::Clear() {
   std::vector<uint64_t>().swap(Slots_);
   Used_ = Count_ = 0;
+  Erased_.clear();
   Scratch_.reset();
   ScratchTried_ = ScratchFailed_ = false;
   Flushed_ = 0;
@@ -120,23 +125,48 @@ void TSeenFiles::Clear() {
   std::string().swap(Buffer_);
 }
 
+void TSeenFiles::Place(uint64_t Offset, std::string_view Path) {
+  if (Erased_.count(Offset)) return;
+  const uint64_t hash = Hash(Path);
+  const size_t mask = Slots_.size() - 1;
+  size_t i = size_t(hash) & mask;
+  while (Slots_[i] != 0)
+    i = (i + 1) & mask;
+  Slots_[i] = ((hash & kTagMask) << kTagShift) | (Offset + 1);
+  ++Used_;
+}
+
 void TSeenFiles::Grow() {
-  // Erased slots are dropped on the way; the table doubles only when the live ones need it.
+  // The old table goes first and the new one is filled from the stored paths, read in order:
+  // the table never takes twice its room. Erased paths are dropped on the way.
   size_t size = Slots_.empty() ? 1024 : Slots_.size();
   if ((Count_ + 1) * 10 > size * 4) size *= 2;
-  std::vector<uint64_t> old;
-  old.swap(Slots_);
+  std::vector<uint64_t>().swap(Slots_);
   Slots_.assign(size, 0);
   Used_ = 0;
-  const size_t mask = size - 1;
-  for (const uint64_t slot : old) {
-    if (slot == 0 || (slot & kOffsetMask) == kErased) continue;
-    size_t i = size_t(slot >> kTagShift) & mask;
-    while (Slots_[i] != 0)
-      i = (i + 1) & mask;
-    Slots_[i] = slot;
-    ++Used_;
+  const auto placeAll = [this](std::string_view Bytes, uint64_t Base) {
+    size_t at = 0;
+    while (Bytes.size() - at >= sizeof(uint32_t)) {
+      uint32_t length = 0;
+      std::memcpy(&length, Bytes.data() + at, sizeof length);
+      if (Bytes.size() - at - sizeof length < length) break;
+      Place(Base + at, Bytes.substr(at + sizeof length, length));
+      at += sizeof length + length;
+    }
+    return at;
+  };
+  std::string part;
+  for (uint64_t pos = 0; pos < Flushed_;) {
+    const size_t want = size_t(std::min<uint64_t>(kReadPart, Flushed_ - pos));
+    if (const int error = Scratch_->ReadAt(pos, want, Buffer_)) throw TScratchReadError(error);
+    part.append(Buffer_);
+    const uint64_t base = pos - (part.size() - Buffer_.size());
+    pos += want;
+    const size_t used = placeAll(part, base);
+    part.erase(0, used);
   }
+  placeAll(Pending_, Flushed_);
+  std::string().swap(Buffer_);
 }
 
 void TSeenFiles::FlushPending() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,12 +41,16 @@ class TSeenFiles {
   size_t Find(std::string_view Path, uint64_t Hash, bool& Found) const;
   bool StoredEquals(uint64_t Offset, std::string_view Path) const;
   void Grow();
+  // Puts the path stored at Offset into the table (unless erased); its slot is not taken.
+  void Place(uint64_t Offset, std::string_view Path);
+  static constexpr size_t kReadPart = 1 << 20;
   void FlushPending();
 
   // Linear probing, at most 80 % full; 0 is an empty slot (the form is in the source).
   std::vector<uint64_t> Slots_;
   size_t Used_ = 0;  // slots not empty, erased ones included
   size_t Count_ = 0;
+  std::set<uint64_t> Erased_;  // offsets of erased paths (rare: a log that failed)
   // The stored paths, each a 4-byte length and its bytes: those before Flushed_ in the
   // scratch file, the rest in Pending_.
   TMakeScratch MakeScratch_;

@@ -39,8 +39,9 @@ TEST_F(SeenFilesTest, OnlyTheSamePathIsSeenAgain) {
     const char* Path;
     bool Seen;
   } const cases[] = {
-      {"C:\\data\\a.tmp", true},   {"c:\\data\\a.tmp", true},  {"C:\\data\\A.tmp", false},
-      {"C:\\DATA\\a.tmp", false},  {"D:\\data\\a.tmp", false}, {"C:\\data\\a.tm", false},
+      {"C:\\data\\a.tmp", true},   {"c:\\data\\a.tmp", true},
+      {"C:\\data\\A.tmp", false},  {"C:\\DATA\\a.tmp", false},
+      {"D:\\data\\a.tmp", false},  {"C:\\data\\a.tm", false},
       {"C:\\data\\a.tmpx", false}, {"", false},
   };
   for (const auto& c : cases)
@@ -99,10 +100,15 @@ TEST_F(SeenFilesTest, AScratchFileThatDoesNotGiveBackEndsTheLookUp) {
   std::vector<std::string> paths;
   for (int i = 0; i < 20000; ++i)
     paths.push_back("C:\\f" + std::to_string(i));
-  for (const auto& p : paths)
-    seen.Insert(p);
-  // The first paths went to the scratch file: a path seen before cannot be told from a new one.
-  EXPECT_THROW(seen.Insert(paths[0]), TScratchReadError);
+  // The first paths went to the scratch file: a path seen before cannot be told from a new
+  // one, nor can the table grow.
+  EXPECT_THROW(
+      {
+        for (const auto& p : paths)
+          seen.Insert(p);
+        seen.Insert(paths[0]);
+      },
+      TScratchReadError);
 }
 
 }  // namespace
