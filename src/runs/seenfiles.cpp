@@ -10,8 +10,8 @@ namespace tidro {
 
 namespace {
 
-// A slot: the low 28 bits of the path's hash (its home slot for tables up to 2^28 slots, and
-// more bits to tell paths apart), then the offset of the stored path plus one in 36 bits.
+// A slot: the low 28 bits of the path's hash (they give its home slot, and more bits to tell
+// paths apart), then the offset of the stored path plus one in 36 bits.
 constexpr int kTagShift = 36;
 constexpr uint64_t kOffsetMask = (uint64_t(1) << kTagShift) - 1;
 constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
@@ -42,6 +42,11 @@ uint64_t TSeenFiles::Hash(std::string_view Path) {
   return h;
 }
 
+size_t TSeenFiles::Home(uint64_t Hash) const {
+  // The stored hash bits scaled to the table, whatever its size.
+  return size_t(((Hash & kTagMask) * Slots_.size()) >> (64 - kTagShift));
+}
+
 bool TSeenFiles::StoredEquals(uint64_t Offset, std::string_view Path) const {
   std::string_view stored;
   if (Offset >= Flushed_) {
@@ -63,9 +68,8 @@ bool TSeenFiles::StoredEquals(uint64_t Offset, std::string_view Path) const {
 }
 
 size_t TSeenFiles::Find(std::string_view Path, uint64_t Hash, bool& Found) const {
-  const size_t mask = Slots_.size() - 1;
   const uint64_t tag = Hash & kTagMask;
-  for (size_t i = size_t(Hash) & mask;; i = (i + 1) & mask) {
+  for (size_t i = Home(Hash);; i = i + 1 == Slots_.size() ? 0 : i + 1) {
     const uint64_t slot = Slots_[i];
     if (slot == 0) {
       Found = false;
@@ -128,10 +132,9 @@ void TSeenFiles::Clear() {
 void TSeenFiles::Place(uint64_t Offset, std::string_view Path) {
   if (Erased_.count(Offset)) return;
   const uint64_t hash = Hash(Path);
-  const size_t mask = Slots_.size() - 1;
-  size_t i = size_t(hash) & mask;
+  size_t i = Home(hash);
   while (Slots_[i] != 0)
-    i = (i + 1) & mask;
+    i = i + 1 == Slots_.size() ? 0 : i + 1;
   Slots_[i] = ((hash & kTagMask) << kTagShift) | (Offset + 1);
   ++Used_;
 }
@@ -140,7 +143,9 @@ void TSeenFiles::Grow() {
   // The old table goes first and the new one is filled from the stored paths, read in order:
   // the table never takes twice its room. Erased paths are dropped on the way.
   size_t size = Slots_.empty() ? 1024 : Slots_.size();
-  if ((Count_ + 1) * 10 > size * 4) size *= 2;
+  // By half its size each time: at a million files a table twice as large would be most of
+  // the run's memory.
+  if ((Count_ + 1) * 10 > size * 4) size += size / 2;
   std::vector<uint64_t>().swap(Slots_);
   Slots_.assign(size, 0);
   Used_ = 0;

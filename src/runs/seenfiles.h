@@ -39,6 +39,7 @@ class TSeenFiles {
   static uint64_t Hash(std::string_view Path);
   // The slot holding Path, or the empty slot where it would go (Found false).
   size_t Find(std::string_view Path, uint64_t Hash, bool& Found) const;
+  size_t Home(uint64_t Hash) const;
   bool StoredEquals(uint64_t Offset, std::string_view Path) const;
   void Grow();
   // Puts the path stored at Offset into the table (unless erased); its slot is not taken.
