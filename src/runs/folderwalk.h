@@ -70,8 +70,9 @@ class IWalkSink {
   virtual bool Match(const TWalkMatch& Match) = 0;
 };
 
-// The findings a walk keeps in memory before it puts them in its scratch file.
-inline constexpr size_t kWalkMemoryBound = 8 << 20;
+// The findings a walk keeps in memory before it puts them in its scratch file: small beside
+// the table of listed files that a test run over millions of files needs.
+inline constexpr size_t kWalkMemoryBound = 4 << 20;
 
 class TFolderWalk {
  public:

@@ -59,7 +59,7 @@ struct TSearchEnv {
   // scratch file in this host folder (the per-user folder; the run controller sets it when
   // it is ""). "" when nothing sets it: all stays in memory.
   std::string ScratchFolder{};
-  size_t WalkMemoryBound = 8 << 20;
+  size_t WalkMemoryBound = 4 << 20;  // as kWalkMemoryBound
 };
 
 // A host folder named as the search walk names folders: its drive path without a final

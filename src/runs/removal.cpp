@@ -8,14 +8,6 @@
 
 namespace tidro {
 
-bool TSeenPathLess::operator()(const std::string& A, const std::string& B) const {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  const char a = A.empty() ? 0 : upper(A[0]);
-  const char b = B.empty() ? 0 : upper(B[0]);
-  if (a != b) return a < b;
-  return A.compare(A.empty() ? 0 : 1, std::string::npos, B, B.empty() ? 0 : 1) < 0;
-}
-
 std::string HoldingFolderTarget(const std::string& Path) {
   if (Path.size() < 2) return Path;
   return Path.substr(0, 2) + "\\" + kHoldingFolderName + Path.substr(2);
@@ -102,8 +94,7 @@ void TRemoval::TestFileProc(const std::string& Path, int64_t Size, const TFileId
     FlushTestLines();
     return;
   }
-  const bool dupe = SeenFiles.count(Path) > 0;
-  if (!dupe) SeenFiles.insert(Path);
+  const bool dupe = !SeenFiles.Insert(Path);
   TestLines_.push_back({Path, Size, dupe, CurrentMethod == 0});
   TestBytes_ += TestLineText(TestLines_.back());
   TestBytes_ += "\r\n";
@@ -144,7 +135,7 @@ void TRemoval::FlushTestLines() {
   } catch (const std::exception&) {
     // The file whose line failed counts as seen, those after it were never looked at.
     for (size_t k = i + 1; k < lines.size(); ++k)
-      if (!lines[k].Dupe) SeenFiles.erase(lines[k].Path);
+      if (!lines[k].Dupe) SeenFiles.Erase(lines[k].Path);
     throw;
   }
 }

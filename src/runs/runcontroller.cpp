@@ -23,6 +23,12 @@ TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck
   // What a walk found beyond its bound waits in the per-user folder, beside the run lock.
   if (Env_.ScratchFolder.empty())
     Env_.ScratchFolder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+  // So do the paths a test run has listed.
+  Removal.SeenFiles.SetMakeScratch([this]() -> std::unique_ptr<IScratchFile> {
+    int error = 0;
+    return Env_.ScratchFolder.empty() ? nullptr
+                                      : Env_.Platform.CreateScratchFile(Env_.ScratchFolder, error);
+  });
   // CurrentTypeIndex changes only between the searches of two types, on the main thread.
   Removal.FileRecorded = [this](const TFileRecord& Record) {
     if (FileRecorded) FileRecorded(CurrentTypeIndex, Record);
@@ -192,7 +198,7 @@ void TRunController::StartLockedRun() {
   if (TestMode) {
     for (auto& drive : BinCheck_.DriveBinInfo)
       drive.TestBytes = 0;
-    Removal.SeenFiles.clear();
+    Removal.SeenFiles.Clear();
   }
 
   // The log first: when it cannot be opened nothing else has changed yet.
