@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 #include "app/programicon.h"
 #include "forms/formutil.h"
@@ -26,6 +28,34 @@ TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath) {
 QIcon ProgramIcon() {
   return TidroIcon();
 }
+
+namespace {
+
+// The relative luminance and the contrast ratio of the accessibility guidelines.
+double Luminance(const QColor& C) {
+  auto channel = [](double V) {
+    V /= 255.0;
+    return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(C.red()) + 0.7152 * channel(C.green()) + 0.0722 * channel(C.blue());
+}
+
+double Contrast(const QColor& A, const QColor& B) {
+  const double a = Luminance(A), b = Luminance(B);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The red of a beta version line that can be read on the window: a dark red on a light
+// window (6.4:1 on the usual grey, where plain red is 3.5:1), a light red on a dark one;
+// the palette's own text colour where neither reaches 4.5:1 (the words say "beta" anyway).
+QColor BetaTextColour(const QPalette& Palette) {
+  const QColor window = Palette.color(QPalette::Window);
+  const QColor dark(0xB0, 0, 0), light(0xFF, 0x8A, 0x8A);
+  const QColor& red = Contrast(dark, window) >= Contrast(light, window) ? dark : light;
+  return Contrast(red, window) >= 4.5 ? red : Palette.color(QPalette::WindowText);
+}
+
+}  // namespace
 
 TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
     : QDialog(Owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
@@ -55,8 +85,7 @@ TAboutForm::TAboutForm(QWidget* Owner, const TAboutInfo& Info)
   lblVersion->setFont(bold);
   if (Info.IsBetaBuild) {
     QPalette palette = lblVersion->palette();
-    // A dark red: 6.4:1 against the window, where plain red is 3.5:1.
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
+    palette.setColor(QPalette::WindowText, BetaTextColour(palette));
     lblVersion->setPalette(palette);
   }
   grid->addWidget(lblVersion, 0, 1);

@@ -6,6 +6,7 @@
 #include "app/AboutBox.h"
 #include "app/mainu.h"
 #include "app/singleinstance.h"
+#include "app/stopsignalclose.h"
 #include "forms/accessibility.h"
 #include "forms/formutil.h"
 #include "forms/helpform.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
     mainForm = &form;
     form.show();
     form.activateWindow();
+    // SIGTERM, SIGHUP and Ctrl-C close the window as the user closes it.
+    TCloseOnStopSignal closeOnSignal(form, [] { QApplication::quit(); });
     result = QApplication::exec();
     mainForm = nullptr;
   }

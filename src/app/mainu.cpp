@@ -7,9 +7,11 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -65,6 +67,12 @@ class TRenameDelegate : public QStyledItemDelegate {
     if (editor) editor->setAccessibleName(QStringLiteral("Name of the junk file type"));
     return editor;
   }
+  // The whole name is selected, so that typing replaces it, however the editor got the
+  // focus.
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    QStyledItemDelegate::setEditorData(Editor, Index);
+    if (auto* line = qobject_cast<QLineEdit*>(Editor)) line->selectAll();
+  }
 };
 
 }  // namespace
@@ -88,7 +96,10 @@ TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
     panel->setTextFormat(Qt::PlainText);  // a type's name is shown, never rendered
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
-    panel->setContentsMargins(3, 0, 3, 0);
+    // The frame lies just outside the contents rectangle, so the text keeps its distance
+    // from the frame by an indent: contents margins narrower than the frame would push the
+    // frame's top and bottom lines out of the panel, where they are not drawn.
+    panel->setIndent(3);
     panel->setMinimumHeight(panel->fontMetrics().height() + 6);
   }
   layout->addWidget(Panel0_);
@@ -183,6 +194,12 @@ void TMainForm::CreateActions() {
   make(aClearAll, "aClearAll", "Unchec&k All", "");
   aCheckAll->setData(1);
   aClearAll->setData(0);
+
+  // F1 opens the help at its start; the main window has no topic of its own.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setObjectName(QStringLiteral("scHelp"));
+  connect(help, &QShortcut::activated, this,
+          [this] { THelpForm::ShowHelp(Context_.Files.HelpFileName, 0); });
 
   connect(aCleanup, &QAction::triggered, this, &TMainForm::aCleanupExecute);
   connect(aAbout, &QAction::triggered, this, &TMainForm::aAboutExecute);
@@ -395,6 +412,22 @@ void TMainForm::SaveRecovery() {
   }
 }
 
+TCloseRecovery TMainForm::KeepListForRecovery() {
+  IPlatform& platform = Context_.Platform;
+  const std::string& recovery = Context_.Files.RecoveryFileName;
+  try {
+    SaveList(recovery);
+    return TCloseRecovery::Current;
+  } catch (const std::exception&) {
+  }
+  // An older copy would bring back a list the user has since changed: it goes.
+  try {
+    if (platform.HostEntryExists(recovery)) platform.DeleteHostFile(recovery);
+  } catch (const std::exception&) {
+  }
+  return platform.HostFileExists(recovery) ? TCloseRecovery::Older : TCloseRecovery::None;
+}
+
 // ---- Activation, closing, destruction --------------------------------------------------
 
 bool TMainForm::event(QEvent* Event) {
@@ -443,14 +476,13 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
   try {
     SaveList(Context_.Files.ListFileName);
   } catch (const std::exception& e) {
-    // The user decides: close without the list (the recovery copy, if any, stays and is
-    // offered at the next start) or stay open and try again.
+    // The user decides: close without the list or stay open and try again. The recovery
+    // copy is written first, so what the question promises is what the next start offers;
+    // moves and check marks do not write it as they happen.
     saved = false;
-    if (!Context_.Dialogs.AskYesNo(
-            "Error",
-            CloseWithoutListQuestion(
-                e.what(), Context_.Platform.HostFileExists(Context_.Files.RecoveryFileName)),
-            TMsgIcon::Error, 0)) {
+    const TCloseRecovery recovery = KeepListForRecovery();
+    if (!Context_.Dialogs.AskYesNo("Error", CloseWithoutListQuestion(e.what(), recovery),
+                                   TMsgIcon::Error, 0)) {
       Event->ignore();
       return;
     }

@@ -14,6 +14,7 @@
 #include "app/AboutBox.h"
 #include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
+#include "runs/listcommands.h"
 #include "runs/runhost.h"
 
 class QAction;
@@ -136,6 +137,9 @@ class TMainForm : public QWidget, public IRunHost {
   void FormDestroy();
   // Writes the recovery copy after a list command; a failure is shown, the change stays.
   void SaveRecovery();
+  // Writes the recovery copy with the list as shown, or removes an older one it cannot
+  // replace; says what the recovery copy now holds.
+  TCloseRecovery KeepListForRecovery();
   TJunkItem* Item(int Row) const;
   // Appends a row for Type; with Handling the check mark is set after the type is
   // attached, so that the check-mark handling runs.

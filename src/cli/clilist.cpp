@@ -91,4 +91,17 @@ void PrintJunkRows(std::ostream& out, const TJunkList& rows) {
   }
 }
 
+bool IsStandardOutputName(const std::string& File) {
+  return File == "-" || File == "/dev/stdout" || File == "/dev/fd/1" || File == "/proc/self/fd/1";
+}
+
+bool IsStandardInputName(const std::string& File) {
+  return File == "-" || File == "/dev/stdin" || File == "/dev/fd/0" || File == "/proc/self/fd/0";
+}
+
+bool IsDescriptorName(const std::string& File) {
+  return File.rfind("/dev/fd/", 0) == 0 || File.rfind("/proc/self/fd/", 0) == 0 ||
+         File == "/dev/stdin" || File == "/dev/stdout" || File == "/dev/stderr";
+}
+
 }  // namespace tidro

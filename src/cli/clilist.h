@@ -47,4 +47,11 @@ int AddCliDefaults(TCliContext& ctx, TJunkList& rows);
 // One line per type: 1-based index, tab, x or - for Enabled, tab, method, tab, name.
 void PrintJunkRows(std::ostream& out, const TJunkList& rows);
 
+// "-" and the names of the standard streams that systems with /dev/fd give them: what a
+// user means by them is the stream itself, never a file to be replaced.
+bool IsStandardOutputName(const std::string& File);
+bool IsStandardInputName(const std::string& File);
+// A name of an open descriptor (/dev/fd/N, /proc/self/fd/N, /dev/stderr ...).
+bool IsDescriptorName(const std::string& File);
+
 }  // namespace tidro

@@ -110,19 +110,48 @@ bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Arg
   return true;
 }
 
+void PutWrapped(std::ostream& out, const std::string& text, size_t indent, size_t width) {
+  size_t column = indent;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    if (!first && column + 1 + word.size() > width) {
+      out << "\n" << std::string(indent, ' ');
+      column = indent;
+    } else if (!first) {
+      out << ' ';
+      ++column;
+    }
+    out << word;
+    column += word.size();
+    first = false;
+    pos = end + 1;
+  }
+  out << "\n";
+}
+
 void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out) {
-  Out << "Usage: tidro-cli [--list=FILE] [--yes] "
-      << (Command.Usage.empty() ? Command.Name : Command.Usage) << "\n\n"
-      << char(std::toupper((unsigned char)Command.Help[0])) << Command.Help.substr(1) << ".\n\n"
-      << "Options:\n";
+  Out << "Usage: ";
+  PutWrapped(
+      Out,
+      "tidro-cli [--list=FILE] [--yes] " + (Command.Usage.empty() ? Command.Name : Command.Usage),
+      7);
+  Out << "\n";
+  PutWrapped(Out, char(std::toupper((unsigned char)Command.Help[0])) + Command.Help.substr(1) + ".",
+             0);
+  Out << "\nOptions:\n";
   std::vector<TCliFlag> flags = Command.Flags;
   flags.push_back({"help", "show this help"});
   for (const auto& f : flags) {
     const std::string option = "--" + f.Name + (f.Value.empty() ? "" : "=" + f.Value);
     if (option.size() < 16)
-      Out << "  " << option << std::string(16 - option.size(), ' ') << f.Help << "\n";
+      Out << "  " << option << std::string(16 - option.size(), ' ');
     else
-      Out << "  " << option << "\n" << std::string(18, ' ') << f.Help << "\n";
+      Out << "  " << option << "\n" << std::string(18, ' ');
+    PutWrapped(Out, f.Help, 18);
   }
 }
 

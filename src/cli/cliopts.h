@@ -3,6 +3,7 @@
 // among its arguments; "--" ends the options.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -31,6 +32,10 @@ bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Er
 bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Args,
                        std::set<std::string>& Flags, std::ostream& Err,
                        std::vector<std::pair<std::string, std::string>>* Options = nullptr);
+
+// Text wrapped at spaces into lines of at most `width` columns, the later ones indented by
+// `indent` spaces; the first continues a line already at column `indent`. Ends the line.
+void PutWrapped(std::ostream& out, const std::string& text, size_t indent, size_t width = 79);
 
 // Usage, help and options of one command (tidro-cli COMMAND --help).
 void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out);

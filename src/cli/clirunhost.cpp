@@ -56,8 +56,10 @@ void TCliRunHost::DrawProgress(bool Force) {
   const auto now = std::chrono::steady_clock::now();
   if (!Force && now - LastDraw_ < std::chrono::milliseconds(200)) return;
   LastDraw_ = now;
-  std::string line = TypeText_ + " " + (CountText_.empty() ? "0" : CountText_) + " files, " +
-                     std::to_string(Folders_) + " folders searched";
+  std::string line =
+      TypeText_ + " " +
+      (Counting_ ? std::string() : (CountText_.empty() ? "0" : CountText_) + " files, ") +
+      std::to_string(Folders_) + " folders searched";
   const size_t width = line.size();
   if (width < ProgressWidth_) line += std::string(ProgressWidth_ - width, ' ');
   ProgressWidth_ = width;
@@ -68,6 +70,12 @@ void TCliRunHost::SetFoldersSearched(int64_t Folders) {
   if (Folders == Folders_) return;
   Folders_ = Folders;
   DrawProgress(false);
+}
+
+void TCliRunHost::StartCountProgress(const std::string& TypeName) {
+  Counting_ = true;
+  TypeText_ = "Now counting " + EscapeName(TypeName) + "...";
+  DrawProgress(true);
 }
 
 void TCliRunHost::ClearProgress() {

@@ -48,6 +48,8 @@ class TCliRunHost : public IRunHost, public IDialogs {
 
   // The folders searched so far in this run, shown on the progress line.
   void SetFoldersSearched(int64_t Folders);
+  // A count run shows its type and the folders searched: it counts no files as it goes.
+  void StartCountProgress(const std::string& TypeName);
   // Removes the progress line from the terminal.
   void ClearProgress();
   // A file the run could not remove (any thread).
@@ -65,6 +67,7 @@ class TCliRunHost : public IRunHost, public IDialogs {
   std::ostream& Err_;
   const bool Yes_, TestMode_, Progress_;
   std::string TypeText_, CountText_;
+  bool Counting_ = false;
   size_t ProgressWidth_ = 0;
   int64_t Folders_ = 0;
   std::chrono::steady_clock::time_point LastDraw_{};

@@ -4,6 +4,7 @@
 // with the same choices are the same bytes in the list.
 #include <cerrno>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -375,19 +376,38 @@ int RunAddDefault(TCliContext& ctx) {
 
 int RunImport(TCliContext& ctx) {
   if (ctx.Args.size() != 1 || ctx.Args[0].empty())
-    return Refuse(ctx, "import", "usage: import FILE");
-  const std::string& file = ctx.Args[0];
+    return Refuse(ctx, "import", "usage: import FILE|-");
+  const std::string file = IsStandardInputName(ctx.Args[0]) ? "-" : ctx.Args[0];
   // The file is read whole first: a damaged file adds nothing.
   std::string bytes, error;
-  try {
-    const auto size = HostFileSize(file);
-    if (size && *size > kMaxListFileSize)
+  if (file == "-") {
+    // Standard input, up to the size a list may have.
+    char buffer[65536];
+    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+      bytes.append(buffer, size_t(std::cin.gcount()));
+      if (bytes.size() > kMaxListFileSize)
+        return Refuse(ctx, "import",
+                      "standard input: File too large (a list is never larger than 64 MB)");
+    }
+    if (std::cin.bad()) return Refuse(ctx, "import", "standard input cannot be read");
+    // The questions below read standard input too: it is at its end now.
+    std::cin.clear();
+  } else
+    try {
+      const auto size = HostFileSize(file);
+      if (size && *size > kMaxListFileSize)
+        return Refuse(ctx, "import",
+                      EscapeName(file) + ": File too large (a list is never larger than 64 MB)");
+      bytes = ctx.Platform.ReadNamedHostFile(file);
+    } catch (const std::exception& e) {
+      // A pipe (import <(...)) or a terminal is not read by name; standard input is.
+      const bool special = HostIsDeviceOrPipe(file);
       return Refuse(ctx, "import",
-                    EscapeName(file) + ": File too large (a list is never larger than 64 MB)");
-    bytes = ctx.Platform.ReadNamedHostFile(file);
-  } catch (const std::exception& e) {
-    return Refuse(ctx, "import", EscapeName(file) + ": " + e.what());
-  }
+                    EscapeName(file) + ": " +
+                        (special ? std::string("not a regular file (a terminal, pipe or device); "
+                                               "\"import -\" reads standard input")
+                                 : std::string(e.what())));
+    }
   TJunkList imported = ReadJunkList(bytes, error);
   if (!error.empty())
     return Refuse(ctx, "import", EscapeName(file) + ": " + error + "; nothing was imported");
@@ -464,8 +484,11 @@ const TCliCommandRegistrar kAddDefault{{"add-default",
                                         "add built-in junk file type N or NAME",
                                         RunAddDefault,
                                         {}}};
-const TCliCommandRegistrar kImport{
-    {"import", "import FILE", "add the junk file types of the list file FILE", RunImport, {}}};
+const TCliCommandRegistrar kImport{{"import",
+                                    "import FILE|-",
+                                    "add the types of the list file FILE (-: standard input)",
+                                    RunImport,
+                                    {}}};
 
 }  // namespace
 }  // namespace tidro

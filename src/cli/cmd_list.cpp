@@ -6,6 +6,7 @@
 #include "cli/clijson.h"
 #include "cli/clilist.h"
 #include "platform/platform.h"
+#include "platform/programlocation.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -35,15 +36,30 @@ int RunList(TCliContext& ctx) {
 
 int RunExport(TCliContext& ctx) {
   if (ctx.Args.size() != 1 || ctx.Args[0].empty()) {
-    ctx.Err << "tidro-cli: usage: export FILE\n";
+    ctx.Err << "tidro-cli: usage: export FILE|-\n";
+    return ceUsage;
+  }
+  // The names of standard output are standard output: a save by renaming would put a new
+  // file in the place of what standard output was sent to, losing what it held.
+  const std::string file = IsStandardOutputName(ctx.Args[0]) ? "-" : ctx.Args[0];
+  if (file != "-" && (HostIsDeviceOrPipe(file) || IsDescriptorName(file))) {
+    ctx.Err << "tidro-cli: " << EscapeName(file)
+            << ": not a regular file (a terminal, pipe, device or open descriptor); "
+               "\"export -\" writes the list to standard output\n";
     return ceUsage;
   }
   // A damaged list is not exported: a partial copy would pass for the whole list.
+  // With "-" standard output holds the list only.
   TJunkList rows;
-  if (int rc = LoadCliList(ctx, rows)) return rc;
+  TCliContext quiet{ctx.Platform, ctx.Args, ctx.ListFile, ctx.Yes, ctx.Flags, ctx.Err, ctx.Err};
+  if (int rc = LoadCliList(file == "-" ? quiet : ctx, rows)) return rc;
+  if (file == "-") {
+    ctx.Out << WriteJunkList(rows);
+    return ceOk;
+  }
   // A file named on the command line that cannot be written is a usage error.
   try {
-    SaveList(ctx.Platform, ctx.Args[0], rows);
+    SaveList(ctx.Platform, file, rows);
   } catch (const THostFileError& e) {
     ctx.Err << "tidro-cli: " << EscapeName(e.File) << ": " << e.Reason << "\n";
     return ceUsage;
@@ -60,7 +76,7 @@ const TCliCommandRegistrar kList{{"list",
                                   RunList,
                                   {{"json", "print one JSON document (see the man page)"}}}};
 const TCliCommandRegistrar kExport{
-    {"export", "export FILE", "write the list of junk file types to FILE", RunExport, {}}};
+    {"export", "export FILE|-", "write the list to FILE (-: standard output)", RunExport, {}}};
 
 }  // namespace
 }  // namespace tidro

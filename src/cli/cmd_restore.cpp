@@ -3,7 +3,6 @@
 // place is ever replaced. Each file moved back is logged in the clean-up log.
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "cli/clijson.h"
 #include "cli/clilist.h"
 #include "platform/platform.h"
+#include "platform/stopsignals.h"
 #include "runs/restore.h"
 #include "runs/runlog.h"
 #include "runs/runtexts.h"
@@ -27,12 +27,6 @@ namespace {
 // Exit codes of restore besides ceOk, ceUsage, ceStopped and ceNothingRun.
 constexpr int kRestoreStayed = 1;     // some file stayed in the holding folder
 constexpr int kNothingToRestore = 6;  // no held file is selected
-
-volatile std::sig_atomic_t gRestoreInterrupted = 0;
-
-extern "C" void OnRestoreInterrupt(int) {
-  gRestoreInterrupted = 1;
-}
 
 // How many files that stayed held standard error lists; the log has them all.
 constexpr size_t kStayedShown = 10;
@@ -122,6 +116,15 @@ int RunRestore(TCliContext& ctx) {
       if (filter.Folder.empty()) return ceUsage;
       continue;
     }
+    // The folder test above took / \\ and :; the other characters no name may hold are
+    // named, since the advice on what is left of the text would mislead.
+    const size_t bad = arg.find_first_of(kSpecFilteredChars);
+    if (bad != std::string::npos) {
+      ctx.Err << "tidro-cli: restore: " << EscapeName(arg)
+              << " is no file specification: a file name cannot hold " << arg[bad] << " (none of "
+              << kSpecFilteredChars << ")\n";
+      return ceUsage;
+    }
     const TEntryCheck check = CheckSpec(arg);
     if (!check.OkEnabled || check.Changed) {
       ctx.Err << "tidro-cli: restore: " << EscapeName(arg) << " is no file specification"
@@ -134,18 +137,14 @@ int RunRestore(TCliContext& ctx) {
   const TProgramFiles files = CliProgramFiles(ctx);
   // Like a clean-up, a restore runs alone: no run of this user moves files meanwhile.
   std::unique_ptr<IHeldLock> lock;
-  gRestoreInterrupted = 0;
-  const auto oldHandler = std::signal(SIGINT, OnRestoreInterrupt);
-  struct TRestoreHandler {
-    decltype(oldHandler) Old;
-    ~TRestoreHandler() { std::signal(SIGINT, Old == SIG_ERR ? SIG_DFL : Old); }
-  } restoreHandler{oldHandler};
+  // Ctrl-C, SIGTERM and SIGHUP stop the restore after the file it is at.
+  TStopSignals stopSignals;
   if (!dryRun) {
     const std::string lockName = RunLockFileName(files);
     int error = 0;
     bool told = false;
     lock = platform.TryLockHostFile(lockName, error);
-    while (!lock && error == EWOULDBLOCK && ctx.Flag("wait") && !gRestoreInterrupted) {
+    while (!lock && error == EWOULDBLOCK && ctx.Flag("wait") && !stopSignals.Asked()) {
       if (!told) ctx.Err << "tidro-cli: waiting for the other run to finish (Ctrl-C gives up)\n";
       told = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -153,7 +152,7 @@ int RunRestore(TCliContext& ctx) {
     }
     if (!lock) {
       if (error == EWOULDBLOCK) {
-        if (gRestoreInterrupted) return ceStopped;
+        if (stopSignals.Asked()) return ceStopped;
         ctx.Err << "tidro-cli: " << kRunLockedText << "\n"
                 << "tidro-cli: \"restore --wait\" waits for the other run\n";
       } else {
@@ -164,7 +163,8 @@ int RunRestore(TCliContext& ctx) {
     }
     // Files a killed run left under a private name get their names back first, and the moves
     // of this restore are noted in the same journal, as a clean-up's are.
-    platform.RecoverClaims(ClaimJournalFolder(files));
+    for (const TLeftJournal& left : platform.RecoverClaims(ClaimJournalFolder(files)).LeftAlone)
+      ctx.Err << "tidro-cli: " << LeftJournalText(left) << "\n";
   }
 
   std::vector<TRestoreItem> items = FindHeldFiles(platform, filter);
@@ -205,8 +205,8 @@ int RunRestore(TCliContext& ctx) {
     }
     platform.BeginRemovals();
   }
-  const size_t handled =
-      RestoreHeldFiles(platform, items, dryRun, log.get(), [] { return gRestoreInterrupted != 0; });
+  const size_t handled = RestoreHeldFiles(platform, items, dryRun, log.get(),
+                                          [&stopSignals] { return stopSignals.Asked(); });
   const bool stopped = handled < items.size();
   items.resize(handled);
   const TRestoreTotals totals = RestoreTotalsOf(items);

@@ -3,7 +3,6 @@
 // logs are the same.
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
+#include "platform/stopsignals.h"
 #include "platform/terminal.h"
 #include "runs/listedit.h"
 #include "runs/runcontroller.h"
@@ -26,12 +26,6 @@
 
 namespace tidro {
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  gInterrupted = 1;
-}
 
 enum class TRunKind { Count, Test, Clean };
 
@@ -159,10 +153,13 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
             << (count ? "count [--json] [--defaults] [--ignoresubst] N"
                       : std::string(name) +
                             (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
-                            " [--defaults] [--wait] [--ignoresubst]")
+                            " [--type=N]... [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
   }
+  std::vector<std::string> onlyTypes;
+  for (const auto& [option, value] : cliCtx.Options)
+    if (option == "type") onlyTypes.push_back(value);
   TJunkList rows;
   // A clean-up removes files: only the user's list, or the built-in types when asked for.
   const TDefaultsUse defaultsUse = useDefaults               ? TDefaultsUse::Instead
@@ -177,6 +174,22 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
               << " (the list has " << rows.size() << ")\n";
       return ceUsage;
     }
+  }
+  // --type runs the named rows, checked or not, and only them, for this run: the rows'
+  // check marks in memory say what runs, and the list is never written by a run.
+  if (!onlyTypes.empty()) {
+    std::vector<bool> chosen(rows.size(), false);
+    for (const auto& text : onlyTypes) {
+      const size_t n = ParseRowNumber(text);
+      if (n == 0 || n > rows.size()) {
+        ctx.Err << "tidro-cli: " << name << ": no junk file type " << EscapeName(text)
+                << " (the list has " << rows.size() << ")\n";
+        return ceUsage;
+      }
+      chosen[n - 1] = true;
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+      rows[i]->Enabled = chosen[i];
   }
   std::vector<bool> enabledBefore;
   for (const auto& t : rows)
@@ -207,9 +220,9 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
     return ceNothingRun;
   }
 
-  // Ctrl-C is the Stop command; a second one ends the program the hard way.
-  gInterrupted = 0;
-  const auto oldHandler = std::signal(SIGINT, OnInterrupt);
+  // Ctrl-C, SIGTERM and SIGHUP are the Stop command; a second Ctrl-C ends the program the
+  // hard way. The handlers stay until the program has said how the run ended.
+  TStopSignals stopSignals;
   bool told = false;  // lives as long as the controller may call the wait below
   if (wait) {
     controller.RunLockWait = [&] {
@@ -217,11 +230,12 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
       told = true;
       ctx.Err.flush();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      return gInterrupted == 0;
+      return !stopSignals.Asked();
     };
   }
   if (count) {
     host.Selected = int(row - 1);
+    host.StartCountProgress(rows[row - 1]->Name);
     controller.aCountExecute();
   } else {
     controller.aCleanupExecute();
@@ -229,21 +243,21 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   auto running = [&] {
     return controller.RunState != rsIdle || TJunkDelThread::RunningWorkers() > 0;
   };
+  bool stopped = false;
   while (running()) {
     dispatcher.ProcessUntil([&] {
       host.SetFoldersSearched(foldersSearched.load(std::memory_order_relaxed));
-      return gInterrupted != 0 || !running();
+      return (stopSignals.Asked() && !stopped) || !running();
     });
-    if (gInterrupted) {
-      gInterrupted = 0;
-      std::signal(SIGINT, SIG_DFL);
+    if (stopSignals.Asked() && !stopped) {
+      stopped = true;
+      stopSignals.LetInterruptKill();
       if (controller.RunState == rsCounting)
         controller.aCountExecute();
       else if (controller.RunState == rsCleaning)
         controller.aCleanupExecute();
     }
   }
-  std::signal(SIGINT, oldHandler == SIG_ERR ? SIG_DFL : oldHandler);
   host.ClearProgress();
 
   const TRunOutcome& outcome = controller.LastOutcome;
@@ -270,7 +284,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   // The message named the file, its owner and the rule already.
   if (outcome.UnsafeFile) return ceDamagedList;
   if (outcome.Locked) {
-    if (gInterrupted) return ceStopped;
+    if (stopSignals.Asked()) return ceStopped;
     // Only another run is worth waiting for; a lock that cannot be opened was named above.
     if (!wait && outcome.Error == kRunLockedText)
       ctx.Err << "tidro-cli: \"" << name << " --wait\" waits for the other run\n";
@@ -291,6 +305,8 @@ const TCliFlag kWaitFlag{"wait", "wait while another clean-up or test run is in 
 const TCliFlag kIgnoreSubstFlag{"ignoresubst",
                                 "treat no drive as a substitute; search every fixed drive"};
 const TCliFlag kJsonFlag{"json", "print one JSON document (see the man page)"};
+const TCliFlag kTypeFlag{"type", "run junk file type N only (repeatable); the list is unchanged",
+                         "N"};
 const TCliFlag kNullFlag{"null", "print the host paths of the files, each ended by a NUL byte"};
 
 const TCliCommandRegistrar kCount{
@@ -301,16 +317,18 @@ const TCliCommandRegistrar kCount{
      {kJsonFlag, kDefaultsFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kTest{
     {"test",
-     "test [--json|--null] [--defaults] [--wait] [--ignoresubst]",
-     "test run over the enabled types: nothing is removed; writes the test log",
+     "test [--json|--null] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
+     "test run over the enabled types (or those of --type): nothing is removed; writes the "
+     "test log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); },
-     {kJsonFlag, kNullFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kNullFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kClean{
     {"clean",
-     "clean [--json] [--defaults] [--wait] [--ignoresubst]",
-     "clean up the files of the enabled types by their methods; appends to the log",
+     "clean [--json] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
+     "clean up the files of the enabled types (or those of --type) by their methods; appends "
+     "to the log",
      [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); },
-     {kJsonFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
+     {kJsonFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 
 }  // namespace
 }  // namespace tidro

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/syserror.h"
 #include "platform/terminal.h"
+#include "runs/listcommands.h"
 #include "util/textutil.h"
 #include "util/versioninfo.h"
 
@@ -31,32 +33,42 @@ namespace {
 
 void PrintHelp(std::ostream& out) {
   out << "Usage: tidro-cli [--list=FILE] [--yes] COMMAND [OPTIONS] [--] [ARGS]\n\n"
-         "Finds and removes junk files by the list of junk file types kept beside the program\n"
-         "(tidro.DAT), or by the list given with --list.\n\nCommands:\n";
+         "Finds and removes junk files by the list of junk file types: tidro.DAT beside\n"
+         "the program when it may write there, else (an installed program) in\n"
+         "$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro; or the list given with\n"
+         "--list.\n\nCommands:\n";
   auto commands = CliCommands();
   std::sort(commands.begin(), commands.end(),
             [](const TCliCommand& a, const TCliCommand& b) { return a.Name < b.Name; });
+  // A long usage stands on its own line, its help below it.
   for (const auto& c : commands) {
     std::string usage = c.Usage.empty() ? c.Name : c.Usage;
-    out << "  " << usage << std::string(usage.size() < 18 ? 18 - usage.size() : 1, ' ') << c.Help
-        << "\n";
+    out << "  " << usage;
+    if (usage.size() < 18) {
+      out << std::string(18 - usage.size(), ' ');
+    } else {
+      out << "\n" << std::string(20, ' ');
+    }
+    PutWrapped(out, c.Help, 20);
   }
   out << "\nOptions:\n"
          "  --list=FILE       read the list from FILE instead of the program's list\n"
          "  --yes             answer Yes to the program's questions\n"
          "  -h, --help        show this help (COMMAND --help: the command's own)\n"
-         "  -V, --version     show the program's version\n\n"
+         "  -V, --version     show the program's version and licence\n\n"
          "Options of count, test and clean (after the command's name):\n"
-         "  --defaults        run by the built-in junk file types instead of the list; clean\n"
-         "                    runs them only when asked for so, even without a list\n"
-         "  --wait            (test, clean) wait while another clean-up or test run of this\n"
-         "                    user is in progress, instead of refusing to start\n"
-         "  --ignoresubst     (and describe) treat no drive as a substitute of another and\n"
-         "                    list every fixed drive, as tidro /ignoresubst does\n"
+         "  --defaults        run by the built-in junk file types instead of the list;\n"
+         "                    clean runs them only when asked for so, even without a list\n"
+         "  --type=N          (test, clean; repeatable) run only junk file type N,\n"
+         "                    checked or not, and leave the list as it is\n"
+         "  --wait            (test, clean) wait while another clean-up or test run of\n"
+         "                    this user is in progress, instead of refusing to start\n"
+         "  --ignoresubst     (and describe) treat no drive as a substitute of another\n"
+         "                    and list every fixed drive, as tidro /ignoresubst does\n"
          "  --json            (and list, describe, restore) print one JSON document; the\n"
          "                    form is in the man page (JSON OUTPUT)\n"
-         "  --null            (test) print the host path of each file, each ended by a NUL\n"
-         "                    byte, for xargs -0\n\n"
+         "  --null            (test) print the host path of each file, each ended by a\n"
+         "                    NUL byte, for xargs -0\n\n"
          "Exit status:\n"
          "  0  done\n"
          "  1  some file could not be removed (the failures are listed on standard error)\n"
@@ -67,16 +79,17 @@ void PrintHelp(std::ostream& out) {
          "  5  nothing was run: the Recycle Bin question was answered No and no type was\n"
          "     left, no type is checked, the Recycle Bin settings cannot be read, the log\n"
          "     cannot be opened, or another run holds the lock\n"
-         "restore: 0 all moved back, 1 some file stayed in the holding folder, 2 bad usage,\n"
-         "  4 stopped, 5 another run holds the lock or the log cannot be opened, 6 nothing to\n"
-         "  restore\n\n"
-         "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table; TIDRO_REGISTRY\n"
-         "names the folder of the registry files.\n\n"
-         "Names: in the logs and in what tidro-cli prints, each control character and each\n"
-         "byte that is not UTF-8 in a name or path is written as \\x and two hex digits\n"
-         "(\\x0a a line feed, \\x1b escape, \\xc2\\x9b U+009B). A backslash is written twice\n"
-         "only where \\ or \\x and two hex digits follow it: C:\\\\x64 is the folder x64.\n"
-         "Files to act on (the failure list, --json, --null) are given by their host paths.\n";
+         "restore: 0 all moved back, 1 some file stayed in the holding folder, 2 bad\n"
+         "  usage, 4 stopped, 5 another run holds the lock or the log cannot be opened,\n"
+         "  6 nothing to restore\n\n"
+         "Environment: TIDRO_DRIVES=C=/dir;D=/dir2 replaces the drive table;\n"
+         "TIDRO_REGISTRY names the folder of the registry files.\n\n"
+         "Names: in the logs and in what tidro-cli prints, each control character and\n"
+         "each byte that is not UTF-8 in a name or path is written as \\x and two hex\n"
+         "digits (\\x0a a line feed, \\x1b escape, \\xc2\\x9b U+009B). A backslash is\n"
+         "written twice only where \\ or \\x and two hex digits follow it: C:\\\\x64 is\n"
+         "the folder x64. Files to act on (the failure list, --json, --null) are given by\n"
+         "their host paths.\n";
 }
 
 // The file version from the version block the build embedded in the program.
@@ -85,7 +98,13 @@ int PrintVersion() {
     auto platform = CreateSystemPlatform(std::vector<std::pair<char, std::string>>{});
     const std::string version =
         GetVersionString(*platform, platform->ExePath(), VersionEntry::FileVersion);
-    std::cout << "tidro-cli " << (version.empty() ? "(unknown version)" : version) << "\n";
+    std::cout << "tidro-cli " << (version.empty() ? "(unknown version)" : version) << "\n"
+              << AboutCopyrightLine(
+                     GetVersionString(*platform, platform->ExePath(), VersionEntry::LegalCopyright))
+              << "\n"
+              << "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                 "This is free software: you are free to change and redistribute it.\n"
+                 "There is NO WARRANTY, to the extent permitted by law.\n";
     return ceOk;
   } catch (const std::exception& e) {
     std::cerr << "tidro-cli: " << EscapeControls(e.what()) << "\n";
@@ -99,11 +118,24 @@ int PrintVersion() {
 namespace tidro {
 namespace {
 
+// The reason the first write of a long text to standard output failed; errno tells it only
+// at once.
+int gStdoutError = 0;
+
+void PutOut(const std::string& Text) {
+  std::cout.flush();
+  errno = 0;
+  if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() && gStdoutError == 0)
+    gStdoutError = errno != 0 ? errno : EIO;
+}
+
 int RunCli(int argc, char** argv) {
   TCliArgs args;
   if (!ParseProgramOptions(argc, argv, args, std::cerr)) return ceUsage;
   if (args.Help) {
-    PrintHelp(std::cout);
+    std::ostringstream help;
+    PrintHelp(help);
+    PutOut(help.str());
     return ceOk;
   }
   if (args.Version) return PrintVersion();
@@ -149,6 +181,7 @@ int CheckStandardOutput(int result) {
   std::cout.flush();
   int error = errno;
   if (std::fflush(stdout) != 0 && error == 0) error = errno;
+  if (gStdoutError != 0) error = gStdoutError;
   if (!std::ferror(stdout) && std::cout.good()) return result;
   std::cerr << "tidro-cli: standard output: " << SysErrorText(error != 0 ? error : EIO) << "\n";
   return result == ceOk ? ceUsage : result;

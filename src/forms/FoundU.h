@@ -6,10 +6,13 @@
 
 #include "forms/formutil.h"
 
-class QListWidget;
+class QListView;
 class QPushButton;
+class QTimer;
 
 namespace tidro {
+
+class TFoundListModel;
 
 class TFoundForm : public QDialog {
   Q_OBJECT
@@ -18,17 +21,29 @@ class TFoundForm : public QDialog {
   ~TFoundForm() override;
 
   // Fills the list from a text file (host path; lines end with CR LF, CR or LF) and titles
-  // the window after the type. Throws when the file cannot be read.
+  // the window after the type. Throws when the file cannot be read. The first lines are
+  // there on return; the rest fill in between events while the window is shown.
   void LoadFileList(const std::string& FileName, const std::string& TypeName);
+
+  // The rows filled so far, one row's path, and whether every line of the file is a row.
+  int FileCount() const;
+  QString FileAt(int Row) const;
+  bool Filled() const;
+  // Fills the remaining rows now.
+  void FinishFilling();
 
   // Esc closes with OK too: Done is the cancel button.
   void reject() override { accept(); }
 
-  QListWidget* lbFiles;
+  QListView* lbFiles;
   QPushButton* btnDone;
 
  private:
+  void FillSlice();
+
   TAppContext Context_;
+  TFoundListModel* Model_;
+  QTimer* FillTimer_;
 };
 
 }  // namespace tidro

@@ -1,6 +1,7 @@
 #include "forms/formutil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "util/inifile.h"
@@ -80,6 +82,66 @@ TWindowPlacement CurrentPlacement(QWidget* Form) {
   return p;
 }
 
+// The frame the window system draws around Form: its own once it is shown, else that of
+// another window of the program on the screen (the same window manager draws both), else none.
+TFrameMargins FrameMarginsOf(QWidget* Form) {
+  const auto of = [](QWidget* W) -> TFrameMargins {
+    QWindow* window = W->windowHandle();
+    if (!window || !W->isVisible()) return {};
+    const QMargins m = window->frameMargins();
+    return {m.left(), m.top(), m.right(), m.bottom()};
+  };
+  TFrameMargins frame = of(Form);
+  if (frame.Top > 0) return frame;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == Form) continue;
+    frame = of(w);
+    if (frame.Top > 0) return frame;
+  }
+  return {};
+}
+
+QRect WorkAreaOf(QWidget* Form) {
+  QScreen* screen =
+      Form->isVisible() && Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Moves Form so that it lies inside the work area with its frame.
+void KeepFrameOnScreen(QWidget* Form, bool Sizable) {
+  const QRect g = Form->geometry();
+  TRect r = FitFrameInWorkArea(ToRect(g), FrameMarginsOf(Form), ToRect(WorkAreaOf(Form)), Sizable);
+  r.Right = r.Left + std::max(r.Width(), Form->minimumWidth());
+  r.Bottom = r.Top + std::max(r.Height(), Form->minimumHeight());
+  if (ToRect(g) != r) Form->setGeometry(r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Once the window is on the screen its real frame is known: the window is fitted again with
+// it, one time.
+class TFrameFitter : public QObject {
+ public:
+  TFrameFitter(QWidget* Form, bool Sizable) : QObject(Form), Form_(Form), Sizable_(Sizable) {
+    setObjectName(QStringLiteral("frameFitter"));
+    Form->installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched == Form_ && Event->type() == QEvent::Show && Form_->windowHandle()) {
+      Form_->windowHandle()->installEventFilter(this);
+    } else if (Watched == Form_->windowHandle() && Event->type() == QEvent::Expose &&
+               Form_->windowHandle()->isExposed()) {
+      Form_->windowHandle()->removeEventFilter(this);
+      Form_->removeEventFilter(this);
+      if (!Form_->isMaximized() && !Form_->isFullScreen()) KeepFrameOnScreen(Form_, Sizable_);
+      deleteLater();
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+
+ private:
+  QWidget* Form_;
+  bool Sizable_;
+};
+
 }  // namespace
 
 void LoadFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,
@@ -94,6 +156,10 @@ void LoadFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& In
   // The show command is always normal: a window never opens minimized or maximized.
   Form->setGeometry(r.Left, r.Top, std::max(r.Width(), Form->minimumWidth()),
                     std::max(r.Height(), Form->minimumHeight()));
+  // The stored or centred place is for the client area; the frame goes on the screen too.
+  KeepFrameOnScreen(Form, Sizable);
+  if (!Form->findChild<QObject*>(QStringLiteral("frameFitter"), Qt::FindDirectChildrenOnly))
+    new TFrameFitter(Form, Sizable);
 }
 
 void SaveFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& IniPath,

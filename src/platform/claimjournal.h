@@ -6,11 +6,18 @@
 //
 // One journal per process, in a folder of the user's own, locked (flock) while its process
 // lives: a journal nobody holds is one whose run ended without closing it.
+//
+// A replay acts only on what its journal recorded: an entry is renamed or removed only while
+// it is still the file the journal names (device, inode, birth time), and only under the
+// names a run makes (private names, trash info files). A copy or an info file is noted twice:
+// before it is made, and with its identity the moment it exists, before anything is written
+// into it; one that a killed run made but could not note yet is still empty.
 #pragma once
 
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/beneath.h"
 #include "platform/platform.h"
@@ -25,11 +32,20 @@ class TClaimJournal {
   // errno; a claim that cannot be noted is not made.
   int NoteClaim(const std::string& folder, const std::string& claimed, const std::string& name,
                 const TFileIdentity& id);
-  // A copy being made under the private name `temp` in `folder` (removed when found later).
+  // Before a copy is made under the private name `temp` in `folder`.
   int NoteTemp(const std::string& folder, const std::string& temp);
-  // A trash info file written before its file went to the trash (removed when found later
-  // without its file).
+  // The copy `temp` in `folder` has just been made, empty yet, as the entry `id`; once whole
+  // it takes the name `to` in the same folder, and then the original, claimed as `claimed`
+  // in `fromFolder`, goes. A replay removes a copy left under its private name; one that
+  // has its name already is the moved file, and the original goes instead.
+  int NoteTempMade(const std::string& folder, const std::string& temp, const std::string& to,
+                   const std::string& fromFolder, const std::string& claimed,
+                   const TFileIdentity& id);
+  // Before the trash info file `info` of the trashed file `file` is made (host paths).
   int NoteTrashInfo(const std::string& info, const std::string& file);
+  // The info file has just been made, empty yet, as the entry `id`. A replay removes it
+  // when its file never reached the trash.
+  int NoteTrashInfoMade(const std::string& info, const std::string& file, const TFileIdentity& id);
   // An entry could not be given its name back: the journal stays for the next run.
   void KeepForNextRun();
   // The run's removals are over: the journal goes, unless something must be put back.
@@ -47,8 +63,13 @@ class TClaimJournal {
 
 // Puts back what the journals in `folder` that no running process holds say was claimed,
 // removes the copies and info files they name that were left half made, and deletes those
-// journals. Returns the number of entries given their names back.
-int RecoverClaimJournals(const std::string& folder);
+// journals. Only regular files of the user are read (a FIFO never blocks the replay); what
+// else is named like a journal is left alone and reported.
+TClaimRecovery RecoverClaimJournals(const std::string& folder);
+
+// The identity of the entry `name` of the open folder `dir` (a link itself), or of the
+// open file `dir` itself when `name` is empty. Returns errno.
+int EntryIdentityAt(int dir, const std::string& name, TFileIdentity& id);
 
 // "a.tmp" -> "a.2.tmp"; "readme" -> "readme.2".
 std::string NumberedName(const std::string& name, int n);

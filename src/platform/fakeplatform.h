@@ -100,6 +100,9 @@ class TFakePlatform : public IPlatform {
   std::optional<std::string> HomeTrashFolder() override;
   std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override;
   std::optional<TFileIdentity> HomeTrashIdentity() override;
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
+    return InnerPtr()->ReadPackageFiles();
+  }
   void BeginRemovals() override;
   void EndRemovals() override;
   std::optional<std::string> WindowsPath() override;

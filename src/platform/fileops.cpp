@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -71,9 +72,11 @@ int CopyXattrs(int in, int out) {
 // Copies a regular file to a new entry (never replacing one), keeping owner, group, mode,
 // times and extended attributes: a held copy is the file its owner had. Whatever cannot be
 // kept fails the copy (and the original stays). A file held under the claim's lease is read
-// through it: an open of its own would break the lease.
+// through it: an open of its own would break the lease. `onMade` is told of the new file the
+// moment it exists, before anything is written into it; a failure there ends the copy.
 int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std::string& to,
-                      const struct stat& st, const TActGuard& guard) {
+                      const struct stat& st, const TActGuard& guard,
+                      const std::function<int(int fd)>& onMade = {}) {
   int in = guard.Lease ? fcntl(guard.Lease.Get(), F_DUPFD_CLOEXEC, 0)
                        : openat(fromDir, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return errno;
@@ -83,9 +86,9 @@ int CopyFileExclusive(int fromDir, const std::string& from, int toDir, const std
     close(in);
     return e;
   }
-  int err = 0;
+  int err = onMade ? onMade(out) : 0;
   std::vector<char> buf(1 << 16);
-  for (;;) {
+  while (!err) {
     ssize_t n = read(in, buf.data(), buf.size());
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -151,6 +154,16 @@ int CheckEntry(const struct statx& sx, const TActGuard& guard) {
   const TFileIdentity id = IdentityOf(sx);
   if (guard.Expect.Known() && !guard.Expect.Matches(id)) return kErrFileChanged;
   if (S_ISDIR(sx.stx_mode)) return EISDIR;
+  return 0;
+}
+
+// The size and write time the type judged the file by, where the caller gave them.
+int CheckJudgedState(const struct statx& sx, const TActGuard& guard) {
+  const TFileIdentity& want = guard.Expect;
+  if (want.Size < 0) return 0;
+  if (int64_t(sx.stx_size) != want.Size ||
+      UnixToFileTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec) != want.WriteTime)
+    return kErrFileRewritten;
   return 0;
 }
 
@@ -233,6 +246,10 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
   int err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckEntry(sx, guard);
   if (err == 0) err = HoldUnused(dir, claimed, sx, guard);
+  // Written to since its type judged it? Looked at once the lease is held: a write from now
+  // on needs an open, which breaks the lease.
+  if (err == 0) err = StatEntry(dir, claimed, sx);
+  if (err == 0) err = CheckJudgedState(sx, guard);
   if (err) ReleaseEntryAt(dir, claimed, name, guard);
   return err;
 }
@@ -308,9 +325,20 @@ int MoveAcross(int fromDir, const std::string& claimed, int toDir, const std::st
   if (guard.Journal) {
     if (int err = guard.Journal->NoteTemp(guard.TargetFolder, temp)) return err;
   }
-  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st, guard)
+  // The copy is noted with its identity as soon as it exists: a replay removes it only
+  // while it is that file, and once it has its name, it is the moved file.
+  auto noteMade = [&](int dir, const std::string& name) {
+    TFileIdentity id;
+    if (!guard.Journal) return 0;
+    if (int e = EntryIdentityAt(dir, name, id)) return e;
+    return guard.Journal->NoteTempMade(guard.TargetFolder, temp, to, guard.Folder, claimed, id);
+  };
+  int err = S_ISREG(st.st_mode)   ? CopyFileExclusive(fromDir, claimed, toDir, temp, st, guard,
+                                                      [&](int fd) { return noteMade(fd, ""); })
             : S_ISLNK(st.st_mode) ? CopyLinkExclusive(fromDir, claimed, toDir, temp, st)
                                   : EXDEV;
+  if (!err && S_ISLNK(st.st_mode) && (err = noteMade(toDir, temp)) != 0)
+    unlinkat(toDir, temp.c_str(), 0);
   if (err) return err;
   // A program that opened the file during the copy may have changed it.
   err = LeaseHolds(guard);

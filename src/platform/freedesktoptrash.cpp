@@ -374,7 +374,13 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
       ReleaseEntryAt(dir, claimed, entry, guard);
       return TrashFault(err);
     }
-    int err = WriteAllBytes(fd, content.data(), content.size());
+    // Noted with its identity before anything is written: a replay removes only this file.
+    TFileIdentity made;
+    int err = guard.Journal ? EntryIdentityAt(fd, "", made) : 0;
+    if (!err && guard.Journal)
+      err = guard.Journal->NoteTrashInfoMade(trash.Host + "/info/" + infoName,
+                                             trash.Host + "/files/" + candidate, made);
+    if (!err) err = WriteAllBytes(fd, content.data(), content.size());
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
     if (err) {

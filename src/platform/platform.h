@@ -62,6 +62,10 @@ struct TFileIdentity {
   uint64_t Inode = 0;
   uint32_t Kind = 0;     // file type bits of the mode
   uint64_t Created = 0;  // birth time in ns since 1970
+  // What its type judged it by (size, last write time as in TFindData): a removal that
+  // finds either changed at the moment it acts refuses with kErrFileRewritten. -1: not asked.
+  int64_t Size = -1;
+  uint64_t WriteTime = 0;
 
   bool Known() const { return Device != 0 || Inode != 0; }
   // The same entry of the same file system, by whatever road (folders are compared so).
@@ -73,6 +77,18 @@ struct TFileIdentity {
     return SameEntry(other) && (Kind == 0 || other.Kind == 0 || Kind == other.Kind) &&
            (Created == 0 || other.Created == 0 || Created == other.Created);
   }
+};
+
+// What a replay of the claim journals did: the files put back under their own names, and
+// the files named like journals that were left alone, each with why ("it belongs to
+// another user").
+struct TLeftJournal {
+  std::string Path;
+  std::string Why;
+};
+struct TClaimRecovery {
+  int Restored = 0;
+  std::vector<TLeftJournal> LeftAlone;
 };
 
 // Results of the file operations besides errno values: the Windows sharing violation (a
@@ -94,6 +110,9 @@ constexpr int kErrNotOwnFile = 0x10031;
 // (gone, full, not writable) marked with kErrTrashFault, so that a missing trash folder
 // never reads as a file that vanished.
 constexpr int kErrTrashUnsafe = 0x10025;
+// The file was written to (grew, shrank, got a new write time) after its type judged it: the
+// run leaves it where it is, as a file its type no longer took.
+constexpr int kErrFileRewritten = 0x10026;
 constexpr int kErrTrashFault = 0x20000;
 constexpr int TrashFault(int err) {
   return kErrTrashFault + (err & 0xFFFF);
@@ -101,6 +120,11 @@ constexpr int TrashFault(int err) {
 constexpr bool IsTrashFault(int code) {
   return code >= kErrTrashFault && code < kErrTrashFault + 0x10000;
 }
+// Windows: a name (of the file or of a folder on its path) that ends in a period or a space,
+// which the shell's path parsing would cut off and so reach another file; and a target that
+// holds another file whose name differs only in case, which a replacing move would destroy.
+constexpr int kErrNameEndsInDotOrSpace = 0x10032;
+constexpr int kErrOtherCaseInTheWay = 0x10033;
 
 // A directory entry as the directory search reports it (the Windows find-data record).
 // Times are 100-ns ticks since 1 January 1601 UTC.
@@ -243,6 +267,22 @@ class IHeldLock {
   virtual ~IHeldLock() = default;
 };
 
+// The files that the installed packages of the system put in place, as its package
+// database lists them, grouped by the folder that holds them. A folder is known by its
+// identity (links followed), so that a file listed as /lib/x/a is found when the walk reaches
+// it as /usr/lib/x/a, or the reverse. Names are the exact bytes of the file names.
+struct TPackageFiles {
+  struct TFolder {
+    TFileIdentity Identity;  // Device and Inode only
+    uint32_t First = 0;      // its names: Names[First, First + Count), sorted bytewise
+    uint32_t Count = 0;
+  };
+  std::vector<TFolder> Folders;  // sorted by (Device, Inode), each folder once
+  std::vector<uint32_t> Names;   // offsets into Text of names, each ended by a NUL
+  std::string Text;
+  size_t PathsRead = 0;  // the lines the database gave (before folders were merged)
+};
+
 // Roots of the registry.
 enum class TRegRoot { CurrentUser, LocalMachine };
 
@@ -374,12 +414,18 @@ class IPlatform {
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
   // host folder `journalFolder` record them; that folder also receives the journal of this
-  // run's clean-up. Returns the number of files put back. Throws TUnsafeFileError when that
-  // folder, or the folder it lies in, could be replaced by another user.
-  virtual int RecoverClaims(const std::string& journalFolder) {
+  // run's clean-up. Throws TUnsafeFileError when that folder, or the folder it lies in,
+  // could be replaced by another user.
+  virtual TClaimRecovery RecoverClaims(const std::string& journalFolder) {
     (void)journalFolder;
-    return 0;
+    return {};
   }
+
+  // The files of the installed packages as the package database lists them now (a search
+  // asks once, when it first needs them; a backend may give the last read again while the
+  // database has not changed); nullptr when the system keeps no such database or it cannot
+  // be read.
+  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return nullptr; }
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

@@ -28,6 +28,7 @@
 #include "platform/holdingwalk.h"
 #include "platform/localeclock.h"
 #include "platform/ownfile.h"
+#include "platform/packagefiles.h"
 #include "platform/platform.h"
 #include "platform/regstore.h"
 #include "platform/scratchfile.h"
@@ -332,6 +333,9 @@ class TPosixPlatform : public IPlatform {
     return TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
   std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
+    return PackageFiles_.Get(PackageDatabaseRoot());
+  }
 
   // ---- Runs
   void BeginRemovals() override {
@@ -348,7 +352,7 @@ class TPosixPlatform : public IPlatform {
     Removing_ = false;
     Journal_.Close();
   }
-  int RecoverClaims(const std::string& journalFolder) override {
+  TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
     // The journals and their folder are this user's own: another user's folder is refused
     // before anything in it is read (one not made yet is made by the first journal).
     const size_t slash = journalFolder.rfind('/');
@@ -521,6 +525,7 @@ class TPosixPlatform : public IPlatform {
   std::map<std::string, TFd> HeldRoots_;
   TClaimJournal Journal_;
   bool Removing_ = false;
+  TPackageFilesCache PackageFiles_;
 };
 
 }  // namespace

@@ -25,6 +25,11 @@ std::optional<uint64_t> HostFileSize(const std::string& path) {
   return uint64_t(st.st_size);
 }
 
+bool HostIsDeviceOrPipe(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 int CreateHostFolder(const std::string& folder) {
   if (folder.empty()) return ENOENT;
   for (size_t pos = 1; pos <= folder.size(); ++pos) {

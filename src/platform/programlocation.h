@@ -21,6 +21,10 @@ bool HostFolderWritable(const std::string& folder);
 // The size of a host file (a link followed); nullopt when it cannot be had.
 std::optional<uint64_t> HostFileSize(const std::string& path);
 
+// True when `path` (a link followed) is there and is neither a plain file nor a folder: a
+// terminal, a pipe, a socket or another device, which a save by renaming cannot replace.
+bool HostIsDeviceOrPipe(const std::string& path);
+
 // Creates `folder` (a host path) and its missing parents, new ones for this user only.
 // Returns errno (0 when the folder exists at the end).
 int CreateHostFolder(const std::string& folder);

@@ -21,9 +21,15 @@ std::string SysErrorText(int code) {
   if (code == kErrHoldingNotOwned)
     return "The holding folder or a folder in it belongs to another user or others can write it";
   if (code == kErrNotOwnFile) return "The file belongs to another user";
+  if (code == kErrFileRewritten) return "The file was written to after it was found";
   if (code == kErrTrashUnsafe)
     return "The trash folder is a link, another user's folder or open to other users: the file "
            "stays where it is";
+  if (code == kErrNameEndsInDotOrSpace)
+    return "The name of the file or of a folder on its path ends in a period or a space, "
+           "which the Recycle Bin cannot take";
+  if (code == kErrOtherCaseInTheWay)
+    return "Another file whose name differs only in case is there already; it is not replaced";
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
   std::string text = strerror_r(code, buf, sizeof buf);

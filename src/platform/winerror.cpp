@@ -109,6 +109,7 @@ std::string SysErrorText(int code) {
     return "The holding folder or a folder in it belongs to another user or others can write it";
   if (code == kErrNotOwnFile) return "The file belongs to another user";
   if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
+  if (code == kErrFileRewritten) return "The file was written to after it was found";
   if (code == kErrNoRecycleBin)
     return "The drive has no Recycle Bin: the file would be deleted permanently";
   if (code == kErrBinDeletesAtOnce)
@@ -116,6 +117,11 @@ std::string SysErrorText(int code) {
            "permanently";
   if (code == kErrFileLargerThanBin)
     return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
+  if (code == kErrNameEndsInDotOrSpace)
+    return "The name of the file or of a folder on its path ends in a period or a space, "
+           "which the Recycle Bin cannot take";
+  if (code == kErrOtherCaseInTheWay)
+    return "Another file whose name differs only in case is there already; it is not replaced";
   if (const uint32_t win32 = Win32FromErrno(code)) {
     std::string text = Win32Text(win32);
     if (!text.empty()) return text;

@@ -1,5 +1,6 @@
 #include "platform/winfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -116,6 +117,35 @@ bool IsVolumeRoot(const std::wstring& apiPath) {
   return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Whether a replacing rename may take what `apiPath` reaches: ENOENT when it reaches
+// nothing, 0 when each of its last `count` components is the own name of an entry there,
+// byte for byte, else kErrOtherCaseInTheWay. The directory search reports the names the
+// entries have, also when it found one by a name of another case; where both A.TMP and
+// a.tmp are there (a folder with case sensitivity on, any folder under Wine), it may answer
+// with both, and the one of the exact name counts.
+int CheckReplaceTarget(const std::wstring& apiPath, size_t count) {
+  std::wstring path = apiPath;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring::npos || slash + 1 == path.size()) break;
+    WIN32_FIND_DATAW find;
+    HANDLE search = FindFirstFileW(path.c_str(), &find);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (i == 0 && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return ENOENT;
+      return ErrnoFromWin32(error);
+    }
+    bool exact = false;
+    do
+      exact = path.compare(slash + 1, std::wstring::npos, find.cFileName) == 0;
+    while (!exact && FindNextFileW(search, &find));
+    FindClose(search);
+    if (!exact) return kErrOtherCaseInTheWay;
+    path.resize(slash);
+  }
+  return 0;
+}
+
 }  // namespace
 
 TWinHandle& TWinHandle::operator=(TWinHandle&& other) noexcept {
@@ -206,7 +236,7 @@ int DeleteWinFile(const std::string& hostPath, const TFileIdentity& expect) {
 }
 
 int MoveWinFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
-                bool replaceFile) {
+                bool replaceFile, size_t exactNames) {
   const auto source = ApiPath(from), target = ApiPath(to);
   if (!source || !target) return ENOENT;
   {
@@ -216,6 +246,15 @@ int MoveWinFile(const std::string& from, const std::string& to, const TFileIdent
     const auto record = RecordOfHandle(handle.Get());
     if (!record) return LastErrno();
     if (int check = CheckFoundFile(*record, expect)) return check;
+    // Only the entry of exactly that name gives way; with none there, nothing may (an entry
+    // that comes meanwhile stays, and the move fails).
+    if (replaceFile) {
+      const int reach = CheckReplaceTarget(*target, std::max<size_t>(exactNames, 1));
+      if (reach == ENOENT)
+        replaceFile = false;
+      else if (reach != 0)
+        return reach;
+    }
     // The rename acts on the entry that was checked.
     const size_t nameBytes = target->size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);

@@ -47,9 +47,12 @@ int CheckFoundFile(const TFindData& record, const TFileIdentity& expect);
 // Deletes a file; a read-only file is refused (EACCES), as the system refuses it.
 int DeleteWinFile(const std::string& hostPath, const TFileIdentity& expect);
 // Renames a file; never over an existing entry unless `replaceFile` (then over a file only,
-// in one step). Across volumes the system copies and deletes.
+// in one step). Across volumes the system copies and deletes. The entry replaced must be
+// named by the last `exactNames` components of `to` (at least its own name) byte for byte,
+// else kErrOtherCaseInTheWay: where a folder ignores case, "a.tmp" reaches A.TMP as well,
+// another file, which the replace would destroy.
 int MoveWinFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
-                bool replaceFile);
+                bool replaceFile, size_t exactNames = 1);
 // Creates the folder and its missing parents.
 int ForceWinDirectories(const std::string& hostPath);
 // The whole record of one entry, short name included; nullopt when it is missing. Names

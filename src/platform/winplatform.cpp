@@ -211,8 +211,12 @@ class TWinPlatform : public IPlatform {
   int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
                bool replaceFile) override {
     const auto source = EntryHost(from), target = EntryHost(to);
-    if (!source || !target) return ENOENT;
-    return MoveWinFile(*source, *target, expect, replaceFile);
+    const auto plainTarget = NormalizeDrivePath(to);
+    if (!source || !target || !plainTarget) return ENOENT;
+    // Each name below the drive's root must be the replaced entry's own: a folder of another
+    // case may hold another file of the same name.
+    const size_t names = size_t(std::count(plainTarget->begin(), plainTarget->end(), '\\'));
+    return MoveWinFile(*source, *target, expect, replaceFile, names);
   }
   int SetFileAttributes(const std::string& path, uint32_t attributes) override {
     const auto host = EntryHost(path);

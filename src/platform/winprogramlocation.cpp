@@ -66,6 +66,18 @@ std::optional<uint64_t> HostFileSize(const std::string& path) {
   return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+bool HostIsDeviceOrPipe(const std::string& path) {
+  // Device names such as NUL and CON; a path of the file system is a file or a folder.
+  const auto api = ApiPath(path);
+  if (!api) return false;
+  const HANDLE h = CreateFileW(api->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(h);
+  CloseHandle(h);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
 int CreateHostFolder(const std::string& folder) {
   if (folder.empty()) return ENOENT;
   return ForceWinDirectories(folder);

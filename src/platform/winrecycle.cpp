@@ -82,6 +82,20 @@ class TVolumeBins {
   std::map<std::wstring, TVolume> Volumes_;
 };
 
+// False when a component of the path ends in a period or a space. The shell takes plain
+// paths only, and its path parsing cuts such an ending off: "report.txt." would reach
+// report.txt, "sub.\x.tmp" sub\x.tmp, another file than the one that was checked.
+bool ShellKeepsEveryName(const std::wstring& shellPath) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = shellPath.find(L'\\', start);
+    const size_t last = (end == std::wstring::npos ? shellPath.size() : end);
+    if (last > start && (shellPath[last - 1] == L'.' || shellPath[last - 1] == L' ')) return false;
+    if (end == std::wstring::npos) return true;
+    start = end + 1;
+  }
+}
+
 // Checks one item; the path as the shell takes it (no long-path prefix) in `shellPath`.
 int CheckItem(const TTrashItem& item, TVolumeBins& volumes, std::wstring& shellPath) {
   int error = 0;
@@ -93,8 +107,10 @@ int CheckItem(const TTrashItem& item, TVolumeBins& volumes, std::wstring& shellP
   if (int check = CheckFoundFile(*record, item.Identity)) return check;
   const auto path = ApiPath(item.Path);
   if (!path) return ENOENT;
+  const std::wstring plain = path->rfind(L"\\\\?\\", 0) == 0 ? path->substr(4) : *path;
+  if (!ShellKeepsEveryName(plain)) return kErrNameEndsInDotOrSpace;
   if (int refusal = volumes.Refusal(*path, record->Size())) return refusal;
-  shellPath = path->rfind(L"\\\\?\\", 0) == 0 ? path->substr(4) : *path;
+  shellPath = plain;
   return 0;
 }
 

@@ -38,8 +38,9 @@ int VolumeBinRefusal(const TVolumeBinSettings& settings, uint64_t size);
 
 // Moves the files (host paths, with the identity the search found) to the Recycle Bin in one
 // call of the shell, each checked first (a file, still the one found, not held open by a
-// program, on a drive with a Recycle Bin, else kErrNoRecycleBin, that the volume's Recycle
-// Bin keeps, else what VolumeBinRefusal says); one result per item: 0 moved, ENOENT gone
+// program, named so that the shell reads the path as written, else kErrNameEndsInDotOrSpace,
+// on a drive with a Recycle Bin, else kErrNoRecycleBin, that the volume's Recycle Bin keeps,
+// else what VolumeBinRefusal says); one result per item: 0 moved, ENOENT gone
 // before, else why it stayed. When the shell refuses the batch, each file is tried on its
 // own, so one file cannot keep the others.
 std::vector<int> RecycleWinFiles(const std::vector<TTrashItem>& items);

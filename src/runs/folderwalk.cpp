@@ -13,6 +13,7 @@
 
 #include "junktypes/drives.h"
 #include "platform/winwildcard.h"
+#include "selection/packageprotection.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
 #include "util/textutil.h"
@@ -319,7 +320,8 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                        return Platform.CreateScratchFile(ScratchFolder, error);
                                      },
              MemoryBound),
-      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)) {
+      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)),
+      Packages_(std::make_shared<TPackageProtection>(Platform)) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
     for (const std::string& spec : type->DeleteSpecs)
@@ -593,6 +595,8 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
       outcome = TMatchOutcome::Restricted;
     else if (!scan.Protections->Empty() &&
              scan.Protections->IsProtected(Path, name, entry.AlternateName))
+      outcome = TMatchOutcome::Protected;
+    else if (Packages_->Covers(Listing.FolderIdentity(), name))
       outcome = TMatchOutcome::Protected;
     if (Count == 0) {
       Record.clear();

@@ -22,6 +22,7 @@
 namespace tidro {
 
 class TDrives;
+class TPackageProtection;
 class TProtectionMatcher;
 class TRestrictionChecker;
 
@@ -69,8 +70,9 @@ class IWalkSink {
   virtual bool Match(const TWalkMatch& Match) = 0;
 };
 
-// The findings a walk keeps in memory before it puts them in its scratch file.
-inline constexpr size_t kWalkMemoryBound = 8 << 20;
+// The findings a walk keeps in memory before it puts them in its scratch file: small beside
+// the table of listed files that a test run over millions of files needs.
+inline constexpr size_t kWalkMemoryBound = 4 << 20;
 
 class TFolderWalk {
  public:
@@ -99,6 +101,8 @@ class TFolderWalk {
   // Replays type `Index`'s findings; false when the sink ended it. Throws
   // TScratchReadError when the scratch file does not give them back.
   bool Replay(size_t Index, IWalkSink& Sink) const;
+  // The package files the walk spares, read once for the run that shares the walk.
+  const std::shared_ptr<const TPackageProtection>& Packages() const { return Packages_; }
 
  private:
   struct TUnit;
@@ -132,6 +136,7 @@ class TFolderWalk {
   // The folder entries by path, in list order.
   std::map<std::string, std::vector<size_t>> UnitsByPath_;
   TWalkExclusions Exclusions_;
+  std::shared_ptr<const TPackageProtection> Packages_;
   std::function<bool()> PollStop_;
   std::atomic<int64_t>* Progress_ = nullptr;
   std::atomic<bool> Stop_{false};

@@ -10,6 +10,7 @@
 #include "junktypes/drives.h"
 #include "platform/platform.h"
 #include "runs/folderwalk.h"
+#include "selection/packageprotection.h"
 #include "selection/pmatchu.h"
 #include "selection/restrictions.h"
 #include "util/dispatcher.h"
@@ -110,6 +111,8 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
+    Packages_ = RunWalk_ && RunWalk_->Walk ? RunWalk_->Walk->Packages()
+                                           : std::make_shared<TPackageProtection>(Env_.Platform);
     // A type of a run that the run's walk does not serve (its folders may hold what the
     // removals before it put there) finds its files as it removes them, as does every type
     // of a run that walks one type at a time.
@@ -152,6 +155,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
     TMatchOutcome outcome = Found.Outcome;
     int64_t size = Found.Size;
     TFileIdentity id = Found.Identity;
+    uint64_t writeTime = Found.LastWriteTime;
     if (Run_) {
       // The type judges the file as it is at the moment it is handed on, not as the walk at
       // the start of the run saw it: a file that is gone is not found, one that grew, was
@@ -168,11 +172,14 @@ class TJunkDelThread::TReplay : public IWalkSink {
       if (touched || changed) {
         size = int64_t(now->Size());
         id = now->Identity;
+        writeTime = now->LastWriteTime;
         if (!o.Restrictions_->Passes(*now))
           outcome = TMatchOutcome::Restricted;
         else if (!o.Protections_->Empty() &&
                  o.Protections_->IsProtected(std::string(Found.Folder), std::string(Found.Name),
                                              now->AlternateName))
+          outcome = TMatchOutcome::Protected;
+        else if (o.Packages_->Covers(std::string(Found.Folder), Found.Name))
           outcome = TMatchOutcome::Protected;
         else
           outcome = TMatchOutcome::Passed;
@@ -192,6 +199,11 @@ class TJunkDelThread::TReplay : public IWalkSink {
     if (o.FileProc_) {
       o.CurrentPath = Path_;
       if (Run_ && Run_->Removes && id.Known()) Run_->Touched.insert({id.Device, id.Inode});
+      // The removal takes the file only as its type judged it.
+      if (Run_ && id.Known()) {
+        id.Size = size;
+        id.WriteTime = writeTime;
+      }
       o.FileProc_(o.CurrentPath, o.CurrentSize, id);
     }
     return !o.Stopped;
@@ -217,6 +229,7 @@ void TJunkDelThread::SearchByWalk() {
                                         Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
     walk = own.get();
     index = 0;
+    Packages_ = own->Packages();
   }
   if (!walk->Done() &&
       !walk->Run([this] { return PollStop(); }, Env_.FolderProgress, Env_.WalkThreads)) {
@@ -274,7 +287,8 @@ void TJunkDelThread::ScanFolder(const std::string& Path, IFolderListing& Listing
         ++FilesRestricted;
         continue;
       }
-      if (!Protections_->Empty() && Protections_->IsProtected(Env_.Platform, Path, name)) {
+      if ((!Protections_->Empty() && Protections_->IsProtected(Env_.Platform, Path, name)) ||
+          Packages_->Covers(Listing.FolderIdentity(), name)) {
         ++FilesProtected;
         continue;
       }

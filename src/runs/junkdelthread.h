@@ -18,6 +18,7 @@ class IDispatcher;
 class IFolderListing;
 class TWalkExclusions;
 struct TRunWalk;
+class TPackageProtection;
 class TProtectionMatcher;
 class TRestrictionChecker;
 class TDrives;
@@ -58,7 +59,7 @@ struct TSearchEnv {
   // scratch file in this host folder (the per-user folder; the run controller sets it when
   // it is ""). "" when nothing sets it: all stays in memory.
   std::string ScratchFolder{};
-  size_t WalkMemoryBound = 8 << 20;
+  size_t WalkMemoryBound = 4 << 20;  // as kWalkMemoryBound
 };
 
 // A host folder named as the search walk names folders: its drive path without a final
@@ -120,6 +121,8 @@ class TJunkDelThread {
   std::string OwnFolder_;
   std::unique_ptr<TRestrictionChecker> Restrictions_;
   std::unique_ptr<TProtectionMatcher> Protections_;
+  // The package files spared, shared with the run's walk when there is one.
+  std::shared_ptr<const TPackageProtection> Packages_;
   std::shared_ptr<TRunWalk> RunWalk_;
   std::function<void()> SearchEnded_;
   std::unique_ptr<TWalkExclusions> Exclusions_;

@@ -64,14 +64,27 @@ std::string DuplicateTypeQuestion(const std::string& Caption) {
          Caption + "\". Continue?";
 }
 
-std::string CloseWithoutListQuestion(const std::string& Error, bool RecoveryKept) {
+std::string CloseWithoutListQuestion(const std::string& Error, TCloseRecovery Recovery) {
+  const char* kept = "";
+  switch (Recovery) {
+    case TCloseRecovery::Current:
+      kept =
+          "Yes closes Tidro; your changes stay in the recovery copy, which is offered at the "
+          "next start.";
+      break;
+    case TCloseRecovery::None:
+      kept = "Yes closes Tidro; changes made since the list was last saved are lost.";
+      break;
+    case TCloseRecovery::Older:
+      kept =
+          "Yes closes Tidro; changes made since the list was last saved are lost, and the "
+          "recovery copy offered at the next start holds an older list.";
+      break;
+  }
   return Error +
          "\r\n\r\nThe list of junk file types could not be saved. Close Tidro without saving "
          "it?\r\n\r\n" +
-         (RecoveryKept ? "Yes closes Tidro; your changes stay in the recovery copy, which is "
-                         "offered at the next start."
-                       : "Yes closes Tidro; changes made since the list was last saved are lost.") +
-         "\r\nNo keeps Tidro open.";
+         kept + "\r\nNo keeps Tidro open.";
 }
 
 std::string AboutVersionLine(const std::string& Title, const std::string& VersionText,

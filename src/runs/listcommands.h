@@ -56,10 +56,16 @@ TCommandStates CommandStates(const TListState& State);
 // The duplicate question of Add and Defaults, naming the existing row.
 std::string DuplicateTypeQuestion(const std::string& Caption);
 
+// What the recovery copy holds when the list cannot be written at close.
+enum class TCloseRecovery {
+  Current,  // the list as the window shows it, moves and check marks included
+  None,     // no recovery copy: the changes since the list was last saved are lost
+  Older,    // a copy could not be written and an older one could not be removed
+};
+
 // The question when the list cannot be written at close: the error (its file and reason),
-// then whether to close without it; RecoveryKept says whether a recovery copy holds the
-// changes.
-std::string CloseWithoutListQuestion(const std::string& Error, bool RecoveryKept);
+// then whether to close without it and exactly what is kept.
+std::string CloseWithoutListQuestion(const std::string& Error, TCloseRecovery Recovery);
 
 inline constexpr const char* kBinRefusalSentence =
     "This junk file type sends files to the Recycle Bin. You cannot enable it at this time.";

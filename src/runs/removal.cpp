@@ -8,14 +8,6 @@
 
 namespace tidro {
 
-bool TSeenPathLess::operator()(const std::string& A, const std::string& B) const {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  const char a = A.empty() ? 0 : upper(A[0]);
-  const char b = B.empty() ? 0 : upper(B[0]);
-  if (a != b) return a < b;
-  return A.compare(A.empty() ? 0 : 1, std::string::npos, B, B.empty() ? 0 : 1) < 0;
-}
-
 std::string HoldingFolderTarget(const std::string& Path) {
   if (Path.size() < 2) return Path;
   return Path.substr(0, 2) + "\\" + kHoldingFolderName + Path.substr(2);
@@ -102,8 +94,7 @@ void TRemoval::TestFileProc(const std::string& Path, int64_t Size, const TFileId
     FlushTestLines();
     return;
   }
-  const bool dupe = SeenFiles.count(Path) > 0;
-  if (!dupe) SeenFiles.insert(Path);
+  const bool dupe = !SeenFiles.Insert(Path);
   TestLines_.push_back({Path, Size, dupe, CurrentMethod == 0});
   TestBytes_ += TestLineText(TestLines_.back());
   TestBytes_ += "\r\n";
@@ -144,7 +135,7 @@ void TRemoval::FlushTestLines() {
   } catch (const std::exception&) {
     // The file whose line failed counts as seen, those after it were never looked at.
     for (size_t k = i + 1; k < lines.size(); ++k)
-      if (!lines[k].Dupe) SeenFiles.erase(lines[k].Path);
+      if (!lines[k].Dupe) SeenFiles.Erase(lines[k].Path);
     throw;
   }
 }
@@ -228,9 +219,10 @@ void TRemoval::FlushRecycleBuffer() {
     --FilesRecoverable;
     --TypeFileCount;
     BytesRemoved -= found[i].Size;
-    // Gone before its turn: nothing was done to it. A trash that failed never reports
-    // ENOENT (its own codes carry the reason), so every file it leaves is logged below.
-    if (results[i] == ENOENT) continue;
+    // Gone before its turn, or written to since its type judged it: nothing was done to it,
+    // as to a file its type did not take. A trash that failed never reports ENOENT (its own
+    // codes carry the reason), so every file it leaves is logged below.
+    if (results[i] == ENOENT || results[i] == kErrFileRewritten) continue;
     const std::string reason = IsTrashFault(results[i])
                                    ? "The trash could not take the file: " +
                                          Platform_.SysErrorMessage(results[i] - kErrTrashFault)
@@ -303,6 +295,11 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
     Removed(Path, Size, true);
     return;
   }
+  // Written to since its type judged it: left as a file its type did not take.
+  if (error == kErrFileRewritten) {
+    RemoveEmptyHeldFolders(Platform_, target.substr(0, slash));
+    return;
+  }
   // The folders made for a file that did not come are not left behind, unless the file went
   // away: then another run most likely took it and is filling those very folders (should its
   // move fail, it takes them away itself). A run that fills a folder taken away meanwhile
@@ -315,7 +312,7 @@ void TRemoval::DeletePermanently(const std::string& Path, int64_t Size, const TF
   const int error = Platform_.DeleteFile(Path, Id);
   if (error == 0)
     Removed(Path, Size, false);
-  else
+  else if (error != kErrFileRewritten)  // written to since judged: left, as not taken
     Failed(Path, error, Size);
 }
 

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "runs/recyclebin.h"
+#include "runs/seenfiles.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -34,13 +34,6 @@ bool InHoldingFolder(const std::string& Path);
 // Removes Folder and the folders above it while they are empty, up to but not including
 // the holding folder itself: its folders only mirror the places of files held there.
 void RemoveEmptyHeldFolders(IPlatform& Platform, std::string Folder);
-
-// The files a test run has listed. Names are compared exactly, as the file system does (A.tmp
-// and a.tmp are two files); only the drive letter has no case.
-struct TSeenPathLess {
-  bool operator()(const std::string& A, const std::string& B) const;
-};
-using TSeenFiles = std::set<std::string, TSeenPathLess>;
 
 // What became of one file of a run, as its log line says: handed to its method, listed by a
 // test run, listed before in this test run (a duplicate), or not removed (Reason says why).

@@ -23,6 +23,12 @@ TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck
   // What a walk found beyond its bound waits in the per-user folder, beside the run lock.
   if (Env_.ScratchFolder.empty())
     Env_.ScratchFolder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+  // So do the paths a test run has listed.
+  Removal.SeenFiles.SetMakeScratch([this]() -> std::unique_ptr<IScratchFile> {
+    int error = 0;
+    return Env_.ScratchFolder.empty() ? nullptr
+                                      : Env_.Platform.CreateScratchFile(Env_.ScratchFolder, error);
+  });
   // CurrentTypeIndex changes only between the searches of two types, on the main thread.
   Removal.FileRecorded = [this](const TFileRecord& Record) {
     if (FileRecorded) FileRecorded(CurrentTypeIndex, Record);
@@ -103,7 +109,10 @@ void TRunController::StartRun() {
   // Files a killed run of this user left under a private name get their names back before
   // anything is searched.
   try {
-    Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_));
+    // What the replay left alone is named, for the user to look at.
+    for (const TLeftJournal& left :
+         Env_.Platform.RecoverClaims(ClaimJournalFolder(Files_)).LeftAlone)
+      Host_.Dialogs().ShowException(LeftJournalText(left));
   } catch (const TUnsafeFileError& e) {
     RefuseUnsafeFile(e);
     RunLock_.reset();
@@ -189,7 +198,7 @@ void TRunController::StartLockedRun() {
   if (TestMode) {
     for (auto& drive : BinCheck_.DriveBinInfo)
       drive.TestBytes = 0;
-    Removal.SeenFiles.clear();
+    Removal.SeenFiles.Clear();
   }
 
   // The log first: when it cannot be opened nothing else has changed yet.

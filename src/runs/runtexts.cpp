@@ -41,6 +41,11 @@ const char* Plural(int32_t Count, const char* One, const char* Other) {
 
 }  // namespace
 
+std::string LeftJournalText(const TLeftJournal& Journal) {
+  return "The claim journal \"" + EscapeName(Journal.Path) + "\" was left alone: " + Journal.Why +
+         ".";
+}
+
 std::string LogRule(char C) {
   return std::string(60, C);
 }
@@ -117,9 +122,10 @@ std::string FormatClock12(const TCivilTime& Time) {
 }
 
 std::string RunHeaderLine(bool TestMode, const TCivilTime& Start, const TLocaleInfo& Locale) {
+  // The log's sentences are English: the date keeps the user's long form (its order, its
+  // separators) but speaks English, as the 12-hour clock beside it does.
   return std::string(TestMode ? "Tidro TEST Log - " : "Tidro Log - ") +
-         FormatLongDate(Start, Locale.LongDateFormat, Locale.DateNames) + "  " +
-         FormatClock12(Start);
+         FormatLongDate(Start, Locale.LongDateFormat, TDateNames{}) + "  " + FormatClock12(Start);
 }
 
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,

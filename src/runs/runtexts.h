@@ -24,6 +24,10 @@ inline constexpr const char* kRunLockedText =
     "Another clean-up or test run is in progress. Only one runs at a time; try again when it "
     "has finished.";
 
+// "The claim journal "PATH" was left alone: WHY.": a file named like the journal of a run
+// that was killed, which the replay did not read.
+std::string LeftJournalText(const TLeftJournal& Journal);
+
 // A rule of 60 copies of C.
 std::string LogRule(char C);
 // A date in the Windows picture language: d, dd, ddd, dddd, M, MM, MMM, MMMM, y, yy, yyyy
@@ -35,7 +39,8 @@ std::string FormatLongDate(const TCivilTime& Time, const std::string& Picture,
 std::string FormatClock12(const TCivilTime& Time);
 
 // Second line of the run header: "Tidro Log - " or "Tidro TEST Log - ", the long date, two
-// spaces and the 12-hour time; the date in the locale's long form and language.
+// spaces and the 12-hour time; the date in the locale's long form with English day and month
+// names, as every sentence of the log is English.
 std::string RunHeaderLine(bool TestMode, const TCivilTime& Start, const TLocaleInfo& Locale);
 // The three header lines of a run.
 std::vector<std::string> RunHeaderLines(bool TestMode, const TCivilTime& Start,

@@ -1,5 +1,7 @@
 #include "util/placement.h"
 
+#include <algorithm>
+
 #include "util/programfiles.h"
 
 namespace tidro {
@@ -43,6 +45,29 @@ TPoint CentredPosition(const TRect& workArea, int windowWidth, int windowHeight)
   // C++ integer division truncates toward zero, as the placement rules want.
   return {workArea.Left + (workArea.Width() - windowWidth) / 2,
           workArea.Top + (workArea.Height() - windowHeight) / 2};
+}
+
+TRect FitFrameInWorkArea(const TRect& client, const TFrameMargins& frame, const TRect& workArea,
+                         bool sizable) {
+  TRect r = client;
+  if (sizable) {
+    const int roomX = workArea.Width() - frame.Left - frame.Right;
+    const int roomY = workArea.Height() - frame.Top - frame.Bottom;
+    if (r.Width() > roomX) r.Right = r.Left + std::max(roomX, 1);
+    if (r.Height() > roomY) r.Bottom = r.Top + std::max(roomY, 1);
+  }
+  // One axis at a time: the far edge first, then the near edge, which wins.
+  const auto shift = [](int& nearEdge, int& farEdge, int nearMargin, int farMargin, int workNear,
+                        int workFar) {
+    int by = 0;
+    if (farEdge + farMargin > workFar) by = workFar - (farEdge + farMargin);
+    if (nearEdge - nearMargin + by < workNear) by = workNear - (nearEdge - nearMargin);
+    nearEdge += by;
+    farEdge += by;
+  };
+  shift(r.Left, r.Right, frame.Left, frame.Right, workArea.Left, workArea.Right);
+  shift(r.Top, r.Bottom, frame.Top, frame.Bottom, workArea.Top, workArea.Bottom);
+  return r;
 }
 
 TWindowPlacement LoadPlacement(const TIniFile& ini, const std::string& objectName,

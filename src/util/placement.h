@@ -49,6 +49,21 @@ bool HasStoredPlacement(const TIniFile& ini, const std::string& objectName);
 // would reach below the work area.
 TPoint BesidePosition(const TRect& workArea, const TRect& owner, int windowWidth, int windowHeight);
 
+// The frame the window system draws around a window's client area (title bar on top).
+struct TFrameMargins {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+};
+
+// The client rectangle moved so that the window with its frame lies inside the work area:
+// pulled back from the right and bottom edges first, then from the left and top edges, so
+// that a window larger than the work area keeps its title bar on the screen. A sizable
+// window larger than the work area is made smaller to fit (never below one pixel).
+TRect FitFrameInWorkArea(const TRect& client, const TFrameMargins& frame, const TRect& workArea,
+                         bool sizable);
+
 // The placement to apply to a window from its section "<objectName> Settings".
 // `currentPlacement` is the window's placement record; its restored rectangle is taken as
 // moved to the centre of `workArea` (so it may be read before or after that move). A fixed

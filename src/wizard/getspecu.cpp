@@ -49,8 +49,13 @@ std::string TSpecForm::Spec() const {
 }
 
 void TSpecForm::SetSpec(const std::string& Value) {
-  ebSpec->setText(Q(Value));
-  ebSpecChange();  // also when the text did not change
+  if (ebSpec->text() != Q(Value)) {
+    ebSpec->setText(Q(Value));  // runs the check
+    return;
+  }
+  // The same text (an empty box for a new entry): the status line stays as it is, empty at
+  // first; OK follows the OK rule.
+  btnOK->setEnabled(CheckSpec(S(ebSpec->text())).OkEnabled);
 }
 
 bool TSpecForm::eventFilter(QObject* Watched, QEvent* Event) {

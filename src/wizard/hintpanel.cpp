@@ -30,6 +30,7 @@ QString THintPanel::HintAt(const QPoint& Pos, bool* OverEnabled) const {
 }
 
 bool THintPanel::event(QEvent* Event) {
+  if (Event->type() == QEvent::Leave) HasPointer_ = false;
   // A child is polished before it is first shown, with the controls it is made of.
   if (Event->type() == QEvent::ChildPolished) {
     if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(Event)->child())) {
@@ -46,6 +47,7 @@ bool THintPanel::event(QEvent* Event) {
 }
 
 bool THintPanel::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::EnabledChange) Refresh();
   if (Event->type() == QEvent::MouseMove) {
     auto* part = static_cast<QWidget*>(Watched);
     PointerAt(part->mapTo(this, static_cast<QMouseEvent*>(Event)->position().toPoint()));
@@ -59,6 +61,8 @@ void THintPanel::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void THintPanel::PointerAt(const QPoint& Pos) {
+  LastPos_ = Pos;
+  HasPointer_ = true;
   bool overEnabled = false;
   const QString hint = HintAt(Pos, &overEnabled);
   // Over an enabled child its own hint is shown; elsewhere the panel's hint replaces the
@@ -67,6 +71,23 @@ void THintPanel::PointerAt(const QPoint& Pos) {
     QStatusTipEvent tip(hint);
     QCoreApplication::sendEvent(this, &tip);
   }
+}
+
+void THintPanel::Refresh() {
+  if (!HasPointer_ || !isVisible()) return;
+  bool overEnabled = false;
+  QString hint = HintAt(LastPos_, &overEnabled);
+  if (overEnabled) {
+    // The control under the pointer has just become enabled: its own hint, as on entering it.
+    for (QObject* object : children()) {
+      auto* child = qobject_cast<QWidget*>(object);
+      if (child && !qobject_cast<QLabel*>(child) && !child->isHidden() &&
+          child->geometry().contains(LastPos_))
+        hint = child->statusTip();
+    }
+  }
+  QStatusTipEvent tip(hint);
+  QCoreApplication::sendEvent(this, &tip);
 }
 
 }  // namespace tidro

@@ -4,6 +4,7 @@
 // control in it, which it makes track the mouse, and looks up the child under the pointer.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 namespace tidro {
@@ -25,6 +26,11 @@ class THintPanel : public QWidget {
  private:
   // The pointer is at Pos (panel coordinates).
   void PointerAt(const QPoint& Pos);
+  // A child under a resting pointer was enabled or disabled: the hint shown follows.
+  void Refresh();
+
+  QPoint LastPos_;
+  bool HasPointer_ = false;
 };
 
 }  // namespace tidro

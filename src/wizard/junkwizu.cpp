@@ -1,5 +1,6 @@
 #include "wizard/junkwizu.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -1054,6 +1055,11 @@ void TTypeWiz::CountEnded() {
   aBack->setEnabled(true);
   btnCancel->setEnabled(true);
   btnStop->setEnabled(false);
+  // Disabling Next and Stop moved the focus on to whatever button came next (View file list,
+  // Help); Enter is to press Finish, the page's default button, as it does before any
+  // button took the focus.
+  QWidget* focus = focusWidget();
+  if (!focus || qobject_cast<QAbstractButton*>(focus)) btnFinish->setFocus(Qt::OtherFocusReason);
 }
 
 void TTypeWiz::btnStopClick() {

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "junktypes/listfile.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 
@@ -135,6 +137,118 @@ TEST_F(CliDocs, TheManPageAndTheCompletionCoverEveryCommandAndOption) {
   EXPECT_EQ(Complete({"method", "3", ""}), (std::set<std::string>{"recycle", "hold", "delete"}));
   EXPECT_EQ(Complete({"add", "--method", "d"}), (std::set<std::string>{"delete"}));
   EXPECT_EQ(Complete({"import", ""}), (std::set<std::string>{"FILES"}));
+  // After "--option=" the value is completed, not the option again.
+  EXPECT_EQ(Complete({"add", "--method=d"}), (std::set<std::string>{"delete"}));
+  EXPECT_EQ(Complete({"edit", "1", "--folder="}), (std::set<std::string>{"FILES"}));
+  EXPECT_EQ(Complete({"--list="}), (std::set<std::string>{"FILES"}));
+}
+
+TEST_F(CliDocs, EveryHelpFitsEightyColumns) {
+  std::vector<std::vector<std::string>> runs = {{"--help"}};
+  for (const auto& command : Section(Cli.Run({"--help"}).Out, "Commands:"))
+    runs.push_back({command, "--help"});
+  for (const auto& args : runs) {
+    const auto r = Cli.Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << args[0];
+    std::istringstream in(r.Out);
+    std::string line;
+    while (std::getline(in, line))
+      EXPECT_LT(line.size(), 80u) << args[0] << ": " << line;
+  }
+  // Where an installed program keeps its list.
+  EXPECT_NE(Cli.Run({"--help"}).Out.find("$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro"),
+            std::string::npos);
+}
+
+// The README and the man page name the built-in types of Linux, their number, and which
+// of them take only old files, as the program has them.
+TEST_F(CliDocs, TheDocumentsNameTheBuiltInTypesAndTheirAges) {
+  // The temporary folder and the thumbnail cache on the sandbox drive, as / is on a machine.
+  Box.MakeDir("c/tmp");
+  Box.MakeDir("c/cache/thumbnails");
+  Cli.Options.Env.push_back({"TMPDIR", Box.Path("c/tmp")});
+  Cli.Options.Env.push_back({"XDG_CACHE_HOME", Box.Path("c/cache")});
+  const auto defaults = Cli.Run({"defaults"});
+  ASSERT_EQ(defaults.ExitCode, 0) << defaults.Err;
+  std::vector<std::string> names;
+  std::istringstream in(defaults.Out);
+  for (std::string line; std::getline(in, line);)
+    names.push_back(line.substr(line.rfind('\t') + 1));
+  const std::string readme = SourceFile("README.md"), man = SourceFile("data/tidro.1");
+  const std::string count = std::to_string(names.size());
+  EXPECT_NE(readme.find("are these " + count + ":"), std::string::npos) << count;
+  EXPECT_NE(man.find("On Linux there are " + count + " built-in"), std::string::npos) << count;
+  std::map<std::string, std::string> ages;  // name -> "1 week"
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    // Names may break across lines in the documents.
+    auto flat = [](std::string text) {
+      for (char& c : text)
+        if (c == '\n') c = ' ';
+      for (size_t at; (at = text.find("  ")) != std::string::npos;)
+        text.erase(at, 1);
+      return text;
+    };
+    EXPECT_NE(flat(readme).find(names[i]), std::string::npos) << "not in the README";
+    EXPECT_NE(flat(man).find(names[i]), std::string::npos) << "not in tidro.1";
+    ASSERT_EQ(Cli.Run({"--list=d.dat", "add-default", std::to_string(i + 1)}).ExitCode, 0);
+    const std::string described = Cli.Run({"--list=d.dat", "describe", std::to_string(i + 1)}).Out;
+    const std::string older = "File must be older than ";
+    if (const size_t at = described.find(older); at != std::string::npos) {
+      const size_t begin = at + older.size();
+      ages[names[i]] = described.substr(begin, described.find(" old", begin) - begin);
+    }
+  }
+  EXPECT_EQ(ages.size(), 3u);
+  for (const auto& [name, age] : ages) {
+    // The README's entry for the type: "- Name (...): older than AGE. Why ...".
+    const size_t entry = readme.find("- " + name);
+    ASSERT_NE(entry, std::string::npos) << name;
+    const std::string text = readme.substr(entry, readme.find("\n- ", entry + 1) - entry);
+    EXPECT_NE(text.find("older than " + age), std::string::npos) << name << ": " << age;
+  }
+}
+
+// What the documents say of the logs, the popup menu and Esc.
+TEST_F(CliDocs, TheDocumentsSayWhatTheLogsAndKeysDo) {
+  const std::string readme = SourceFile("README.md"), man = SourceFile("data/tidro.1");
+  for (const std::string* text : {&readme, &man}) {
+    EXPECT_EQ(text->find("log of the last clean-up"), std::string::npos);
+    EXPECT_NE(text->find("Defaults"), std::string::npos);
+    EXPECT_NE(text->find("Esc"), std::string::npos);
+  }
+  EXPECT_NE(readme.find("`tidro.LOG.TXT` collects every clean-up and every restore"),
+            std::string::npos);
+  EXPECT_EQ(SourceFile("data/tidro-cli.1").find("log of the last clean-up"), std::string::npos);
+  // The clean-up log keeps what was there; the test log starts again.
+  Box.WriteFile("c/t/a.zzz", "1");
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Temp", true, 2, "C:\\t", "*.zzz", "", 0));
+  Box.WriteFile("one.dat", WriteJunkList(rows));
+  Box.WriteFile("bin/tidro.LOG.TXT", "earlier clean-up\r\n");
+  Box.WriteFile("bin/tidro.TEST.TXT", "earlier test\r\n");
+  ASSERT_EQ(Cli.Run({"--list=one.dat", "test"}).ExitCode, 0);
+  ASSERT_EQ(Cli.Run({"--list=one.dat", "clean"}).ExitCode, 0);
+  EXPECT_EQ(Box.ReadFile("bin/tidro.LOG.TXT").rfind("earlier clean-up\r\n", 0), 0u);
+  EXPECT_EQ(Box.ReadFile("bin/tidro.TEST.TXT").find("earlier test"), std::string::npos);
+}
+
+TEST_F(CliDocs, VersionGivesTheCopyrightAndTheLicence) {
+  const auto r = Cli.Run({"--version"});
+  EXPECT_EQ(r.ExitCode, 0);
+  std::vector<std::string> ordered;
+  std::istringstream in(r.Out);
+  for (std::string line; std::getline(in, line);)
+    ordered.push_back(line);
+  ASSERT_EQ(ordered.size(), 5u) << r.Out;
+  EXPECT_EQ(ordered[0].rfind("tidro-cli ", 0), 0u);
+  EXPECT_EQ(ordered[1].rfind("Copyright ", 0), 0u);
+  EXPECT_EQ(ordered[2],
+            "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.");
+  // The licence the program says it has is the one it ships with.
+  EXPECT_NE(
+      SourceFile("LICENSE").find("GNU GENERAL PUBLIC LICENSE\n                       Version 3"),
+      std::string::npos);
 }
 
 }  // namespace

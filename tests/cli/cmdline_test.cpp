@@ -59,11 +59,11 @@ TEST_F(CliCommandLine, OptionsFollowTheGnuConventions) {
   EXPECT_EQ(Cli.Run({"-V"}).Out, Cli.Run({"--version"}).Out);
   r = Cli.Run({"clean", "--help"});
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(
-      r.Out.rfind("Usage: tidro-cli [--list=FILE] [--yes] clean [--json] [--defaults] [--wait] "
-                  "[--ignoresubst]\n\nClean up the files of the enabled types",
-                  0),
-      0u)
+  EXPECT_EQ(r.Out.rfind("Usage: tidro-cli [--list=FILE] [--yes] clean [--json] [--type=N]...\n"
+                        "       [--defaults] [--wait] [--ignoresubst]\n\nClean up the files of the "
+                        "enabled types",
+                        0),
+            0u)
       << r.Out;
   EXPECT_NE(r.Out.find("  --wait"), std::string::npos);
   EXPECT_FALSE(Box.Exists("bin/tidro.LOG.TXT"));
@@ -206,6 +206,91 @@ TEST_F(CliCommandLine, AProgramFolderOfAnotherUserIsAnInstalledOne) {
   EXPECT_TRUE(Box.Exists("home/.local/share/tidro/tidro.TEST.TXT"));
   EXPECT_EQ(fs::directory_iterator(Box.Path("bin"))->path().filename(), "tidro-cli");
   EXPECT_EQ(std::distance(fs::directory_iterator(Box.Path("bin")), fs::directory_iterator()), 1);
+}
+
+std::string TwoTypeList() {
+  TJunkList rows;
+  rows.push_back(TJunkFileObj::CreateFromTexts("Zed", true, 2, "C:\\t", "*.zzz", "", 0));
+  rows.push_back(TJunkFileObj::CreateFromTexts("Why", false, 2, "C:\\t", "*.yyy", "", 0));
+  return WriteJunkList(rows);
+}
+
+TEST_F(CliCommandLine, ListsGoThroughTheStandardStreams) {
+  const std::string list = TwoTypeList();
+  Box.WriteFile("two.dat", list);
+  // "-" and /dev/stdout are standard output; nothing else is printed there.
+  for (const char* name : {"-", "/dev/stdout"}) {
+    const auto r = Cli.Run({"--list=two.dat", "export", name});
+    EXPECT_EQ(r.ExitCode, 0) << name << r.Err;
+    EXPECT_EQ(r.Out, list) << name;
+  }
+  // "-" reads standard input.
+  const auto in = Cli.Run({"--list=new.dat", "import", "-"}, list);
+  EXPECT_EQ(in.ExitCode, 0) << in.Err;
+  EXPECT_EQ(in.Out, "1\tx\t2\tZed\n2\t-\t2\tWhy\n");
+  // A device is no file a save could replace: refused with the reason, and the way out.
+  const auto dev = Cli.Run({"--list=two.dat", "export", "/dev/null"});
+  EXPECT_EQ(dev.ExitCode, 2);
+  EXPECT_EQ(dev.Err,
+            "tidro-cli: /dev/null: not a regular file (a terminal, pipe, device or open "
+            "descriptor); \"export -\" writes the list to standard output\n");
+  // A pipe given by name, as a shell's <(...) gives it.
+  const auto pipe = test::RunProgram(
+      "/bin/bash", {"-c", "\"$0\" --list=p.dat import <(cat two.dat)", Cli.Path()}, Cli.Options);
+  EXPECT_EQ(pipe.ExitCode, 2);
+  EXPECT_NE(pipe.Err.find(": not a regular file (a terminal, pipe or device); \"import -\" "
+                          "reads standard input\n"),
+            std::string::npos)
+      << pipe.Err;
+  EXPECT_FALSE(Box.Exists("p.dat"));
+}
+
+TEST_F(CliCommandLine, RestoreNamesTheCharacterASpecificationCannotHold) {
+  const struct {
+    const char* spec;
+    const char* character;
+  } cases[] = {{"a\"b.tmp", "\""}, {"a|b.tmp", "|"}, {"*.t<p", "<"}};
+  for (const auto& c : cases) {
+    const auto r = Cli.Run({"restore", c.spec});
+    EXPECT_EQ(r.ExitCode, 2) << c.spec;
+    EXPECT_EQ(r.Err, std::string("tidro-cli: restore: ") + c.spec +
+                         " is no file specification: a file name cannot hold " + c.character +
+                         " (none of \"/:<>\\|)\n");
+  }
+}
+
+TEST_F(CliCommandLine, TypeRunsTheNamedTypesOnlyAndLeavesTheList) {
+  Box.WriteFile("two.dat", TwoTypeList());
+  Box.WriteFile("c/t/a.zzz", "1");
+  Box.WriteFile("c/t/b.yyy", "1");
+  // The unchecked type runs; the checked one does not.
+  const auto test = Cli.Run({"--list=two.dat", "test", "--null", "--type=2"});
+  EXPECT_EQ(test.ExitCode, 0) << test.Err;
+  EXPECT_EQ(test.Out, Box.Path("c/t/b.yyy") + std::string(1, '\0'));
+  const auto clean = Cli.Run({"--list=two.dat", "clean", "--type=2"});
+  EXPECT_EQ(clean.ExitCode, 0) << clean.Err;
+  EXPECT_FALSE(Box.Exists("c/t/b.yyy"));
+  EXPECT_TRUE(Box.Exists("c/t/a.zzz"));
+  EXPECT_EQ(Box.ReadFile("two.dat"), TwoTypeList());
+  for (const char* bad : {"--type=3", "--type=0", "--type=x"}) {
+    const auto r = Cli.Run({"--list=two.dat", "clean", bad});
+    EXPECT_EQ(r.ExitCode, 2) << bad;
+    EXPECT_EQ(r.Err, std::string("tidro-cli: clean: no junk file type ") + (bad + 7) +
+                         " (the list has 2)\n");
+  }
+  EXPECT_TRUE(Box.Exists("c/t/a.zzz"));
+}
+
+TEST_F(CliCommandLine, CountShowsItsProgressOnATerminal) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "needs script(1) for a terminal";
+  Box.WriteFile("one.dat", OneTypeList());
+  const auto r = test::RunProgram(
+      "/usr/bin/script", {"-qec", "'" + Cli.Path() + "' --list=one.dat count 1", "/dev/null"},
+      Cli.Options);
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("\rNow counting Temp... "), std::string::npos) << r.Out;
+  // Without a terminal, no progress line.
+  EXPECT_EQ(Cli.Run({"--list=one.dat", "count", "1"}).Err, "");
 }
 
 }  // namespace

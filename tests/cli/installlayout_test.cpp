@@ -118,7 +118,12 @@ TEST(CliVersion, PrintsTheFileVersionOfItsVersionBlock) {
   cli.Options.Env.push_back({"TIDRO_DRIVES", "not a table"});
   const auto r = cli.Run({"--version"});
   EXPECT_EQ(r.ExitCode, 0);
-  EXPECT_EQ(r.Out, "tidro-cli " + m[1].str() + "\n");
+  // The version, then the copyright of the version block and the licence lines.
+  EXPECT_EQ(r.Out.substr(0, r.Out.find('\n') + 1), "tidro-cli " + m[1].str() + "\n");
+  std::smatch copyright;
+  ASSERT_TRUE(std::regex_search(s, copyright, std::regex(R"re(set\(TIDRO_COPYRIGHT "([^"]+)")re")));
+  EXPECT_NE(r.Out.find("\n" + copyright[1].str() + "\nLicense GPLv3+: "), std::string::npos)
+      << r.Out;
   EXPECT_EQ(r.Err, "");
   EXPECT_NE(cli.Run({"--help"}).Out.find("--version"), std::string::npos);
 }

@@ -206,8 +206,8 @@ TEST_F(CliRestore, BadArgumentsAreRefusedAndMoveNothing) {
       {{"/nowhere/at/all"}, "tidro-cli: restore: no drive holds /nowhere/at/all\n"},
       {{".tmp"}, "tidro-cli: restore: .tmp is no file specification: Must enter filename\n"},
       {{"*.tmp", "a*b\"c"},
-       "tidro-cli: restore: a*b\"c is no file specification: Must enter extension (or "
-       "period)\n"},
+       "tidro-cli: restore: a*b\"c is no file specification: a file name cannot hold \" (none "
+       "of \"/:<>\\|)\n"},
       {{"--force"},
        "tidro-cli: restore: unknown option '--force' (see tidro-cli restore --help)\n"},
   };

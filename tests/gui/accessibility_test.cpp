@@ -575,5 +575,30 @@ TEST_F(TAccessibilityTest, FocusIsVisible) {
   EXPECT_GE(FrameRingContrast(textFocused, textUnfocused, props.reProps->width() / 2), 3.0);
 }
 
+// The version line of the About box stays readable whatever the palette: a dark theme, the
+// usual light grey, and a mid grey where no red reads well.
+TEST_F(TAccessibilityTest, TheAboutBoxVersionLineKeepsItsContrast) {
+  const QPalette saved = QApplication::palette();
+  const QColor windows[] = {QColor(0x35, 0x35, 0x35), QColor(0x1E, 0x1E, 0x1E),
+                            QColor(0xF0, 0xF0, 0xF0), QColor(0x76, 0x76, 0x76)};
+  const QColor texts[] = {Qt::white, QColor(0xDD, 0xDD, 0xDD), Qt::black, Qt::black};
+  for (size_t i = 0; i < std::size(windows); ++i) {
+    QPalette palette = saved;
+    palette.setColor(QPalette::Window, windows[i]);
+    palette.setColor(QPalette::WindowText, texts[i]);
+    QApplication::setPalette(palette);
+    for (bool beta : {true, false}) {
+      TAboutInfo info;
+      info.VersionText = "1.2.3";
+      info.IsBetaBuild = beta;
+      TAboutForm about(nullptr, info);
+      const QPalette shown = about.lblVersion->palette();
+      EXPECT_GE(Contrast(shown.color(QPalette::WindowText), shown.color(QPalette::Window)), 4.5)
+          << windows[i].name().toStdString() << (beta ? " beta" : "");
+    }
+  }
+  QApplication::setPalette(saved);
+}
+
 }  // namespace
 }  // namespace tidro::test

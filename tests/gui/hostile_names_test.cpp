@@ -140,8 +140,9 @@ TEST_F(THostileNamesInWindows, WizardSummaryCountsAndFoundListShowNamesAsText) {
     auto* form = qobject_cast<TFoundForm*>(Dialog);
     EXPECT_NE(form, nullptr);
     if (form) {
-      for (int i = 0; i < form->lbFiles->count(); ++i)
-        listed.insert(form->lbFiles->item(i)->text().toStdString());
+      form->FinishFilling();
+      for (int i = 0; i < form->FileCount(); ++i)
+        listed.insert(form->FileAt(i).toStdString());
       foundTitle = form->windowTitle();
     }
     return int(QDialog::Accepted);

@@ -2,14 +2,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTimer>
 #include <filesystem>
 
+#include "forms/helpform.h"
 #include "guifixture.h"
 #include "runs/listcommands.h"
 #include "runs/runcontroller.h"
@@ -162,6 +165,64 @@ TEST_F(TMainFormTest, AListThatCannotBeWrittenAtCloseAsksWhetherToCloseWithoutIt
   Dialogs.Answers = {true};
   StartForm();
   EXPECT_EQ(Captions(), std::vector<std::string>{"Two"});
+}
+
+// Moves and check marks do not write the recovery copy as they happen; a close that cannot
+// write the list writes it then, so the next start brings back the list as it was shown and
+// not an older copy the user had declined.
+TEST_F(TMainFormTest, ACloseThatCannotWriteTheListKeepsTheShownListInTheRecoveryCopy) {
+  WriteList(Files.ListFileName, Types({"One", "Two", "Three"}));
+  // An older recovery copy, declined at this start.
+  WriteList(Files.RecoveryFileName, Types({"Old"}));
+  Dialogs.Answers = {false};
+  TMainForm& form = StartForm();
+  form.show();
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"One", "Two", "Three"}));
+  form.SelectRow(2);
+  Action("aUp")->trigger();
+  form.SetRowChecked(0, false);
+  ASSERT_EQ(Captions(), (std::vector<std::string>{"One", "Three", "Two"}));
+  const std::vector<bool> marks = Marks();
+  ASSERT_EQ(marks, (std::vector<bool>{false, true, true}));
+  std::filesystem::remove(Files.ListFileName);
+  std::filesystem::create_directory(Files.ListFileName);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  EXPECT_TRUE(form.close());
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_NE(Dialogs.Shown[0].Text.find("your changes stay in the recovery copy"),
+            std::string::npos);
+  DestroyForm();
+  std::filesystem::remove_all(Files.ListFileName);
+  Dialogs.Answers = {true};
+  StartForm();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"One", "Three", "Two"}));
+  EXPECT_EQ(Marks(), marks);
+}
+
+// When the recovery copy cannot be written either, the question says the changes are lost,
+// and no older copy is left to come back at the next start.
+TEST_F(TMainFormTest, ACloseThatCanWriteNoRecoveryCopySaysTheChangesAreLost) {
+  WriteList(Files.ListFileName, Types({"One", "Two"}));
+  TMainForm& form = StartForm();
+  form.show();
+  form.SelectRow(0);
+  Action("aRem")->trigger();
+  ASSERT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  // Neither the list nor the recovery copy can be written: both places are folders.
+  std::filesystem::remove(Files.ListFileName);
+  std::filesystem::create_directory(Files.ListFileName);
+  std::filesystem::remove(Files.RecoveryFileName);
+  std::filesystem::create_directory(Files.RecoveryFileName);
+  Dialogs.Shown.clear();
+  Dialogs.Answers = {true};
+  EXPECT_TRUE(form.close());
+  ASSERT_EQ(Dialogs.Shown.size(), 1u);
+  EXPECT_NE(Dialogs.Shown[0].Text.find("changes made since the list was last saved are lost."),
+            std::string::npos)
+      << Dialogs.Shown[0].Text;
+  EXPECT_EQ(Dialogs.Shown[0].Text.find("recovery copy, which"), std::string::npos);
+  DestroyForm();
 }
 
 TEST_F(TMainFormTest, AListEmptiedByTheUserGivesTheDefaultsNextTime) {
@@ -497,6 +558,86 @@ TEST_F(TMainFormTest, AClickOnACheckBoxSelectsItsRowThenTogglesIt) {
   EXPECT_EQ(Marks(), (std::vector<bool>{true, false, false}));
   UserKey(&form, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "C"}));
+}
+
+// F2 on the selected row opens its name with the whole name selected: what is typed replaces
+// it, and every key (Space too) goes to the editor, not to the list behind it.
+TEST_F(TMainFormTest, F2ThenTypingReplacesTheSelectedRowsName) {
+  WriteList(Files.ListFileName, Types({"One", "Two", "Three"}));
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  form.SelectRow(1);
+  form.lvJunk->setFocus();
+  const std::vector<bool> marks = Marks();
+  UserKey(&form, Qt::Key_F2);
+  for (const char ch : std::string("New name"))
+    QTest::keyClick(form.windowHandle(), ch);
+  UserKey(&form, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"One", "New name", "Three"}));
+  EXPECT_EQ(Marks(), marks);
+}
+
+// F1 in the main window opens the help window.
+TEST_F(TMainFormTest, F1OpensHelp) {
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  form.lvJunk->setFocus();
+  ASSERT_EQ(THelpForm::Current(), nullptr);
+  UserKey(&form, Qt::Key_F1);
+  QCoreApplication::processEvents();
+  ASSERT_NE(THelpForm::Current(), nullptr);
+  EXPECT_TRUE(THelpForm::Current()->isVisible());
+  THelpForm::Current()->close();
+}
+
+// A stored placement that would put the title bar above the screen or the bottom edge below
+// it opens inside the work area, frame included.
+TEST_F(TMainFormTest, AStoredPlacementOffTheScreenOpensInsideItWithItsFrame) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  struct {
+    const char* what;
+    int Left, Top, Right, Bottom;
+  } cases[] = {
+      {"title bar above", 20, work.top() - 40, 520, work.top() + 360},
+      {"bottom edge below", 20, work.bottom() - 200, 520, work.bottom() + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TIniFile ini(Platform, Files.IniFileName);
+      ini.WriteInteger("MainForm Settings", "Left", c.Left);
+      ini.WriteInteger("MainForm Settings", "Top", c.Top);
+      ini.WriteInteger("MainForm Settings", "Right", c.Right);
+      ini.WriteInteger("MainForm Settings", "Bottom", c.Bottom);
+    }
+    TMainForm& form = StartForm();
+    ShowActive(&form);
+    QCoreApplication::processEvents();
+    const QRect frame = form.frameGeometry();
+    EXPECT_TRUE(work.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(form.geometry().left(), c.Left);
+    DestroyForm();
+  }
+}
+
+// The two status panels are drawn whole: each one's sunken frame runs along all four edges of
+// the panel, inside the status bar, which lies inside the window.
+TEST_F(TMainFormTest, StatusPanelsAreDrawnWhole) {
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.rect().contains(form.StatusBar1->geometry()));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    QLabel* panel = form.StatusBar1->Panel(i);
+    EXPECT_TRUE(form.StatusBar1->rect().contains(panel->geometry()));
+    const QRect frame = panel->frameRect();
+    EXPECT_EQ(frame, panel->rect())
+        << frame.y() << " " << frame.height() << " of " << panel->height();
+    EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height());
+  }
 }
 
 }  // namespace

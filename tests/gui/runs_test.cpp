@@ -1,9 +1,13 @@
 // Runs in the main window: the count, the clean-up and test runs with Stop, and closing
 // the window while a run is active.
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
+#include <csignal>
 
+#include "app/stopsignalclose.h"
 #include "guifixture.h"
 #include "runs/runcontroller.h"
 
@@ -155,6 +159,58 @@ TEST_F(TRunsInWindow, ClosingDuringARunFinishesTheWorkerFirst) {
   const std::string log = Box.ReadFile("prog/tidro.LOG.TXT");
   EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****"), std::string::npos);
   EXPECT_NE(log.find("Tidro finished at "), std::string::npos);
+  EXPECT_TRUE(Platform.HostFileExists(Files.ListFileName));
+  DestroyForm();
+}
+
+// SIGTERM (a shutdown, systemctl stop, kill) and SIGHUP end the program as a close does:
+// the run is stopped and finished, its log complete, the list written; then it quits.
+TEST_F(TRunsInWindow, AStopSignalClosesTheWindowAsTheUserDoes) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    // Enough files that the run is still at its first type when the signal is handled.
+    for (int i = 0; i < 3000; ++i)
+      Box.WriteFile("c/data/one/f" + std::to_string(i) + ".tmp", "x");
+    PrepareTypes();
+    Platform.DeleteHostFile(Files.LogFileName);
+    TMainForm& form = StartForm();
+    form.show();
+    bool quit = false;
+    TCloseOnStopSignal onSignal(form, [&] { quit = true; });
+    form.aCleanup->trigger();
+    ASSERT_EQ(form.RunState(), rsCleaning);
+    ASSERT_EQ(raise(signal), 0);  // the handler only notes it: the test goes on
+    WaitUntil([&] { return quit; });
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(TJunkDelThread::RunningWorkers(), 0);
+    EXPECT_EQ(Dialogs.Count("ask"), 0);  // no summary while closing
+    const std::string log = Box.ReadFile("prog/tidro.LOG.TXT");
+    EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****"), std::string::npos);
+    EXPECT_NE(log.find("Tidro finished at "), std::string::npos);
+    EXPECT_EQ(log.find("\"Second\""), std::string::npos);
+    EXPECT_TRUE(Platform.HostFileExists(Files.ListFileName));
+    DestroyForm();
+  }
+}
+
+// A dialog that is open when the signal comes is answered as Escape answers it, and then
+// the window closes.
+TEST_F(TRunsInWindow, AStopSignalAnswersAnOpenDialogFirst) {
+  PrepareTypes();
+  TMainForm& form = StartForm();
+  form.show();
+  bool quit = false;
+  TCloseOnStopSignal onSignal(form, [&] { quit = true; });
+  int answer = -1;
+  QTimer::singleShot(0, &form, [&] {
+    QDialog dialog(&form);
+    QTimer::singleShot(0, &dialog, [] { raise(SIGTERM); });
+    answer = dialog.exec();
+  });
+  WaitUntil([&] { return quit; });
+  EXPECT_EQ(answer, QDialog::Rejected);
+  EXPECT_FALSE(form.isVisible());
   EXPECT_TRUE(Platform.HostFileExists(Files.ListFileName));
   DestroyForm();
 }

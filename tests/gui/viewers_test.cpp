@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -122,14 +125,69 @@ TEST_F(TViewers, AboutBoxVersionLine) {
 }
 
 TEST_F(TViewers, FoundListLoadsTheLinesAndTitlesTheWindow) {
-  const std::string file = Box.WriteFile(
-      "prog/tidro.$$$.TXT", "C:\\a.tmp\r\nC:\\a much longer\\path\\b.tmp\nC:\\c.tmp\r");
+  struct TCase {
+    const char* text;
+    std::vector<std::string> rows;
+  };
+  const TCase cases[] = {
+      {"C:\\a.tmp\r\nC:\\a much longer\\path\\b.tmp\nC:\\c.tmp\r",
+       {"C:\\a.tmp", "C:\\a much longer\\path\\b.tmp", "C:\\c.tmp"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"a\r\rb\n\nc", {"a", "", "b", "", "c"}},
+      // Not UTF-8: the bytes are read as Windows-1252.
+      {"C:\\caf\xE9.tmp\r\n", {"C:\\caf\xC3\xA9.tmp"}},
+  };
+  for (const auto& c : cases) {
+    const std::string file = Box.WriteFile("prog/tidro.$$$.TXT", c.text);
+    TFoundForm found(nullptr, Context());
+    found.LoadFileList(file, "Temp");
+    found.FinishFilling();
+    EXPECT_EQ(found.windowTitle(), "Files for \"Temp\"");
+    std::vector<std::string> rows;
+    for (int i = 0; i < found.lbFiles->model()->rowCount(); ++i)
+      rows.push_back(found.lbFiles->model()->index(i, 0).data().toString().toStdString());
+    EXPECT_EQ(rows, c.rows) << c.text;
+    EXPECT_THROW(found.LoadFileList(Box.Path("prog/missing.txt"), "X"), std::exception);
+  }
+}
+
+TEST_F(TViewers, LongFoundListFillsWhileShownAndScrollsToItsEnds) {
+  // Enough lines that the first slice cannot take them all.
+  constexpr int kLines = 300000;
+  std::string text;
+  for (int i = 0; i < kLines; ++i)
+    text += "C:\\dir\\file" + std::to_string(i) + ".tmp\r\n";
+  const std::string longest = "C:\\" + std::string(300, 'w') + "\\end.tmp";
+  text += longest + "\r\n";
+  const std::string file = Box.WriteFile("prog/tidro.$$$.TXT", text);
   TFoundForm found(nullptr, Context());
   found.LoadFileList(file, "Temp");
-  EXPECT_EQ(found.windowTitle(), "Files for \"Temp\"");
-  ASSERT_EQ(found.lbFiles->count(), 3);
-  EXPECT_EQ(found.lbFiles->item(1)->text(), "C:\\a much longer\\path\\b.tmp");
-  EXPECT_THROW(found.LoadFileList(Box.Path("prog/missing.txt"), "X"), std::exception);
+  EXPECT_FALSE(found.Filled());
+  EXPECT_GT(found.FileCount(), 20);
+  EXPECT_LT(found.FileCount(), kLines + 1);
+  EXPECT_EQ(found.FileAt(0), "C:\\dir\\file0.tmp");
+  found.show();
+  // The rest fills in while events run; nothing else has to happen.
+  QTRY_VERIFY_WITH_TIMEOUT(found.Filled(), 60000);
+  ASSERT_EQ(found.FileCount(), kLines + 1);
+  EXPECT_EQ(found.FileAt(12345), "C:\\dir\\file12345.tmp");
+  EXPECT_EQ(found.FileAt(kLines), QString::fromStdString(longest));
+
+  // Scrolling to the end shows the last file, and to the right the end of the longest line.
+  QListView* view = found.lbFiles;
+  view->scrollToBottom();
+  QCoreApplication::processEvents();
+  const QModelIndex last = view->model()->index(kLines, 0);
+  EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(last)));
+  QScrollBar* across = view->horizontalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+  across->setValue(across->maximum());
+  QCoreApplication::processEvents();
+  const int textEnd = view->visualRect(last).left() +
+                      view->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
+  EXPECT_LE(textEnd, view->viewport()->width());
+  EXPECT_GT(textEnd, 0);
 }
 
 TEST_F(TViewers, HelpButtonOpensTheTopicAndLeavesTheQuestionOpen) {

@@ -400,6 +400,46 @@ TEST_F(TWizardTest, HintsOfDisabledControls) {
   EXPECT_EQ(w->HelpContext(), 6);  // the Protects page
 }
 
+// The pointer rests on a button whose state changes under it: the status bar follows at
+// once, without a further move.
+TEST_F(TWizardTest, HintUnderARestingPointerFollowsTheButtonsState) {
+  const auto blank = TJunkFileObj::Create();
+  auto w = Open(*blank);
+  ShowActive(w.get());
+  UserMove(w->btnNext, w->btnNext->rect().center());
+  EXPECT_EQ(w->StatusBar1->currentMessage(), "Proceed to the next step (disabled)");
+  TypeKeys(w->ebName, "T");
+  ASSERT_TRUE(Next(*w));
+  EXPECT_EQ(w->StatusBar1->currentMessage(), "Proceed to the next step");
+  w->ebName->clear();
+  ASSERT_FALSE(Next(*w));
+  EXPECT_EQ(w->StatusBar1->currentMessage(), "Proceed to the next step (disabled)");
+}
+
+// A new entry's dialog opens with an empty status line and OK disabled; the verdict comes
+// with the first key.
+TEST_F(TWizardTest, NewSpecificationDialogOpensWithAnEmptyStatusLine) {
+  const auto blank = TJunkFileObj::Create();
+  auto w = Open(*blank);
+  QString atOpen, afterPeriod;
+  bool okAtOpen = true;
+  Fill = [&](QDialog* Dialog) {
+    auto* form = qobject_cast<TSpecForm*>(Dialog);
+    EXPECT_NE(form, nullptr);
+    if (!form) return int(QDialog::Rejected);
+    atOpen = form->lblStat->text();
+    okAtOpen = form->btnOK->isEnabled();
+    TypeKeys(form->ebSpec, ".");
+    afterPeriod = form->lblStat->text();
+    return int(QDialog::Rejected);
+  };
+  w->aDelAdd->trigger();
+  Fill = nullptr;
+  EXPECT_EQ(atOpen, "");
+  EXPECT_FALSE(okAtOpen);
+  EXPECT_EQ(afterPeriod, "Must enter filename");
+}
+
 // In the window's designed size the Selection column shows its longest text unshortened.
 TEST_F(TWizardTest, SelectionColumnShowsItsLongestTextWhole) {
   auto type = TJunkFileObj::Create();
@@ -569,6 +609,29 @@ class TWizardCountTest : public TWizardTest {
   std::atomic<bool> Entered{false}, Released{false};
 };
 
+// After a count Enter presses Finish, whichever button the disabling of Next and Stop passed
+// the focus to.
+TEST_F(TWizardCountTest, EnterAfterACountPressesFinish) {
+  auto w = Open(*Type);
+  ShowActive(w.get());
+  GoTo(*w, wpSummary);
+  w->btnNext->setFocus();
+  UserKey(w.get(), Qt::Key_Return);
+  ASSERT_EQ(w->Page(), wpCounts);
+  WaitFor([&] { return !w->Counting(); });
+  ASSERT_TRUE(w->btnView->isEnabled());
+  bool viewed = false;
+  Fill = [&viewed](QDialog*) {
+    viewed = true;
+    return int(QDialog::Accepted);
+  };
+  UserKey(w.get(), Qt::Key_Return);
+  Fill = nullptr;
+  EXPECT_FALSE(viewed);
+  EXPECT_EQ(w->result(), int(QDialog::Accepted));
+  EXPECT_FALSE(w->isVisible());
+}
+
 TEST_F(TWizardCountTest, CountsFilesAndViewsTheList) {
   auto w = Open(*Type);
   GoTo(*w, wpSummary);
@@ -599,7 +662,10 @@ TEST_F(TWizardCountTest, CountsFilesAndViewsTheList) {
   Fill = [&shown](QDialog* Dialog) {
     auto* form = qobject_cast<TFoundForm*>(Dialog);
     EXPECT_NE(form, nullptr);
-    if (form) shown = form->lbFiles->count();
+    if (form) {
+      form->FinishFilling();
+      shown = form->FileCount();
+    }
     return int(QDialog::Accepted);
   };
   w->btnView->click();

@@ -2,6 +2,7 @@
 // and services on a sandbox drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
@@ -35,6 +38,53 @@ class WinPlatform : public ::testing::Test {
   std::optional<std::string> Content(const std::string& relative) {
     if (!Box.Exists(relative)) return std::nullopt;
     return Box.ReadFile(relative);
+  }
+  // A sandbox path in the long-path form, which takes every name exactly as written (the
+  // plain form cuts off a final period or space).
+  std::wstring ExactPath(const std::string& relative) {
+    std::wstring path = L"\\\\?\\" + std::filesystem::path(Box.Path(relative)).wstring();
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+  }
+  // Writes a file of exactly that name, making its folders first.
+  void WriteExact(const std::string& relative, const std::string& content) {
+    for (size_t slash = relative.find('/'); slash != std::string::npos;
+         slash = relative.find('/', slash + 1))
+      CreateDirectoryW(ExactPath(relative.substr(0, slash)).c_str(), nullptr);
+    HANDLE file = CreateFileW(ExactPath(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << relative;
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+  // The content of the file of exactly that name; nullopt when there is none.
+  std::optional<std::string> ExactContent(const std::string& relative) {
+    HANDLE file = CreateFileW(ExactPath(relative).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string content(4096, '\0');
+    DWORD read = 0;
+    ReadFile(file, content.data(), DWORD(content.size()), &read, nullptr);
+    CloseHandle(file);
+    content.resize(read);
+    return content;
+  }
+  // The names the system's own directory search gives for a pattern in a sandbox folder,
+  // each with its short name (empty when the long one is short already), sorted.
+  using TNames = std::vector<std::pair<std::string, std::string>>;
+  TNames SystemSearch(const std::string& folder, const std::wstring& pattern) {
+    TNames names;
+    WIN32_FIND_DATAW find;
+    HANDLE search = FindFirstFileW((ExactPath(folder) + L"\\" + pattern).c_str(), &find);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do
+      names.emplace_back(std::filesystem::path(find.cFileName).string(),
+                         std::filesystem::path(find.cAlternateFileName).string());
+    while (FindNextFileW(search, &find));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
   }
   void MakeReadOnly(const std::string& relative) {
     const std::wstring path = std::filesystem::path(Box.Path(relative)).wstring();
@@ -222,6 +272,42 @@ TEST_F(WinPlatform, MovingNeverReplacesUnlessAskedAndThenOnlyTheFoundFile) {
   EXPECT_FALSE(P->FileExists("D:\\hold\\deep"));
 }
 
+TEST_F(WinPlatform, MovingReplacesOnlyTheEntryOfExactlyThatName) {
+  // Under Wine every folder finds names without regard to case, as Windows folders do: the
+  // name a.tmp reaches A.TMP, the folder sub reaches Sub.
+  for (const char* name : {"one/A.TMP", "two/a.tmp", "three/x.tmp", "four/x.tmp", "five/A.TMP"})
+    Box.WriteFile(std::string("c/") + name, name);
+  ASSERT_EQ(P->ForceDirectories("C:\\hold\\y"), 0);
+  ASSERT_EQ(P->ForceDirectories("C:\\hold\\Sub"), 0);
+  ASSERT_EQ(P->ForceDirectories("C:\\hold\\sub"), 0);  // the folder Sub
+  struct {
+    std::string From, To;
+    int Result;
+  } const cases[] = {
+      {"C:\\one\\A.TMP", "C:\\hold\\y\\A.TMP", 0},
+      // Another file whose name differs only in case is in the way, in the file's own name
+      // or in a folder's: it is not replaced, and the file stays.
+      {"C:\\two\\a.tmp", "C:\\hold\\y\\a.tmp", kErrOtherCaseInTheWay},
+      {"C:\\three\\x.tmp", "C:\\hold\\Sub\\x.tmp", 0},
+      {"C:\\four\\x.tmp", "C:\\hold\\sub\\x.tmp", kErrOtherCaseInTheWay},
+      // The older copy of exactly that name gives way.
+      {"C:\\five\\A.TMP", "C:\\hold\\y\\A.TMP", 0},
+  };
+  for (const auto& c : cases) {
+    const TFileIdentity found = P->FindFile(c.From)->Identity;
+    EXPECT_EQ(P->MoveFile(c.From, c.To, found, true), c.Result) << c.From << " -> " << c.To;
+  }
+  // Without a replace, the other file is in the way as any entry is.
+  EXPECT_EQ(P->MoveFile("C:\\two\\a.tmp", "C:\\hold\\y\\a.tmp"), EEXIST);
+  EXPECT_EQ(SystemSearch("c/hold/y", L"*"), (TNames{{".", ""}, {"..", ""}, {"A.TMP", ""}}));
+  EXPECT_EQ(Content("c/hold/y/A.TMP"), "five/A.TMP");
+  EXPECT_EQ(Content("c/hold/Sub/x.tmp"), "three/x.tmp");
+  EXPECT_EQ(Content("c/two/a.tmp"), "two/a.tmp");
+  EXPECT_EQ(Content("c/four/x.tmp"), "four/x.tmp");
+  EXPECT_EQ(P->SysErrorMessage(kErrOtherCaseInTheWay),
+            "Another file whose name differs only in case is there already; it is not replaced");
+}
+
 TEST_F(WinPlatform, TheRecycleBinTakesEveryFileOfABatchItCan) {
   // Names of this run's own, so that the Recycle Bin's earlier content cannot answer.
   const std::string tag = Box.Root().substr(Box.Root().size() - 6);
@@ -256,6 +342,86 @@ TEST_F(WinPlatform, TheRecycleBinTakesEveryFileOfABatchItCan) {
   }
   EXPECT_EQ(binned, (std::map<std::string, std::string>{{"one" + tag + ".tmp", "1"},
                                                         {"three" + tag + ".tmp", "333"}}));
+}
+
+TEST_F(WinPlatform, TheRecycleBinRefusesANameTheShellWouldReadAsAnother) {
+  const std::string tag = Box.Root().substr(Box.Root().size() - 6);
+  // Each name beside the file that the shell's path parsing would make of it, which no
+  // search found and which must stay untouched.
+  struct {
+    std::string Found, Other;
+  } const cases[] = {
+      {"rb/report" + tag + ".txt.", "rb/report" + tag + ".txt"},
+      {"rb/sub" + tag + "./x.tmp", "rb/sub" + tag + "/x.tmp"},
+      {"rb/space" + tag + ".tmp ", "rb/space" + tag + ".tmp"},
+      {"rb/folder" + tag + " /y.tmp", "rb/folder" + tag + "/y.tmp"},
+  };
+  std::vector<TTrashItem> items;
+  for (const auto& c : cases) {
+    WriteExact("c/" + c.Found, "found " + c.Found);
+    WriteExact("c/" + c.Other, "other " + c.Other);
+    std::string path = "C:\\" + c.Found;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    items.push_back({path, P->FindFile(path)->Identity});
+  }
+  // A plain name in the same batch still goes.
+  Box.WriteFile("c/rb/plain" + tag + ".tmp", "plain");
+  items.push_back({"C:\\rb\\plain" + tag + ".tmp", {}});
+  const auto results = P->TrashFiles(items);
+  EXPECT_EQ(results, (std::vector<int>{kErrNameEndsInDotOrSpace, kErrNameEndsInDotOrSpace,
+                                       kErrNameEndsInDotOrSpace, kErrNameEndsInDotOrSpace, 0}));
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExactContent("c/" + c.Found), "found " + c.Found);
+    EXPECT_EQ(ExactContent("c/" + c.Other), "other " + c.Other);
+  }
+  EXPECT_FALSE(Box.Exists("c/rb/plain" + tag + ".tmp"));
+  EXPECT_EQ(P->SysErrorMessage(kErrNameEndsInDotOrSpace),
+            "The name of the file or of a folder on its path ends in a period or a space, which "
+            "the Recycle Bin cannot take");
+  // The sandbox's own clean-up reaches such names only by the long-path form.
+  for (const auto& c : cases)
+    DeleteFileW(ExactPath("c/" + c.Found).c_str());
+  for (const auto& folder : {"rb/sub" + tag + ".", "rb/folder" + tag + " "})
+    RemoveDirectoryW(ExactPath("c/" + folder).c_str());
+}
+
+TEST_F(WinPlatform, TheSearchMatchesLongNamesOnlyWhereTheSystemsSearchAlsoTriesShortOnes) {
+  Box.WriteFile("c/sn/report.tmpl", "1");
+  Box.WriteFile("c/sn/x.tmp", "22");
+  // The system's search for *.tmp also answers with report.tmpl, whose short name ends in
+  // .TMP.
+  const auto system = SystemSearch("c/sn", L"*.tmp");
+  ASSERT_EQ(system.size(), 2u);
+  ASSERT_GE(system[0].second.size(), 4u);
+  EXPECT_EQ(system[0].first, "report.tmpl");
+  EXPECT_EQ(system[0].second.substr(system[0].second.size() - 4), ".TMP") << system[0].second;
+  EXPECT_EQ(system[1].first, "x.tmp");
+  // The program's search matches the long names only.
+  TDrives drives(*P, false);
+  TQueueDispatcher dispatcher;
+  TSearchEnv env{*P, drives, dispatcher};
+  auto stop = P->CreateStopEvent();
+  struct {
+    std::string Spec;
+    std::vector<std::string> Files;
+  } const cases[] = {
+      {"*.tmp", {"C:\\sn\\x.tmp"}},
+      {"*.tmpl", {"C:\\sn\\report.tmpl"}},
+      {system[0].second, {}},  // the short name itself
+  };
+  for (const auto& c : cases) {
+    auto type = TJunkFileObj::CreateFromTexts("T", true, 0, "C:\\sn", c.Spec, "", 0);
+    std::vector<std::string> files;
+    bool terminated = false;
+    TJunkDelThread::StartSearch(
+        env, *type, *stop, "C:\\P",
+        [&](const std::string& path, int64_t, const TFileIdentity&) { files.push_back(path); },
+        [](int32_t, int32_t, int64_t, int32_t, int32_t) {},
+        [&](TJunkDelThread&) { terminated = true; });
+    dispatcher.ProcessUntil([&] { return terminated; });
+    dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+    EXPECT_EQ(files, c.Files) << c.Spec;
+  }
 }
 
 TEST(WinRecycleBin, AVolumeBinThatWouldNotKeepTheFileRefusesIt) {

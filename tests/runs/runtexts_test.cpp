@@ -33,7 +33,7 @@ TEST(RunTextsTest, LongDatePictures) {
     EXPECT_EQ(FormatLongDate(c.Time, c.Picture), c.Expected) << c.Picture;
 }
 
-// A German locale: its order and its names, never English names in a German order.
+// A German locale: its order and its names.
 TLocaleInfo GermanLocale() {
   TLocaleInfo l;
   l.LongDateFormat = "dddd, d. MMMM yyyy";
@@ -60,8 +60,25 @@ TEST(RunTextsTest, LongDatesUseTheLocalesNames) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(FormatLongDate(c.Time, c.Picture, de.DateNames), c.Expected) << c.Picture;
-  EXPECT_EQ(RunHeaderLine(false, At(2026, 12, 15, 2, 9, 30, 0), de),
-            "Tidro Log - Dienstag, 15. Dezember 2026  09:30:00 am");
+}
+
+// The log header is one language: the locale's order, English names, the 12-hour clock.
+TEST(RunTextsTest, TheLogHeaderSpeaksEnglishInTheLocalesOrder) {
+  const TLocaleInfo de = GermanLocale();
+  TLocaleInfo numeric;
+  numeric.LongDateFormat = "d/M/yyyy";
+  numeric.DateNames = de.DateNames;
+  const struct {
+    TLocaleInfo Locale;
+    TCivilTime Time;
+    const char* Expected;
+  } cases[] = {
+      {de, At(2027, 1, 2, 6, 12, 2, 23), "Tidro Log - Saturday, 2. January 2027  12:02:23 pm"},
+      {de, At(2026, 3, 15, 0, 9, 30, 0), "Tidro Log - Sunday, 15. March 2026  09:30:00 am"},
+      {numeric, At(2026, 3, 15, 0, 0, 1, 0), "Tidro Log - 15/3/2026  12:01:00 am"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RunHeaderLine(false, c.Time, c.Locale), c.Expected);
 }
 
 TEST(RunTextsTest, TwelveHourClockAndHeaders) {

@@ -226,5 +226,33 @@ TEST_F(PlacementTest, ProgramFileFormUsesTheIniBesideIt) {
   EXPECT_EQ(back.NormalPosition, (TRect{1, 2, 3, 4}));
 }
 
+// A window with its frame (title bar 60, borders 4: a frame at scale 2) is kept inside an
+// 800 x 600 work area that starts below a 30-pixel panel.
+TEST(FitFrameInWorkArea, KeepsTheTitleBarAndTheBottomEdgeOnTheScreen) {
+  const TRect work{0, 30, 800, 600};
+  const TFrameMargins frame{4, 60, 4, 4};
+  struct {
+    const char* what;
+    TRect client;
+    bool sizable;
+    TRect expected;
+  } cases[] = {
+      {"already inside", {100, 100, 500, 400}, true, {100, 100, 500, 400}},
+      {"title bar above the work area", {100, 30, 500, 330}, false, {100, 90, 500, 390}},
+      {"bottom edge below it", {100, 400, 500, 700}, false, {100, 296, 500, 596}},
+      {"right edge beyond it", {600, 100, 1000, 400}, false, {396, 100, 796, 400}},
+      {"left of it", {-50, 100, 350, 400}, false, {4, 100, 404, 400}},
+      // Taller than the work area: a fixed window keeps its size, its title bar wins.
+      {"fixed and too tall", {100, 0, 500, 700}, false, {100, 90, 500, 790}},
+      // A sizable one is made as large as the work area holds, frame included.
+      {"sizable and too tall", {100, 0, 500, 700}, true, {100, 90, 500, 596}},
+      {"sizable and too wide", {0, 100, 1000, 400}, true, {4, 100, 796, 400}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitFrameInWorkArea(c.client, frame, work, c.sizable), c.expected) << c.what;
+  // Without a frame the client area itself stays inside.
+  EXPECT_EQ(FitFrameInWorkArea({10, 0, 110, 100}, {}, work, false), (TRect{10, 30, 110, 130}));
+}
+
 }  // namespace
 }  // namespace tidro

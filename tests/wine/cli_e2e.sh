@@ -388,6 +388,63 @@ expect_eq "a volume without settings: where the files went" "trash ./files/again
 trash ./files/large.tmp 1048577
 trash ./files/small.tmp 2" "$(bin_files)"
 
+# ---- exact names: the Recycle Bin and the holding folder take the matched file only -----
+# The shell's path parsing drops a final period or space of a name: handed
+# D:\names\report.txt. it would send report.txt to the Recycle Bin, and for D:\names\sub.\x.tmp
+# D:\names\sub\x.tmp. Such a name is refused before the shell sees it. The files the shell
+# would take instead are protected by their full paths: nothing may touch them.
+cli uncheck --all >/dev/null
+mkdir -p "$box/d/names/sub." "$box/d/names/sub" "$box/d/case"
+printf 1 >"$box/d/names/report.txt."
+printf 22 >"$box/d/names/report.txt"
+printf 333 >"$box/d/names/sub./x.tmp"
+printf 4444 >"$box/d/names/sub/x.tmp"
+# Its short name, which Wine makes as Windows does, ends in .TMP: the system's search for
+# *.tmp answers with it. The program matches the long names only.
+printf 55555 >"$box/d/names/report.tmpl"
+# (*.txt* draws a note on its long extension.)
+cli add --name=Names --enable --method=recycle --folder='D:\names' --spec='*.txt*' \
+  --spec='*.tmp' --protect='D:\names\report.txt' --protect='D:\names\sub\x.tmp' >/dev/null 2>&1
+rm -rf "$trash" "$box/p/tidro.LOG.TXT"
+cli_expect "clean of names the shell would misread" 1 clean
+misread=$'\t* The name of the file or of a folder on its path ends in a period or a space, which the Recycle Bin cannot take'
+expect_clean_log "clean of names the shell would misread" \
+  '"Names" files have been sent to Recycle Bin' "$dashes" $'ERR\tD:\\names\\report.txt.' \
+  "$misread" $'ERR\tD:\\names\\sub.\\x.tmp' "$misread" -- \
+  "Processed 1 junk file types and removed 0 junk files."
+expect_eq "names the shell would misread: every file stays" "./report.tmpl 55555
+./report.txt 22
+./report.txt. 1
+./sub./x.tmp 333
+./sub/x.tmp 4444" "$(cd "$box/d/names" && for f in $(find . -type f | LC_ALL=C sort); do
+  echo "$f $(cat "$f")"
+done)"
+[ ! -d "$trash/files" ] || fail "a file went to the trash in place of a name the shell misreads"
+
+# ---- two names that differ only in case: the second never replaces the first ----------
+# Under Wine the Unix folder keeps both; on the Windows side either name reaches the other's
+# file, in the holding folder as in a Windows folder. The folder's read order decides which
+# is held: the other stays, with the reason.
+cli uncheck --all >/dev/null
+printf 666666 >"$box/d/case/A.TMP"
+printf 7777777 >"$box/d/case/a.tmp"
+cli add --name=Case --enable --method=hold --folder='D:\case' --spec='*.tmp' >/dev/null
+rm -f "$box/p/tidro.LOG.TXT"
+cli_expect "clean of names that differ only in case" 1 clean
+held=$(ls "$box/d/Tidro\$\$\$.\$\$\$/case" 2>&1)
+stayed=$(ls "$box/d/case" 2>&1)
+expect_eq "names that differ only in case: one held, one stays" "A.TMP
+a.tmp" "$(printf '%s\n%s\n' "$held" "$stayed" | LC_ALL=C sort)"
+expect_clean_log "clean of names that differ only in case" \
+  '"Case" files have been moved to holding folder' "$dashes" $'\t'"D:\\case\\$held" \
+  $'ERR\t'"D:\\case\\$stayed" \
+  $'\t* Another file whose name differs only in case is there already; it is not replaced' -- \
+  "Processed 1 junk file types and removed 1 junk files." \
+  "TOTAL: $(stat -c %s "$box/d/Tidro\$\$\$.\$\$\$/case/$held" 2>&1) bytes  (files may occupy more space on disk)"
+expect_eq "names that differ only in case: each keeps its content" \
+  "$(if [ "$held" = A.TMP ]; then echo "666666 7777777"; else echo "7777777 666666"; fi)" \
+  "$(cat "$box/d/Tidro\$\$\$.\$\$\$/case/$held" 2>&1) $(cat "$box/d/case/$stayed" 2>&1)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed" >&2
   exit 1
