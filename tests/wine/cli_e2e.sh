@@ -97,7 +97,11 @@ cli add --name=Hold --enable --method=hold --folder='D:\r1' --spec='*.tmp' >/dev
 cli add --name=Gone --enable --method=delete --folder='D:\r2' --spec='*.tmp' >/dev/null
 cli add --name=Locked --enable --method=delete --folder='D:\ro' --spec='*.tmp' >/dev/null
 # A Windows console program ends its lines with CR LF.
-expect_eq "version" "tidro-cli 0.1.0" "$(cli --version | tr -d '\r')"
+expect_eq "version" "tidro-cli 0.1.0
+Copyright (C) 2026 The Tidro developers
+License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law." "$(cli --version | tr -d '\r')"
 
 # ---- count and test: nothing is removed --------------------------------------------------
 expect_eq "count" "Tidro has searched for files matching the selected type
