@@ -201,8 +201,9 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
   TRecycleBinCheck binCheck(ctx.Platform);
   const TProgramFiles files = CliProgramFiles(ctx);
-  // The per-user folder of an installed program is never searched, like the program's own.
-  env.DataFolder = WalkFolderName(ctx.Platform, files.DataFolder);
+  // The per-user folder (the run lock, the journals) is never searched, like the program's
+  // own; for an installed program it holds the program's other files too.
+  env.DataFolder = WalkFolderName(ctx.Platform, RunFilesFolder(files));
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);

@@ -21,8 +21,7 @@ TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck
       BinCheck_(BinCheck),
       Files_(Files) {
   // What a walk found beyond its bound waits in the per-user folder, beside the run lock.
-  if (Env_.ScratchFolder.empty())
-    Env_.ScratchFolder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+  if (Env_.ScratchFolder.empty()) Env_.ScratchFolder = RunFilesFolder(Files);
   // So do the paths a test run has listed.
   Removal.SeenFiles.SetMakeScratch([this]() -> std::unique_ptr<IScratchFile> {
     int error = 0;

@@ -64,12 +64,15 @@ bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser) {
   return false;
 }
 
+std::string RunFilesFolder(const TProgramFiles& Files) {
+  return Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+}
+
 std::string RunLockFileName(const TProgramFiles& Files) {
   const size_t slash = Files.ProgramPath.find_last_of('/');
   const std::string name =
       slash == std::string::npos ? Files.ProgramPath : Files.ProgramPath.substr(slash + 1);
-  const std::string& folder = Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
-  return folder + "/" + ChangeFileExt(name, ".run.lock");
+  return RunFilesFolder(Files) + "/" + ChangeFileExt(name, ".run.lock");
 }
 
 std::string ClaimJournalFolder(const TProgramFiles& Files) {

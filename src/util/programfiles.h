@@ -47,8 +47,12 @@ struct TProgramFiles {
 // running user's own (`OwnedByUser`).
 bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser);
 
-// The lock that allows one clean-up or test run at a time for this user: in the per-user
-// folder, or in the data folder when no per-user folder is known.
+// The folder of the run lock, the journals and the runs' scratch files: the per-user folder,
+// or the data folder when no per-user folder is known. No search ever enters it, nor the
+// program's own folder, also for a copy of the program that keeps its other files beside it.
+std::string RunFilesFolder(const TProgramFiles& Files);
+
+// The lock that allows one clean-up or test run at a time for this user, in RunFilesFolder.
 std::string RunLockFileName(const TProgramFiles& Files);
 
 // The folder of the journals in which clean-up runs note the files they are removing, beside

@@ -350,6 +350,26 @@ TEST_F(CliRuns, ASpecificationEndingInPeriodsOrSpacesSearchesWithoutThem) {
   }
 }
 
+// A copy of the program that keeps its list and logs beside itself still has a per-user
+// folder, where the run lock and the journals are: no run searches it, even when it lies in
+// a searched folder.
+TEST_F(CliRuns, ThePerUserFolderIsNeverSearchedAlsoForACopyThatKeepsItsFilesBesideIt) {
+  for (auto& [name, value] : Cli.Options.Env)
+    if (name == "XDG_DATA_HOME") value = Box.Path("c/data");
+  Box.WriteFile("c/data/other/x.lock", "x");
+  TJunkList rows;
+  rows.push_back(Type("Locks", 2, "C:\\", 0, "*.lock\r\n*.journal"));
+  SaveTypes(std::move(rows));
+  const auto listed = Cli.Run({"test", "--null"});
+  EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
+  EXPECT_EQ(listed.Out, Box.Path("c/data/other/x.lock") + std::string(1, '\0'));
+  ASSERT_TRUE(Box.Exists("c/data/tidro/tidro.run.lock"));
+  const auto cleaned = Cli.Run({"--yes", "clean"});
+  EXPECT_EQ(cleaned.ExitCode, 0) << cleaned.Err;
+  EXPECT_TRUE(Box.Exists("c/data/tidro/tidro.run.lock"));
+  EXPECT_FALSE(Box.Exists("c/data/other/x.lock"));
+}
+
 TEST_F(CliRuns, CountPrintsTheSummary) {
   TJunkList rows;
   rows.push_back(Type("Other", 2, "C:\\o"));
