@@ -27,5 +27,11 @@ if [ "$probe" -ne 7 ]; then
        "see $dir/wine/wineboot.log)"
   exit 0
 fi
-ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+# With every test of the stage started at once on a many-core machine, a Wine process was
+# seen to die of SIGSEGV now and then (exit 139) in cases that pass alone, the cause not
+# found yet: the unit tests run four at a time, and the end-to-end run of tidro-cli.exe
+# after them, alone.
+wine_jobs=$(( jobs < 4 ? jobs : 4 ))
+ctest --test-dir "$dir" --output-on-failure -j "$wine_jobs" -E '^cli_wine_end_to_end$'
+ctest --test-dir "$dir" --output-on-failure -R '^cli_wine_end_to_end$'
 echo "Windows stage: build $((built - start)) s, tests $(($(date +%s) - built)) s"
