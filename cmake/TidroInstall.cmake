@@ -36,6 +36,9 @@ install(TARGETS tidro-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TIDRO_MAN_CLI} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${TIDRO_DATA}/debian/copyright ${TIDRO_CHANGELOG}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tidro)
+# Why the programs read dpkg's own lists (lintian asks for dpkg-query otherwise).
+install(FILES ${TIDRO_DATA}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tidro)
 install(FILES ${TIDRO_DATA}/completion/tidro-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 # The weekly clean-up as a systemd user timer; installed, never enabled by the package.
