@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <ctime>
+#include <mutex>
 
 namespace tidro {
 
@@ -13,9 +14,15 @@ namespace {
 constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
 
 std::optional<TCivilTime> Fields(time_t seconds, int millisecond) {
-  tzset();  // localtime_r alone does not see a changed TZ
   struct tm tm;
-  if (!localtime_r(&seconds, &tm)) return std::nullopt;
+  {
+    // tzset replaces the C library's zone name, under a lock of its own that threads of the
+    // walk, judging file dates at once, cannot be seen to share: one conversion at a time.
+    static std::mutex zone;
+    std::lock_guard<std::mutex> hold(zone);
+    tzset();  // localtime_r alone does not see a changed TZ
+    if (!localtime_r(&seconds, &tm)) return std::nullopt;
+  }
   TCivilTime t;
   t.Year = tm.tm_year + 1900;
   if (t.Year < 1 || t.Year > 9999) return std::nullopt;

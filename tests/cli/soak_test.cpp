@@ -880,11 +880,14 @@ TEST_F(Soak, FilesChangeAndAreHeldOpenWhileRunsGoAndStop) {
       std::set<std::string> changedHere;  // changed in place by the other program
       std::map<std::string, std::string> resaved;
       std::atomic<bool> quit{false};
+      // The writer's choices come from a generator of its own: the main thread draws the
+      // moment of the stop from `rng` meanwhile.
+      std::mt19937_64 writerRng(rng());
       std::thread writer([&] {
         std::vector<std::string> plan = grow;
         plan.insert(plan.end(), write.begin(), write.end());
         plan.insert(plan.end(), resave.begin(), resave.end());
-        std::shuffle(plan.begin(), plan.end(), rng);
+        std::shuffle(plan.begin(), plan.end(), writerRng);
         for (const std::string& rel : plan) {
           if (quit) return;
           const std::string host = Box.Path(rel);
@@ -922,7 +925,11 @@ TEST_F(Soak, FilesChangeAndAreHeldOpenWhileRunsGoAndStop) {
       changed += int(changedHere.size() + resaved.size());
       const std::string log = Box.ReadFile("bin/tidro.LOG.TXT");
       const bool wasStopped = log.find(kHaltedLine) != std::string::npos;
-      if (stop && r.ExitCode != 1 && r.ExitCode != 0) {
+      if (stop && r.ExitCode == 128 + (stop == 1 ? SIGTERM : SIGHUP)) {
+        // A signal that comes before the program has begun its run (a slow start, under a
+        // sanitizer say) ends it as any program: nothing was run, so no log was begun.
+        EXPECT_EQ(log, "") << "ended by the signal after the run began";
+      } else if (stop && r.ExitCode != 1 && r.ExitCode != 0) {
         EXPECT_EQ(r.ExitCode, 4) << r.Out << r.Err;
         EXPECT_TRUE(wasStopped) << log;
       } else {
