@@ -21,9 +21,13 @@ namespace tidro {
 
 namespace {
 
-// Live worker threads of the process, so that an owner can wait for them at shutdown.
-std::mutex gLiveMutex;
-std::condition_variable gLiveCond;
+// Live worker threads of the process, so that an owner can wait for them at shutdown. The
+// lock and the condition are never destroyed: a worker that has just let its owner see the
+// count drop is still leaving the lock when the program may already be ending, and a lock
+// destroyed at exit under it (the Windows build's threads free theirs) ends the program with
+// a crash.
+std::mutex& gLiveMutex = *new std::mutex;
+std::condition_variable& gLiveCond = *new std::condition_variable;
 int gLiveWorkers = 0;
 
 bool IsDriveRoot(const std::string& folder) {
