@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace tidro {
@@ -13,7 +14,10 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
-volatile sig_atomic_t gAsked = 0;
+// The signal may land on any thread, a worker's as well, while the main thread reads the
+// flag: a lock-free atomic is safe in a handler and between threads (a volatile is not).
+std::atomic<int> gAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // The self-pipe: the handler writes, an event loop reads. Made once and kept for the
 // process's life, so that a handler still running on another thread never writes to a
 // descriptor that was closed and given to another file.
@@ -23,7 +27,7 @@ struct sigaction gOldPipe;
 
 extern "C" void OnStopSignal(int) {
   const int saved = errno;
-  gAsked = 1;
+  gAsked.store(1);
   if (gWake[1] >= 0) {
     const char byte = 1;
     // A full pipe already wakes its reader.
@@ -35,7 +39,7 @@ extern "C" void OnStopSignal(int) {
 }  // namespace
 
 TStopSignals::TStopSignals() {
-  gAsked = 0;
+  gAsked.store(0);
   if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
   Drain();
   struct sigaction action {};
@@ -57,11 +61,11 @@ TStopSignals::~TStopSignals() {
 }
 
 bool TStopSignals::Asked() const {
-  return gAsked != 0;
+  return gAsked.load() != 0;
 }
 
 void TStopSignals::Clear() {
-  gAsked = 0;
+  gAsked.store(0);
 }
 
 void TStopSignals::LetInterruptKill() {

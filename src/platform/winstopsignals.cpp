@@ -1,4 +1,5 @@
 // The stop signals of the Windows build: Ctrl-C alone (Windows sends no SIGTERM or SIGHUP).
+#include <atomic>
 #include <csignal>
 
 #include "platform/stopsignals.h"
@@ -7,19 +8,20 @@ namespace tidro {
 
 namespace {
 
-volatile std::sig_atomic_t gAsked = 0;
+// Windows runs the Ctrl-C handler on a thread of its own: the flag is a lock-free atomic.
+std::atomic<int> gAsked{0};
 void (*gOld)(int) = SIG_DFL;
 
 // The C library puts the default back before it calls the handler: a second Ctrl-C ends
 // the program.
 extern "C" void OnStopSignal(int) {
-  gAsked = 1;
+  gAsked.store(1);
 }
 
 }  // namespace
 
 TStopSignals::TStopSignals() {
-  gAsked = 0;
+  gAsked.store(0);
   gOld = std::signal(SIGINT, OnStopSignal);
 }
 
@@ -28,11 +30,11 @@ TStopSignals::~TStopSignals() {
 }
 
 bool TStopSignals::Asked() const {
-  return gAsked != 0;
+  return gAsked.load() != 0;
 }
 
 void TStopSignals::Clear() {
-  gAsked = 0;
+  gAsked.store(0);
 }
 
 void TStopSignals::LetInterruptKill() {

@@ -68,7 +68,7 @@ TEST(CliStop, CtrlCEndsTheRunAfterTheHaltedLine) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(WEXITSTATUS(status), 4) << box.ReadFile("err.txt");
 
   const std::string log = box.ReadFile("bin/tidro.TEST.TXT");
   EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****\r\n\r\n"), std::string::npos);
