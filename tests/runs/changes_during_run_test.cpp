@@ -64,7 +64,7 @@ class ChangesDuringRun : public ::testing::Test {
     auto run = std::make_shared<TRunWalk>();
     run->Removes = true;
     run->Walk = std::make_unique<TFolderWalk>(
-        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), &Later}, "", "");
+        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), &Later}, "", std::vector<std::string>{});
     TLaterType result;
     Search(
         *first, run, [&](const std::string&, const TFileIdentity&) { Change(); }, nullptr);
