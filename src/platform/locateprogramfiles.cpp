@@ -38,8 +38,8 @@ void MoveOldFiles(IPlatform& platform, const TProgramFiles& files) {
     try {
       error = MoveOwnEntry(moved.Old, moved.New);
     } catch (const TUnsafeFileError& e) {
-      NoteOnce(platform, std::string(e.what()) + " It is left where it is, and " + now +
-                             " is used instead.");
+      NoteOnce(platform,
+               std::string(e.what()) + " It is left where it is, and " + now + " is used instead.");
       continue;
     }
     if (error == 0) {
@@ -49,8 +49,8 @@ void MoveOldFiles(IPlatform& platform, const TProgramFiles& files) {
                              ", from an earlier version, is left as it is (remove it when "
                              "you no longer need it)");
     } else {
-      NoteOnce(platform, std::string(moved.What) + " " + old + " cannot be moved to " + now +
-                             ": " + platform.SysErrorMessage(error) + "; " + now + " is used");
+      NoteOnce(platform, std::string(moved.What) + " " + old + " cannot be moved to " + now + ": " +
+                             platform.SysErrorMessage(error) + "; " + now + " is used");
     }
   }
 }
@@ -58,8 +58,7 @@ void MoveOldFiles(IPlatform& platform, const TProgramFiles& files) {
 }  // namespace
 
 TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
-                                   bool portable, const TUserPlaces& places,
-                                   TProgramFilesUse use) {
+                                   bool portable, const TUserPlaces& places, TProgramFilesUse use) {
   TProgramFiles files = TProgramFiles::Locate(
       programPath, portable, places,
       [&platform](const std::string& path) { return platform.HostFileExists(path); },

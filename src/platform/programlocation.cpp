@@ -97,9 +97,8 @@ int MoveEntryAt(int fromDir, const std::string& fromFolder, const std::string& n
       ThrowUnsafeFile(path, {false, st.st_uid, st.st_mode, "it is a link another user made"},
                       fromFolder);
   } else {
-    TOwnFileProblem problem = S_ISDIR(st.st_mode)
-                                  ? JudgeOwnFile(st, nullptr, geteuid(), OwnGroup)
-                                  : JudgeOwnFile(dirSt, &st, geteuid(), OwnGroup);
+    TOwnFileProblem problem = S_ISDIR(st.st_mode) ? JudgeOwnFile(st, nullptr, geteuid(), OwnGroup)
+                                                  : JudgeOwnFile(dirSt, &st, geteuid(), OwnGroup);
     if (S_ISDIR(st.st_mode)) problem.InFolder = false;
     if (!problem.Reason.empty()) ThrowUnsafeFile(path, problem, fromFolder);
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return EINVAL;
@@ -165,8 +164,8 @@ int MoveOwnEntry(const std::string& from, const std::string& to) {
   if (!fromDir) return errno;
   TFd toDir = OpenOwnFolder(toFolder, to);
   if (!toDir) return errno;
-  const int err = MoveEntryAt(fromDir.Get(), fromFolder, NamePart(from), toDir.Get(), toFolder,
-                              NamePart(to));
+  const int err =
+      MoveEntryAt(fromDir.Get(), fromFolder, NamePart(from), toDir.Get(), toFolder, NamePart(to));
   if (err == 0) fsync(toDir.Get());
   return err;
 }
@@ -210,8 +209,8 @@ TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& program
   // The folders of the user the process runs as: root started with another user's HOME
   // keeps its files in root's own folder.
   const TUserFolders user = UserFolders();
-  const TUserPlaces places = UserPlaces(user.DataHome, user.ConfigHome, user.StateHome,
-                                        user.RuntimeDir);
+  const TUserPlaces places =
+      UserPlaces(user.DataHome, user.ConfigHome, user.StateHome, user.RuntimeDir);
   // An installed program keeps its files in the per-user folder also when this user could
   // write beside it: `sudo tidro` must not write into /usr/bin.
   struct stat st {};

@@ -92,7 +92,7 @@ int MoveOwnEntry(const std::string& from, const std::string& to) {
     return 0;
   const int err = LastErrno();
   return err == EACCES && GetFileAttributesW(apiTo->c_str()) != INVALID_FILE_ATTRIBUTES ? EEXIST
-                                                                                       : err;
+                                                                                        : err;
 }
 
 TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath,

@@ -31,8 +31,7 @@ class TRestrictionChecker;
 class TWalkExclusions {
  public:
   // OwnFolder and DataFolders in walk form ("" for none); read when constructed.
-  TWalkExclusions(IPlatform& Platform, std::string OwnFolder,
-                  std::vector<std::string> DataFolders);
+  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::vector<std::string> DataFolders);
   // True for a folder that is never searched; `Listing` (when read) gives its identity.
   bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
 
@@ -83,8 +82,7 @@ class TFolderWalk {
   // file in the host folder `ScratchFolder` ("": in memory).
   TFolderWalk(IPlatform& Platform, const TDrives& Drives, std::vector<const TJunkFileObj*> Types,
               std::string OwnFolder, std::vector<std::string> DataFolders,
-              const std::string& ScratchFolder = "",
-              size_t MemoryBound = kWalkMemoryBound);
+              const std::string& ScratchFolder = "", size_t MemoryBound = kWalkMemoryBound);
   ~TFolderWalk();
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;

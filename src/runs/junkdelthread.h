@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"

@@ -100,7 +100,8 @@ std::string ProgramName(const TProgramFiles& Files) {
 }  // namespace
 
 std::string RunLockFileName(const TProgramFiles& Files) {
-  const std::string folder = Files.RuntimeFolder.empty() ? RunFilesFolder(Files) : Files.RuntimeFolder;
+  const std::string folder =
+      Files.RuntimeFolder.empty() ? RunFilesFolder(Files) : Files.RuntimeFolder;
   return folder + "/" + ChangeFileExt(ProgramName(Files), ".run.lock");
 }
 

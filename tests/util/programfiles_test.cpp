@@ -33,18 +33,49 @@ TEST(ProgramFiles, WhereEachFileLands) {
       {"installed, a list kept beside the program", "/media/stick/tidro", false, kPlaces, true,
        "/media/stick/tidro.DAT", c + ".INI", s + ".D$$", s + ".LOG.TXT", s + ".TEST.TXT",
        s + ".$$$.TXT", r + ".run.lock", s + ".claims", "/home/u/.local/share/tidro"},
-      {"installed, no runtime folder: the run lock beside the logs", "/usr/bin/tidro", false,
-       {kPlaces.Data, kPlaces.Config, kPlaces.State, ""}, false, d + ".DAT", c + ".INI",
-       s + ".D$$", s + ".LOG.TXT", s + ".TEST.TXT", s + ".$$$.TXT", s + ".run.lock",
-       s + ".claims", "/home/u/.local/share/tidro"},
-      {"installed, only a data folder known", "/usr/bin/tidro", false, {kPlaces.Data, "", "", ""},
-       false, d + ".DAT", d + ".INI", d + ".D$$", d + ".LOG.TXT", d + ".TEST.TXT", d + ".$$$.TXT",
-       d + ".run.lock", d + ".claims", "/home/u/.local/share/tidro"},
+      {"installed, no runtime folder: the run lock beside the logs",
+       "/usr/bin/tidro",
+       false,
+       {kPlaces.Data, kPlaces.Config, kPlaces.State, ""},
+       false,
+       d + ".DAT",
+       c + ".INI",
+       s + ".D$$",
+       s + ".LOG.TXT",
+       s + ".TEST.TXT",
+       s + ".$$$.TXT",
+       s + ".run.lock",
+       s + ".claims",
+       "/home/u/.local/share/tidro"},
+      {"installed, only a data folder known",
+       "/usr/bin/tidro",
+       false,
+       {kPlaces.Data, "", "", ""},
+       false,
+       d + ".DAT",
+       d + ".INI",
+       d + ".D$$",
+       d + ".LOG.TXT",
+       d + ".TEST.TXT",
+       d + ".$$$.TXT",
+       d + ".run.lock",
+       d + ".claims",
+       "/home/u/.local/share/tidro"},
       // Without any per-user folder the files stay beside the program (and fail loudly there).
-      {"installed, no home", "/usr/bin/tidro", false, {}, false, "/usr/bin/tidro.DAT",
-       "/usr/bin/tidro.INI", "/usr/bin/tidro.D$$", "/usr/bin/tidro.LOG.TXT",
-       "/usr/bin/tidro.TEST.TXT", "/usr/bin/tidro.$$$.TXT", "/usr/bin/tidro.run.lock",
-       "/usr/bin/tidro.claims", "/usr/bin"},
+      {"installed, no home",
+       "/usr/bin/tidro",
+       false,
+       {},
+       false,
+       "/usr/bin/tidro.DAT",
+       "/usr/bin/tidro.INI",
+       "/usr/bin/tidro.D$$",
+       "/usr/bin/tidro.LOG.TXT",
+       "/usr/bin/tidro.TEST.TXT",
+       "/usr/bin/tidro.$$$.TXT",
+       "/usr/bin/tidro.run.lock",
+       "/usr/bin/tidro.claims",
+       "/usr/bin"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.Name);
@@ -95,9 +126,9 @@ TEST(ProgramFiles, TheFilesOfAnEarlierVersionThatMove) {
   EXPECT_EQ(moves(TProgramFiles::Locate("/opt/t/tidro", true, kPlaces, nullptr)),
             (Moves{{d + ".claims", s + ".claims"}}));
   // Where the state folder is not known, the files stay where they are.
-  EXPECT_EQ(moves(TProgramFiles::Locate("/usr/bin/tidro", false, {kPlaces.Data, "", "", ""},
-                                        nullptr)),
-            Moves{});
+  EXPECT_EQ(
+      moves(TProgramFiles::Locate("/usr/bin/tidro", false, {kPlaces.Data, "", "", ""}, nullptr)),
+      Moves{});
 }
 
 TEST(ProgramFiles, UserPlaces) {
