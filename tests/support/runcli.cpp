@@ -175,7 +175,7 @@ TCliUnderTest::TCliUnderTest(const TSandbox& sandbox) {
   sandbox.MakeDir("c");
   sandbox.MakeDir("home");
   // The runtime folder of the program's user, which only she may enter.
-  chmod(sandbox.MakeDir("run").c_str(), 0700);
+  chmod(sandbox.MakeDir("home/run").c_str(), 0700);
   Options.WorkDir = sandbox.Root();
   Options.Env = {{"TIDRO_DRIVES", "C=" + sandbox.Path("c")},
                  {"TIDRO_REGISTRY", sandbox.Path("registry")},
@@ -183,7 +183,7 @@ TCliUnderTest::TCliUnderTest(const TSandbox& sandbox) {
                  {"XDG_DATA_HOME", sandbox.Path("home/.local/share")},
                  {"XDG_CONFIG_HOME", sandbox.Path("home/.config")},
                  {"XDG_STATE_HOME", sandbox.Path("home/.local/state")},
-                 {"XDG_RUNTIME_DIR", sandbox.Path("run")}};
+                 {"XDG_RUNTIME_DIR", sandbox.Path("home/run")}};
 }
 
 std::string TCliUnderTest::ProgramFile(const std::string& ext) const {
