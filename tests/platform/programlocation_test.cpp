@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/platform.h"
 #include "support/envguard.h"
+#include "support/localusers.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
 
 namespace tidro {
 namespace {
 
+namespace fs = std::filesystem;
 using test::TSandbox;
 
 TEST(ProgramLocation, HostFolderWritableFollowsThePermissionBits) {
@@ -176,6 +179,56 @@ TEST_F(LocateProgramFilesTest, TheFilesOfAnEarlierVersionMoveOnce) {
       EXPECT_NE(err.find(Box.Path(oldIni)), std::string::npos) << err;
     }
   }
+}
+
+// Where the new folder lies on another file system, a file moves as a whole copy that takes
+// its name in one step, with its mode, and a journal folder joins the one that is there.
+TEST_F(LocateProgramFilesTest, AcrossFileSystemsTheFilesMoveWhole) {
+  test::TTmpfsDrive state(Box.Path("state"), 0700);
+  if (!state.Ok()) GTEST_SKIP() << "needs a tmpfs (root): " << state.Why();
+  const std::string log = Box.WriteFile("data/tidro/tidro.LOG.TXT", "old log");
+  ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+  Box.WriteFile("data/tidro/tidro.claims/1-2-3.journal", "old journal");
+  Box.WriteFile("state/tidro/tidro.claims/4-5-6.journal", "new journal");
+  testing::internal::CaptureStderr();
+  const auto f = LocateProgramFiles(*Platform, Installed(), TProgramFilesUse::Write);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Box.ReadFile("state/tidro/tidro.LOG.TXT"), "old log");
+  struct stat st {};
+  ASSERT_EQ(stat(Box.Path("state/tidro/tidro.LOG.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(Box.Exists("data/tidro/tidro.LOG.TXT"));
+  EXPECT_EQ(Box.ReadFile("state/tidro/tidro.claims/1-2-3.journal"), "old journal");
+  EXPECT_EQ(Box.ReadFile("state/tidro/tidro.claims/4-5-6.journal"), "new journal");
+  EXPECT_FALSE(Box.Exists("data/tidro/tidro.claims"));
+  // No copy is left under a private name.
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(Box.Path("state/tidro")), fs::directory_iterator()), 2);
+  EXPECT_NE(err.find("moved from"), std::string::npos) << err;
+  EXPECT_EQ(f.LogFileName, Box.Path("state/tidro/tidro.LOG.TXT"));
+}
+
+// An old file that another user could have put there (his file, or his link to a file of
+// root's) is never moved into the user's folders nor read through: it stays, with a note,
+// and the new place is used.
+TEST_F(LocateProgramFilesTest, AnOldFileAnotherUserCouldReplaceIsNotMoved) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  const std::string secret = Box.WriteFile("secret", "root's own");
+  Box.MakeDir("data/tidro");
+  const std::string link = Box.Path("data/tidro/tidro.INI");
+  ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+  test::ChownTo(link, bob);
+  test::ChownTo(Box.WriteFile("data/tidro/tidro.LOG.TXT", "his log"), bob);
+  testing::internal::CaptureStderr();
+  const auto f = LocateProgramFiles(*Platform, Installed(), TProgramFilesUse::Write);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f.IniFileName, Box.Path("config/tidro/tidro.INI"));
+  EXPECT_FALSE(Box.Exists("config/tidro/tidro.INI"));
+  EXPECT_FALSE(Box.Exists("state/tidro/tidro.LOG.TXT"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Box.ReadFile("secret"), "root's own");
+  for (const std::string& file : {link, Box.Path("data/tidro/tidro.LOG.TXT")})
+    EXPECT_NE(err.find("Bad owner or permissions on \"" + file + "\""), std::string::npos) << err;
 }
 
 }  // namespace
