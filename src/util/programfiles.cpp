@@ -152,13 +152,6 @@ std::string ListLockFileName(const std::string& ListFileName) {
   return ChangeFileExt(ListFileName, ".list.lock");
 }
 
-std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {
-  // A relative XDG_DATA_HOME is invalid and is ignored.
-  if (!XdgDataHome.empty() && XdgDataHome[0] == '/') return XdgDataHome + "/tidro";
-  if (Home.empty()) return "";
-  return (Home == "/" ? "" : Home) + "/.local/share/tidro";
-}
-
 std::string InstalledHelpFileName(const std::string& programPath) {
   const size_t slash = programPath.find_last_of('/');
   const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);

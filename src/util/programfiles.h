@@ -109,11 +109,6 @@ std::vector<TMovedFile> MovedFiles(const TProgramFiles& Files);
 // while it runs and a list command of tidro-cli while it changes the list.
 std::string ListLockFileName(const std::string& ListFileName);
 
-// The per-user folder of an installed program's list (where earlier versions kept all its
-// files): `$XDG_DATA_HOME/tidro` when XDG_DATA_HOME is an absolute path, else
-// `$HOME/.local/share/tidro`; "" when neither is known.
-std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home);
-
 // The help file of an installed program: <prefix>/share/<name>/<name>.HLP for the program
 // <prefix>/bin/<name>.
 std::string InstalledHelpFileName(const std::string& programPath);

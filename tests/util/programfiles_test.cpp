@@ -196,15 +196,5 @@ TEST(ProgramFiles, InstalledHelpFileName) {
     EXPECT_EQ(InstalledHelpFileName(program), help) << program;
 }
 
-TEST(ProgramFiles, UserDataFolder) {
-  for (const auto& [xdg, home, folder] : {std::tuple{"/x/data", "/home/u", "/x/data/tidro"},
-                                          {"", "/home/u", "/home/u/.local/share/tidro"},
-                                          // A relative XDG_DATA_HOME is invalid and ignored.
-                                          {"rel/data", "/home/u", "/home/u/.local/share/tidro"},
-                                          {"", "/", "/.local/share/tidro"},
-                                          {"", "", ""}})
-    EXPECT_EQ(UserDataFolder(xdg, home), folder) << xdg << "|" << home;
-}
-
 }  // namespace
 }  // namespace tidro
