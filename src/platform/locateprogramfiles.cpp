@@ -43,14 +43,14 @@ void MoveOldFiles(IPlatform& platform, const TProgramFiles& files) {
       continue;
     }
     if (error == 0) {
-      NoteOnce(platform, std::string(moved.What) + " moved from " + old + " to " + now);
+      NoteOnce(platform, "moved " + std::string(moved.What) + " from " + old + " to " + now);
     } else if (error == EEXIST) {
-      NoteOnce(platform, std::string(moved.What) + " " + now + " is used; " + old +
+      NoteOnce(platform, "using " + std::string(moved.What) + " " + now + "; " + old +
                              ", from an earlier version, is left as it is (remove it when "
                              "you no longer need it)");
     } else {
-      NoteOnce(platform, std::string(moved.What) + " " + old + " cannot be moved to " + now + ": " +
-                             platform.SysErrorMessage(error) + "; " + now + " is used");
+      NoteOnce(platform, "cannot move " + std::string(moved.What) + " " + old + " to " + now +
+                             ": " + platform.SysErrorMessage(error) + "; " + now + " is used");
     }
   }
 }

@@ -128,7 +128,7 @@ TEST_F(LocateProgramFilesTest, TheFilesOfAnEarlierVersionMoveOnce) {
     bool OldStays;
     const char* Note;
   } cases[] = {
-      {"old only", true, false, "old", false, "moved from"},
+      {"old only", true, false, "old", false, "moved the settings from"},
       {"new only", false, true, "new", false, ""},
       {"both", true, true, "new", true, "is left as it is"},
   };
@@ -204,7 +204,7 @@ TEST_F(LocateProgramFilesTest, AcrossFileSystemsTheFilesMoveWhole) {
   // No copy is left under a private name.
   EXPECT_EQ(
       std::distance(fs::directory_iterator(Box.Path("state/tidro")), fs::directory_iterator()), 2);
-  EXPECT_NE(err.find("moved from"), std::string::npos) << err;
+  EXPECT_NE(err.find("moved the clean-up log from"), std::string::npos) << err;
   EXPECT_EQ(f.LogFileName, Box.Path("state/tidro/tidro.LOG.TXT"));
 }
 
