@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -66,6 +67,9 @@ int CopyEntryAt(int fromDir, const std::string& name, const struct stat& st, int
   if (!in) return errno;
   if (fstat(in.Get(), &now) != 0) return errno;
   if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) return EAGAIN;
+  // A journal its run still holds (a run of an earlier version that is going on) keeps
+  // growing where it is: a copy would miss what it notes next.
+  if (flock(in.Get(), LOCK_SH | LOCK_NB) != 0) return errno;
   TFd out(openat(toDir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                  st.st_mode & 0700));
   if (!out) return errno;

@@ -3,8 +3,11 @@
 // earlier version kept in the data folder.
 #include "platform/programlocation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -190,9 +193,17 @@ TEST_F(LocateProgramFilesTest, AcrossFileSystemsTheFilesMoveWhole) {
   ASSERT_EQ(chmod(log.c_str(), 0640), 0);
   Box.WriteFile("data/tidro/tidro.claims/1-2-3.journal", "old journal");
   Box.WriteFile("state/tidro/tidro.claims/4-5-6.journal", "new journal");
+  // The journal of a run that is still going on stays where its run writes it.
+  const std::string held = Box.WriteFile("data/tidro/tidro.claims/7-8-9.journal", "held");
+  const int heldFd = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(heldFd, 0);
+  ASSERT_EQ(flock(heldFd, LOCK_EX), 0);
   testing::internal::CaptureStderr();
   const auto f = LocateProgramFiles(*Platform, Installed(), TProgramFilesUse::Write);
   const std::string err = testing::internal::GetCapturedStderr();
+  close(heldFd);
+  EXPECT_EQ(Box.ReadFile("data/tidro/tidro.claims/7-8-9.journal"), "held");
+  EXPECT_FALSE(Box.Exists("state/tidro/tidro.claims/7-8-9.journal"));
   EXPECT_EQ(Box.ReadFile("state/tidro/tidro.LOG.TXT"), "old log");
   struct stat st {};
   ASSERT_EQ(stat(Box.Path("state/tidro/tidro.LOG.TXT").c_str(), &st), 0);
@@ -200,11 +211,11 @@ TEST_F(LocateProgramFilesTest, AcrossFileSystemsTheFilesMoveWhole) {
   EXPECT_FALSE(Box.Exists("data/tidro/tidro.LOG.TXT"));
   EXPECT_EQ(Box.ReadFile("state/tidro/tidro.claims/1-2-3.journal"), "old journal");
   EXPECT_EQ(Box.ReadFile("state/tidro/tidro.claims/4-5-6.journal"), "new journal");
-  EXPECT_FALSE(Box.Exists("data/tidro/tidro.claims"));
   // No copy is left under a private name.
   EXPECT_EQ(
       std::distance(fs::directory_iterator(Box.Path("state/tidro")), fs::directory_iterator()), 2);
   EXPECT_NE(err.find("moved the clean-up log from"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot move the journal folder"), std::string::npos) << err;
   EXPECT_EQ(f.LogFileName, Box.Path("state/tidro/tidro.LOG.TXT"));
 }
 
