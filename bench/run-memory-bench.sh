@@ -37,6 +37,9 @@ cli="$work/bin/tidro-cli"
 export TIDRO_DRIVES="C=$tree" TIDRO_REGISTRY="$work/registry" HOME="$work/home" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
   XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/home"
+# The program's logs and run lock stay in the sandbox too.
+export XDG_STATE_HOME="$work/home/.local/state"
+unset XDG_RUNTIME_DIR
 
 # One list per share, one type each.
 make_list() {  # NAME SPEC...

@@ -27,6 +27,9 @@ mkdir -p "$work/bin" "$work/home" "$work/registry"
 cp "$build/bin/tidro-cli" "$build/bin/bench_count" "$work/bin/"
 export TIDRO_REGISTRY="$work/registry" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
   XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/home"
+# The program's logs and run lock stay in the sandbox too.
+export XDG_STATE_HOME="$work/home/.local/state"
+unset XDG_RUNTIME_DIR
 echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $rounds rounds"
 
 iname=(-iname '*.tmp' -o -iname '*.~*' -o -iname '~*' -o -iname '*.^*' -o -iname '*.??$')

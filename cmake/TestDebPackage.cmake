@@ -68,9 +68,9 @@ foreach(f ${files})
 endforeach()
 
 # The unpacked program runs against the system's libraries.
-set(sandbox_env HOME=${SCRATCH}/home XDG_DATA_HOME=${SCRATCH}/home/data
-    XDG_CONFIG_HOME=${SCRATCH}/home/config TIDRO_REGISTRY=${SCRATCH}/home/registry
-    TIDRO_DRIVES=C=${SCRATCH}/c)
+set(sandbox_env --unset=XDG_RUNTIME_DIR HOME=${SCRATCH}/home XDG_DATA_HOME=${SCRATCH}/home/data
+    XDG_CONFIG_HOME=${SCRATCH}/home/config XDG_STATE_HOME=${SCRATCH}/home/state
+    TIDRO_REGISTRY=${SCRATCH}/home/registry TIDRO_DRIVES=C=${SCRATCH}/c)
 run(COMMAND ${CMAKE_COMMAND} -E env ${sandbox_env} ${usr}/bin/tidro-cli --help OUT help)
 if(NOT help MATCHES "Commands:.*  list .*Options:")
   fail("unexpected help:\n${help}")
@@ -93,18 +93,18 @@ if(NOT completion MATCHES "^defaults describe drives\n$")
   fail("unexpected completion of 'd': '${completion}'")
 endif()
 
-# Installed where the program cannot write: its files go to the per-user folder.
+# Installed where the program cannot write: its files go to the per-user folders.
 file(WRITE ${SCRATCH}/c/t/a.tmp "1")
 file(CHMOD ${usr}/bin DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
 run(COMMAND ${CMAKE_COMMAND} -E env ${sandbox_env} ${usr}/bin/tidro-cli test OUT out CODE code)
 file(CHMOD ${usr}/bin DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-if(NOT EXISTS ${SCRATCH}/home/data/tidro/tidro.TEST.TXT)
-  fail("no test log in the per-user folder (exit ${code}):\n${out}")
+if(NOT EXISTS ${SCRATCH}/home/state/tidro/tidro.TEST.TXT)
+  fail("no test log in the per-user state folder (exit ${code}):\n${out}")
 endif()
 file(GLOB beside ${usr}/bin/tidro.*)
 if(beside)
   fail("files were written beside the installed program: ${beside}")
 endif()
-message(STATUS "Unpacked tidro-cli ran; its files: ${SCRATCH}/home/data/tidro")
+message(STATUS "Unpacked tidro-cli ran; its files: ${SCRATCH}/home/state/tidro")

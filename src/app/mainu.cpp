@@ -119,9 +119,9 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   Drives_ = std::make_unique<TDrives>(Context_.Platform, IgnoreSubst_);
   Dispatcher_ = new TQtDispatcher(this);
   Env_.reset(new TSearchEnv{Context_.Platform, *Drives_, *Dispatcher_});
-  // The per-user folder (the run lock, the journals) is never searched, like the program's
-  // own; for an installed program it holds the program's other files too.
-  Env_->DataFolder = WalkFolderName(Context_.Platform, RunFilesFolder(Context_.Files));
+  // The per-user folders (the run lock, the journals; for an installed program the list,
+  // the settings and the logs too) are never searched, like the program's own.
+  Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
   BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
   // New item and Edit open the junk file type wizard; tests put an editor of their own here.

@@ -36,7 +36,9 @@ void PrintHelp(std::ostream& out) {
          "Finds and removes junk files by the list of junk file types: tidro.DAT beside\n"
          "the program when it may write there, else (an installed program) in\n"
          "$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro; or the list given with\n"
-         "--list.\n\nCommands:\n";
+         "--list. An installed program keeps its settings in $XDG_CONFIG_HOME/tidro\n"
+         "(by default ~/.config/tidro), its logs in $XDG_STATE_HOME/tidro (by default\n"
+         "~/.local/state/tidro).\n\nCommands:\n";
   auto commands = CliCommands();
   std::sort(commands.begin(), commands.end(),
             [](const TCliCommand& a, const TCliCommand& b) { return a.Name < b.Name; });

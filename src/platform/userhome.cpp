@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -16,17 +17,23 @@ namespace {
 
 // Whether the folder at `path` counts as `uid`'s (see ChooseUserFolders).
 bool FolderIsOwn(const std::string& path, uid_t uid,
-                 const std::function<std::optional<uid_t>(const std::string&)>& ownerOf) {
+                 const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf) {
   if (path.empty() || path[0] != '/') return false;
-  if (const auto owner = ownerOf(path)) return *owner == uid;
+  if (const auto facts = factsOf(path)) return facts->Owner == uid;
   std::string above = path;
   while (!above.empty()) {
     const size_t slash = above.rfind('/');
     above = slash == 0 ? (above == "/" ? "" : "/") : above.substr(0, slash);
     if (above.empty()) break;
-    if (const auto owner = ownerOf(above)) return *owner == uid || *owner == 0;
+    if (const auto facts = factsOf(above)) return facts->Owner == uid || facts->Owner == 0;
   }
   return false;
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+  return text;
 }
 
 std::string UserNameOf(uid_t uid) {
@@ -39,17 +46,18 @@ std::string UserNameOf(uid_t uid) {
 TUserFolders ChooseUserFolders(
     const std::function<std::optional<std::string>(const char*)>& env, uid_t uid,
     const std::string& accountHome,
-    const std::function<std::optional<uid_t>(const std::string&)>& ownerOf, std::string* notes) {
+    const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf,
+    std::string* notes) {
   auto note = [&](const char* name, const std::string& value) {
     if (!notes) return;
     std::string owner = "another user";
-    if (const auto o = ownerOf(value)) owner = UserNameOf(*o);
+    if (const auto o = factsOf(value)) owner = UserNameOf(o->Owner);
     *notes += std::string(name) + "=" + EscapeName(value) + " is not the folder of " +
               UserNameOf(uid) + " (it is " + owner + "'s): it is ignored\n";
   };
   TUserFolders out;
   const auto home = env("HOME");
-  if (home && !home->empty() && FolderIsOwn(*home, uid, ownerOf)) {
+  if (home && !home->empty() && FolderIsOwn(*home, uid, factsOf)) {
     out.Home = *home;
   } else {
     if (home && !home->empty() && (*home)[0] == '/') note("HOME", *home);
@@ -60,7 +68,7 @@ TUserFolders ChooseUserFolders(
     const auto value = env(name);
     // A relative XDG folder is invalid and ignored without a note.
     if (value && !value->empty() && (*value)[0] == '/') {
-      if (FolderIsOwn(*value, uid, ownerOf)) return *value;
+      if (FolderIsOwn(*value, uid, factsOf)) return *value;
       note(name, *value);
     }
     return out.Home.empty() ? std::string() : base + below;
@@ -68,6 +76,20 @@ TUserFolders ChooseUserFolders(
   out.DataHome = pick("XDG_DATA_HOME", "/.local/share");
   out.ConfigHome = pick("XDG_CONFIG_HOME", "/.config");
   out.CacheHome = pick("XDG_CACHE_HOME", "/.cache");
+  out.StateHome = pick("XDG_STATE_HOME", "/.local/state");
+  // The runtime folder is made by the login, never by the program: one that is missing, not
+  // a folder or open to others is passed over (the caller keeps its files elsewhere).
+  if (const auto run = env("XDG_RUNTIME_DIR"); run && !run->empty() && (*run)[0] == '/') {
+    if (const auto facts = factsOf(*run); facts && S_ISDIR(facts->Mode)) {
+      if (facts->Owner != uid)
+        note("XDG_RUNTIME_DIR", *run);
+      else if ((facts->Mode & 07777) == 0700)
+        out.RuntimeDir = *run;
+      else if (notes)
+        *notes += "XDG_RUNTIME_DIR=" + EscapeName(*run) + " is open to other users (mode " +
+                  ModeText(facts->Mode) + ", not 0700): it is ignored\n";
+    }
+  }
   return out;
 }
 
@@ -78,7 +100,8 @@ TUserFolders UserFolders() {
   static TUserFolders last;
   const uid_t uid = geteuid();
   std::string key = std::to_string(uid);
-  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+  for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                           "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
     const char* v = std::getenv(name);
     key += v ? "\1" + std::string(v) : std::string("\2");
   }
@@ -93,10 +116,10 @@ TUserFolders UserFolders() {
         return v ? std::optional<std::string>(v) : std::nullopt;
       },
       uid, accountHome,
-      [](const std::string& path) -> std::optional<uid_t> {
+      [](const std::string& path) -> std::optional<TFolderFacts> {
         struct stat st;
         if (stat(path.c_str(), &st) != 0) return std::nullopt;
-        return st.st_uid;
+        return TFolderFacts{st.st_uid, st.st_mode};
       },
       &notes);
   lastKey = std::move(key);

@@ -83,14 +83,29 @@ int CreateHostFolder(const std::string& folder) {
   return ForceWinDirectories(folder);
 }
 
-TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath) {
+int MoveOwnEntry(const std::string& from, const std::string& to) {
+  // Windows keeps every file in one per-user folder, so nothing moves there; a move that is
+  // asked for never replaces what is there.
+  const auto api = ApiPath(from), apiTo = ApiPath(to);
+  if (!api || !apiTo) return ENOENT;
+  if (MoveFileExW(api->c_str(), apiTo->c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  const int err = LastErrno();
+  return err == EACCES && GetFileAttributesW(apiTo->c_str()) != INVALID_FILE_ATTRIBUTES ? EEXIST
+                                                                                        : err;
+}
+
+TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath,
+                                 TProgramFilesUse use) {
   const size_t slash = programPath.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? "." : programPath.substr(0, slash);
+  // Settings, logs, journals and the run lock all live in the local application data.
   const std::string localData = SpecialFolder(CSIDL_LOCAL_APPDATA);
   const std::string userFolder = localData.empty() ? std::string() : localData + "/tidro";
+  const TUserPlaces places{userFolder, userFolder, userFolder, userFolder};
   const bool installed = UnderFolder(folder, SpecialFolder(CSIDL_PROGRAM_FILES));
   const bool portable = HostFolderWritable(folder) && !installed;
-  return LocateProgramFilesIn(platform, programPath, portable, userFolder);
+  return LocateProgramFilesIn(platform, programPath, portable, places, use);
 }
 
 }  // namespace tidro

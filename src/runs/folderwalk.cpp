@@ -69,11 +69,15 @@ constexpr char kMatches = 'M';
 
 // ---- Exclusions -----------------------------------------------------------------------
 
-TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::string DataFolder)
-    : OwnFolder_(std::move(OwnFolder)), DataFolder_(std::move(DataFolder)) {
+TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder,
+                                 std::vector<std::string> DataFolders)
+    : OwnFolder_(std::move(OwnFolder)), DataFolders_(std::move(DataFolders)) {
   HomeTrash_ = Platform.HomeTrashFolder();
   if (auto id = Platform.HomeTrashIdentity()) Excluded_.push_back(*id);
-  for (const std::string* folder : {&OwnFolder_, &DataFolder_}) {
+  std::vector<const std::string*> folders{&OwnFolder_};
+  for (const std::string& folder : DataFolders_)
+    folders.push_back(&folder);
+  for (const std::string* folder : folders) {
     // A drive root is never excluded: the program may lie at the root of a drive.
     if (folder->empty() || IsDriveRoot(*folder)) continue;
     if (auto host = Platform.ToHostPath(*folder))
@@ -84,7 +88,8 @@ TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std
 bool TWalkExclusions::IsExcluded(const std::string& Path, const IFolderListing* Listing) const {
   if (IsDriveRoot(Path)) return false;
   if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return true;
-  if (!DataFolder_.empty() && SameText(Path, DataFolder_)) return true;
+  for (const std::string& folder : DataFolders_)
+    if (!folder.empty() && SameText(Path, folder)) return true;
   if (!Listing) return false;
   const TFileIdentity id = Listing->FolderIdentity();
   return id.Known() && std::any_of(Excluded_.begin(), Excluded_.end(),
@@ -310,7 +315,7 @@ class TFolderWalk::TReaders {
 
 TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                          std::vector<const TJunkFileObj*> Types, std::string OwnFolder,
-                         std::string DataFolder, const std::string& ScratchFolder,
+                         std::vector<std::string> DataFolders, const std::string& ScratchFolder,
                          size_t MemoryBound)
     : Platform_(Platform),
       Types_(std::move(Types)),
@@ -320,7 +325,7 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                        return Platform.CreateScratchFile(ScratchFolder, error);
                                      },
              MemoryBound),
-      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)),
+      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolders)),
       Packages_(std::make_shared<TPackageProtection>(Platform)) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)

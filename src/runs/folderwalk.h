@@ -26,18 +26,18 @@ class TPackageProtection;
 class TProtectionMatcher;
 class TRestrictionChecker;
 
-// Folders that no search enters: the program's own folder, the per-user folder and the home
+// Folders that no search enters: the program's own folder, the per-user folders and the home
 // trash, by path and by identity (whatever road leads to them).
 class TWalkExclusions {
  public:
-  // OwnFolder and DataFolder in walk form ("" for none); read when constructed.
-  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::string DataFolder);
+  // OwnFolder and DataFolders in walk form ("" for none); read when constructed.
+  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::vector<std::string> DataFolders);
   // True for a folder that is never searched; `Listing` (when read) gives its identity.
   bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
 
  private:
   std::string OwnFolder_;
-  std::string DataFolder_;
+  std::vector<std::string> DataFolders_;
   std::optional<std::string> HomeTrash_;
   std::vector<TFileIdentity> Excluded_;
 };
@@ -81,8 +81,8 @@ class TFolderWalk {
   // What the walk found waits in memory up to `MemoryBound` bytes, beyond it in a scratch
   // file in the host folder `ScratchFolder` ("": in memory).
   TFolderWalk(IPlatform& Platform, const TDrives& Drives, std::vector<const TJunkFileObj*> Types,
-              std::string OwnFolder, std::string DataFolder, const std::string& ScratchFolder = "",
-              size_t MemoryBound = kWalkMemoryBound);
+              std::string OwnFolder, std::vector<std::string> DataFolders,
+              const std::string& ScratchFolder = "", size_t MemoryBound = kWalkMemoryBound);
   ~TFolderWalk();
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;

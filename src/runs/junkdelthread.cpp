@@ -123,7 +123,7 @@ void TJunkDelThread::Execute() {
     const bool ownTurn =
         RunWalk_ ? !(RunWalk_->Walk && RunWalk_->Walk->IndexOf(&JunkType_)) : Env_.TypeByTypeWalk;
     if (ownTurn) {
-      Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolder);
+      Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolders);
       const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
       for (const auto& entry : folders) {
         if (PollStop()) break;
@@ -230,7 +230,7 @@ void TJunkDelThread::SearchByWalk() {
   if (!walk) {
     own = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives,
                                         std::vector<const TJunkFileObj*>{&JunkType_}, OwnFolder_,
-                                        Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
+                                        Env_.DataFolders, Env_.ScratchFolder, Env_.WalkMemoryBound);
     walk = own.get();
     index = 0;
     Packages_ = own->Packages();

@@ -12,6 +12,14 @@
 
 namespace tidro {
 
+std::vector<std::string> WalkOwnFileFolders(IPlatform& Platform, const TProgramFiles& Files) {
+  std::vector<std::string> folders;
+  for (const std::string& folder : OwnFileFolders(Files))
+    if (std::string walk = WalkFolderName(Platform, folder); !walk.empty())
+      folders.push_back(std::move(walk));
+  return folders;
+}
+
 TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck& BinCheck,
                                const TProgramFiles& Files)
     : Removal(Env.Platform, BinCheck.DriveBinInfo,
@@ -261,7 +269,7 @@ std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
   walk->Removes = Removes;
   walk->Walk =
       std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types), OwnFolder(),
-                                    Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
+                                    Env_.DataFolders, Env_.ScratchFolder, Env_.WalkMemoryBound);
   return walk;
 }
 

@@ -203,7 +203,7 @@ TEST_F(CliCommandLine, AProgramFolderOfAnotherUserIsAnInstalledOne) {
   ASSERT_EQ(chmod(Box.Path("bin").c_str(), 0777), 0);
   const auto r = Cli.Run({"test"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_TRUE(Box.Exists("home/.local/share/tidro/tidro.TEST.TXT"));
+  EXPECT_TRUE(Box.Exists("home/.local/state/tidro/tidro.TEST.TXT"));
   EXPECT_EQ(fs::directory_iterator(Box.Path("bin"))->path().filename(), "tidro-cli");
   EXPECT_EQ(std::distance(fs::directory_iterator(Box.Path("bin")), fs::directory_iterator()), 1);
 }

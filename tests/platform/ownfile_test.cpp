@@ -94,40 +94,119 @@ TEST(OwnFileRule, JudgesOwnerAndModeOfTheFileAndItsFolder) {
 
 TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
   constexpr uid_t kAlice = 1001;
-  const std::map<std::string, uid_t> owners = {
-      {"/", 0},     {"/home", 0},    {"/home/alice", kAlice}, {"/home/alice/.local", kAlice},
-      {"/root", 0}, {"/srv/box", 0}, {"/srv/box/home", 0},
+  const std::map<std::string, TFolderFacts> folders = {
+      {"/", {0, S_IFDIR | 0755}},
+      {"/home", {0, S_IFDIR | 0755}},
+      {"/home/alice", {kAlice, S_IFDIR | 0755}},
+      {"/home/alice/.local", {kAlice, S_IFDIR | 0700}},
+      {"/root", {0, S_IFDIR | 0700}},
+      {"/srv/box", {0, S_IFDIR | 0755}},
+      {"/srv/box/home", {0, S_IFDIR | 0755}},
+      {"/run/user/1001", {kAlice, S_IFDIR | 0700}},
+      {"/run/user/0", {0, S_IFDIR | 0700}},
+      {"/tmp/open-run", {kAlice, S_IFDIR | 0755}},
+      {"/tmp/run-file", {kAlice, S_IFREG | 0700}},
   };
-  const auto ownerOf = [&](const std::string& path) -> std::optional<uid_t> {
-    auto it = owners.find(path);
-    return it == owners.end() ? std::nullopt : std::optional<uid_t>(it->second);
+  const auto factsOf = [&](const std::string& path) -> std::optional<TFolderFacts> {
+    auto it = folders.find(path);
+    return it == folders.end() ? std::nullopt : std::optional<TFolderFacts>(it->second);
   };
   struct {
     const char* Name;
     uid_t Uid;
     std::string AccountHome;
     std::map<std::string, std::string> Env;
-    std::string Home, DataHome, ConfigHome;
+    std::string Home, DataHome, ConfigHome, StateHome, RuntimeDir;
     bool Noted;
   } cases[] = {
-      {"her own HOME and XDG_DATA_HOME",
+      {"her own HOME and XDG folders",
        kAlice,
        "/home/alice",
-       {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "/home/alice/.local/share"}},
+       {{"HOME", "/home/alice"},
+        {"XDG_DATA_HOME", "/home/alice/.local/share"},
+        {"XDG_CONFIG_HOME", "/home/alice/conf"},
+        {"XDG_STATE_HOME", "/home/alice/.local/st"},
+        {"XDG_RUNTIME_DIR", "/run/user/1001"}},
        "/home/alice",
        "/home/alice/.local/share",
-       "/home/alice/.config",
+       "/home/alice/conf",
+       "/home/alice/.local/st",
+       "/run/user/1001",
        false},
       {"root with her HOME and XDG folders (sudo -E)",
        0,
        "/root",
        {{"HOME", "/home/alice"},
         {"XDG_DATA_HOME", "/home/alice/.local/share"},
-        {"XDG_CONFIG_HOME", "/home/alice/.config"}},
+        {"XDG_CONFIG_HOME", "/home/alice/.config"},
+        {"XDG_STATE_HOME", "/home/alice/.local/state"},
+        {"XDG_RUNTIME_DIR", "/run/user/1001"}},
        "/root",
        "/root/.local/share",
        "/root/.config",
+       "/root/.local/state",
+       "",
        true},
+      {"root with only her XDG_RUNTIME_DIR",
+       0,
+       "/root",
+       {{"HOME", "/root"}, {"XDG_RUNTIME_DIR", "/run/user/1001"}},
+       "/root",
+       "/root/.local/share",
+       "/root/.config",
+       "/root/.local/state",
+       "",
+       true},
+      {"root with its own runtime folder",
+       0,
+       "/root",
+       {{"HOME", "/root"}, {"XDG_RUNTIME_DIR", "/run/user/0"}},
+       "/root",
+       "/root/.local/share",
+       "/root/.config",
+       "/root/.local/state",
+       "/run/user/0",
+       false},
+      {"root with her XDG_STATE_HOME only",
+       0,
+       "/root",
+       {{"HOME", "/root"}, {"XDG_STATE_HOME", "/home/alice/.local/state"}},
+       "/root",
+       "/root/.local/share",
+       "/root/.config",
+       "/root/.local/state",
+       "",
+       true},
+      {"her runtime folder open to others",
+       kAlice,
+       "/home/alice",
+       {{"XDG_RUNTIME_DIR", "/tmp/open-run"}},
+       "/home/alice",
+       "/home/alice/.local/share",
+       "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
+       true},
+      {"a runtime folder that is missing",
+       kAlice,
+       "/home/alice",
+       {{"XDG_RUNTIME_DIR", "/run/user/1002"}},
+       "/home/alice",
+       "/home/alice/.local/share",
+       "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
+       false},
+      {"a runtime folder that is a file",
+       kAlice,
+       "/home/alice",
+       {{"XDG_RUNTIME_DIR", "/tmp/run-file"}},
+       "/home/alice",
+       "/home/alice/.local/share",
+       "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
+       false},
       {"root with a sandbox root owns",
        0,
        "/root",
@@ -135,6 +214,8 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
        "/srv/box/home",
        "/srv/box/home/.local/share",
        "/srv/box/home/.config",
+       "/srv/box/home/.local/state",
+       "",
        false},
       {"root with its own HOME and her XDG_DATA_HOME",
        0,
@@ -143,6 +224,8 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
        "/srv/box/home",
        "/srv/box/home/.local/share",
        "/srv/box/home/.config",
+       "/srv/box/home/.local/state",
+       "",
        true},
       {"no HOME",
        kAlice,
@@ -151,14 +234,21 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
        "/home/alice",
        "/home/alice/.local/share",
        "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
        false},
-      {"a relative XDG_DATA_HOME",
+      {"relative XDG folders",
        kAlice,
        "/home/alice",
-       {{"HOME", "/home/alice"}, {"XDG_DATA_HOME", "data"}},
+       {{"HOME", "/home/alice"},
+        {"XDG_DATA_HOME", "data"},
+        {"XDG_STATE_HOME", "state"},
+        {"XDG_RUNTIME_DIR", "run"}},
        "/home/alice",
        "/home/alice/.local/share",
        "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
        false},
       {"she with root's HOME",
        kAlice,
@@ -167,6 +257,8 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
        "/home/alice",
        "/home/alice/.local/share",
        "/home/alice/.config",
+       "/home/alice/.local/state",
+       "",
        true},
   };
   for (const auto& c : cases) {
@@ -177,10 +269,12 @@ TEST(UserFolders, TheEnvironmentCountsOnlyWhereItIsTheUsersOwn) {
           auto it = c.Env.find(name);
           return it == c.Env.end() ? std::nullopt : std::optional<std::string>(it->second);
         },
-        c.Uid, c.AccountHome, ownerOf, &notes);
+        c.Uid, c.AccountHome, factsOf, &notes);
     EXPECT_EQ(f.Home, c.Home);
     EXPECT_EQ(f.DataHome, c.DataHome);
     EXPECT_EQ(f.ConfigHome, c.ConfigHome);
+    EXPECT_EQ(f.StateHome, c.StateHome);
+    EXPECT_EQ(f.RuntimeDir, c.RuntimeDir);
     EXPECT_EQ(!notes.empty(), c.Noted) << notes;
   }
 }

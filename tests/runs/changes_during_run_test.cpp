@@ -63,8 +63,9 @@ class ChangesDuringRun : public ::testing::Test {
     const auto first = TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
     auto run = std::make_shared<TRunWalk>();
     run->Removes = true;
-    run->Walk = std::make_unique<TFolderWalk>(
-        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), &Later}, "", "");
+    run->Walk = std::make_unique<TFolderWalk>(Platform, Drives,
+                                              std::vector<const TJunkFileObj*>{first.get(), &Later},
+                                              "", std::vector<std::string>{});
     TLaterType result;
     Search(
         *first, run, [&](const std::string&, const TFileIdentity&) { Change(); }, nullptr);

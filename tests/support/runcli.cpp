@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,12 +174,16 @@ TCliUnderTest::TCliUnderTest(const TSandbox& sandbox) {
   fs::permissions(Path_, fs::perms::owner_all, fs::perm_options::add);
   sandbox.MakeDir("c");
   sandbox.MakeDir("home");
+  // The runtime folder of the program's user, which only she may enter.
+  chmod(sandbox.MakeDir("home/run").c_str(), 0700);
   Options.WorkDir = sandbox.Root();
   Options.Env = {{"TIDRO_DRIVES", "C=" + sandbox.Path("c")},
                  {"TIDRO_REGISTRY", sandbox.Path("registry")},
                  {"HOME", sandbox.Path("home")},
                  {"XDG_DATA_HOME", sandbox.Path("home/.local/share")},
-                 {"XDG_CONFIG_HOME", sandbox.Path("home/.config")}};
+                 {"XDG_CONFIG_HOME", sandbox.Path("home/.config")},
+                 {"XDG_STATE_HOME", sandbox.Path("home/.local/state")},
+                 {"XDG_RUNTIME_DIR", sandbox.Path("home/run")}};
 }
 
 std::string TCliUnderTest::ProgramFile(const std::string& ext) const {
