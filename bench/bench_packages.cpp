@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
     folders = files->Folders.size();
     names = files->Names.size();
     bytes = files->Text.capacity() + files->Names.capacity() * sizeof(uint32_t) +
-            files->Folders.capacity() * sizeof(tidro::TPackageFiles::TFolder) +
-            files->AllNames.Hashes.capacity() * sizeof(uint64_t);
+            files->Folders.capacity() * sizeof(tidro::TPackageFiles::TFolder);
     held = std::max(held, RssKb() - before);
   }
   // The next search of the same program while the database is unchanged.

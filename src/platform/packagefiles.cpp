@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -197,31 +198,43 @@ std::shared_ptr<const TPackageNames> DecodePackageSummary(std::string_view Bytes
 std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& root,
                                                              const TPackageRead& How) {
   std::lock_guard<std::mutex> lock(Mutex_);
-  std::string state = DpkgDatabaseState(root, How.Stopping);
+  // A state found a moment ago by the same search is as good as one found now: a change
+  // since then makes the next state differ, and that search reads again.
+  std::string state;
+  if (Pending_.size() > root.size() && Pending_.compare(0, root.size(), root) == 0 &&
+      Pending_[root.size()] == '\0' &&
+      std::chrono::steady_clock::now() - PendingSince_ < std::chrono::seconds(1))
+    state = std::move(Pending_);
+  else
+    state = DpkgDatabaseState(root, How.Stopping);
+  Pending_.clear();
   if (Stopped(How.Stopping)) return nullptr;
   if (state.empty()) {
     State_.clear();
     Files_.reset();
+    Names_.reset();
     return nullptr;
   }
+  const auto told = [&How](const std::string& of) {
+    return How.SummaryFile.empty() ? std::string() : How.SummaryFile + '\0' + of;
+  };
   if (state != State_) {
+    // The names cost a few milliseconds: taken only when a summary is to be written.
+    const bool wantNames = !How.SummaryFile.empty() && told(state) != SummaryTold_;
+    auto names = wantNames ? std::make_shared<TPackageNames>() : nullptr;
     // A list that changes while it is read changes the state again: the next call reads
     // once more.
-    auto files = ReadDpkgFiles(root, How.Stopping);
+    auto files = ReadDpkgFiles(root, How.Stopping, names.get());
     // A stopped read leaves the last one as it was.
     if (Stopped(How.Stopping)) return nullptr;
     Files_ = std::move(files);
+    Names_ = Files_ ? std::move(names) : nullptr;
     State_ = Files_ ? std::move(state) : std::string();
     if (!Files_) return nullptr;
   }
-  if (!How.SummaryFile.empty()) {
-    std::string told = How.SummaryFile;
-    told += '\0';
-    told += State_;
-    if (told != SummaryTold_) {
-      WriteSummary(How.SummaryFile, State_, Files_->AllNames);
-      SummaryTold_ = std::move(told);
-    }
+  if (Names_ && !How.SummaryFile.empty() && told(State_) != SummaryTold_) {
+    WriteSummary(How.SummaryFile, State_, *Names_);
+    SummaryTold_ = told(State_);
   }
   return Files_;
 }
@@ -229,17 +242,15 @@ std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& 
 std::shared_ptr<const TPackageNames> TPackageFilesCache::Names(const std::string& root,
                                                                const TPackageRead& How) {
   std::lock_guard<std::mutex> lock(Mutex_);
-  const std::string state = DpkgDatabaseState(root, How.Stopping);
+  std::string state = DpkgDatabaseState(root, How.Stopping);
   if (state.empty() || Stopped(How.Stopping)) return nullptr;
-  if (Files_ && state == State_)
-    return std::shared_ptr<const TPackageNames>(Files_, &Files_->AllNames);
-  if (How.SummaryFile.empty()) return nullptr;
-  auto names = ReadSummary(How.SummaryFile, state);
-  if (names) {
-    SummaryTold_ = How.SummaryFile;
-    SummaryTold_ += '\0';
-    SummaryTold_ += state;
-  }
+  std::shared_ptr<const TPackageNames> names;
+  if (Names_ && state == State_)
+    names = Names_;
+  else if (!How.SummaryFile.empty() && (names = ReadSummary(How.SummaryFile, state)))
+    SummaryTold_ = How.SummaryFile + '\0' + state;
+  Pending_ = std::move(state);
+  PendingSince_ = std::chrono::steady_clock::now();
   return names;
 }
 
@@ -294,7 +305,8 @@ std::string DpkgDatabaseState(const std::string& root, const std::function<bool(
 }
 
 std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
-                                                   const std::function<bool()>& Stopping) {
+                                                   const std::function<bool()>& Stopping,
+                                                   TPackageNames* AllNames) {
   const std::string infoPath = root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return nullptr;
@@ -377,12 +389,15 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   };
   auto out = std::make_shared<TPackageFiles>();
   out->PathsRead = paths.size();
-  out->AllNames.Hashes.reserve(files.size());
-  for (const auto& f : files)
-    out->AllNames.Hashes.push_back(TPackageNames::Hash(f.second));
-  std::sort(out->AllNames.Hashes.begin(), out->AllNames.Hashes.end());
-  out->AllNames.Hashes.erase(std::unique(out->AllNames.Hashes.begin(), out->AllNames.Hashes.end()),
-                             out->AllNames.Hashes.end());
+  if (AllNames) {
+    AllNames->Hashes.clear();
+    AllNames->Hashes.reserve(files.size());
+    for (const auto& f : files)
+      AllNames->Hashes.push_back(TPackageNames::Hash(f.second));
+    std::sort(AllNames->Hashes.begin(), AllNames->Hashes.end());
+    AllNames->Hashes.erase(std::unique(AllNames->Hashes.begin(), AllNames->Hashes.end()),
+                           AllNames->Hashes.end());
+  }
   for (const TFileIdentity& id : ids)
     if (id.Known()) out->Folders.push_back({id, 0, 0});
   std::sort(out->Folders.begin(), out->Folders.end(),

@@ -3,6 +3,7 @@
 // and the summary of its names that a run keeps for the next one.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,9 +19,12 @@ std::string PackageDatabaseRoot();
 
 // Reads the database below `root`. nullptr when it has no info folder that can be read, or
 // when `Stopping` (asked now and then) said yes; a list that cannot be read is left out, a
-// folder that does not exist (any more) too.
+// folder that does not exist (any more) too. `AllNames` (when given) receives the name of
+// every path listed, also of those whose folder is missing now: a file by any other name is
+// no package's, wherever it lies.
 std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
-                                                   const std::function<bool()>& Stopping = {});
+                                                   const std::function<bool()>& Stopping = {},
+                                                   TPackageNames* AllNames = nullptr);
 
 // What the database looks like without reading its lists: the root, then per list and for
 // the diversions file its name, inode, size and times. "" when it has no info folder (or
@@ -49,8 +53,14 @@ class TPackageFilesCache {
   std::mutex Mutex_;
   std::string State_;  // "" before the first read
   std::shared_ptr<const TPackageFiles> Files_;
-  // The summary file known to tell State_ (written or read by this cache), not written again.
+  std::shared_ptr<const TPackageNames> Names_;  // of Files_, when that read took them
+  // The summary file and the state it is known to tell (written or read here): not written
+  // again.
   std::string SummaryTold_;
+  // The state that Names found, taken by the next Get as the state before its read (a search
+  // that needs the files asks for both, one after the other).
+  std::string Pending_;
+  std::chrono::steady_clock::time_point PendingSince_;
 };
 
 }  // namespace tidro

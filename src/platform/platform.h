@@ -303,9 +303,6 @@ struct TPackageFiles {
   std::vector<uint32_t> Names;   // offsets into Text of names, each ended by a NUL
   std::string Text;
   size_t PathsRead = 0;  // the lines the database gave (before folders were merged)
-  // The name of every path the database lists, also those whose folder was missing when it
-  // was read: a file by any other name is no package's, wherever it lies.
-  TPackageNames AllNames;
 };
 
 // How a read of the package database goes. Stopping (when set) is asked now and then on the
