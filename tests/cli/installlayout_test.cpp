@@ -71,9 +71,10 @@ TEST(CliFiles, BesideTheProgramOrInTheUserFolder) {
     EXPECT_NE(box.ReadFile(c.dataFolder + "/tidro.TEST.TXT").find("C:\\t\\a.tmp"),
               std::string::npos);
     EXPECT_EQ(Names(box, "bin"), c.binNames) << c.readOnly;
-    // The per-user folder holds the lock of the runs, and in the portable layout only that.
+    // The per-user folder holds the lock of the runs and the summary of the package names,
+    // and in the portable layout only those.
     if (!c.readOnly) {
-      EXPECT_EQ(Names(box, "home/.local/share/tidro"), "tidro.run.lock ");
+      EXPECT_EQ(Names(box, "home/.local/share/tidro"), "tidro.package-names tidro.run.lock ");
     }
   }
 }
