@@ -232,7 +232,9 @@ std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& 
     State_ = Files_ ? std::move(state) : std::string();
     if (!Files_) return nullptr;
   }
-  if (Names_ && !How.SummaryFile.empty() && told(State_) != SummaryTold_) {
+  // A stopping search leaves the summary to the next read.
+  if (Names_ && !How.SummaryFile.empty() && told(State_) != SummaryTold_ &&
+      !Stopped(How.Stopping)) {
     WriteSummary(How.SummaryFile, State_, *Names_);
     SummaryTold_ = told(State_);
   }
@@ -345,8 +347,10 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
 
   std::vector<std::string_view> paths;
   paths.reserve(text.size() / 48);
-  for (const auto& [start, size] : parts)
-    TakePaths(std::string_view(text).substr(start, size), paths);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i % 32 == 31 && Stopped(Stopping)) return nullptr;
+    TakePaths(std::string_view(text).substr(parts[i].first, parts[i].second), paths);
+  }
   {
     std::string_view d = diversions;
     for (int line = 0; !d.empty(); ++line) {
@@ -365,7 +369,9 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   std::vector<std::string_view> folderPaths;
   std::vector<std::pair<uint32_t, std::string_view>> files;  // (folder by path, name)
   files.reserve(paths.size());
-  for (std::string_view path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i % 65536 == 65535 && Stopped(Stopping)) return nullptr;
+    const std::string_view path = paths[i];
     const size_t slash = path.rfind('/');
     std::string_view folder = path.substr(0, slash == 0 ? 1 : slash);
     const std::string_view name = path.substr(slash + 1);
@@ -390,6 +396,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   auto out = std::make_shared<TPackageFiles>();
   out->PathsRead = paths.size();
   if (AllNames) {
+    if (Stopped(Stopping)) return nullptr;
     AllNames->Hashes.clear();
     AllNames->Hashes.reserve(files.size());
     for (const auto& f : files)
@@ -436,6 +443,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   out->Text.reserve(textSize);
   out->Names.reserve(names.size());
   for (size_t g = 0; g < out->Folders.size(); ++g) {
+    if (g % 4096 == 4095 && Stopped(Stopping)) return nullptr;
     const auto first = names.begin() + start[g], last = names.begin() + start[g + 1];
     std::sort(first, last);
     TPackageFiles::TFolder& folder = out->Folders[g];
