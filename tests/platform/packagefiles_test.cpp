@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "selection/packageprotection.h"
 #include "support/envguard.h"
+#include "support/localusers.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -285,6 +286,25 @@ TEST_F(PackageSummary, OneAnotherUserCouldReplaceOrThatIsDamagedIsNotUsed) {
     c.Make();
     EXPECT_EQ(Ask("a.so"), std::make_pair(!c.Used, c.Used ? 0 : 1)) << c.What;
   }
+}
+
+TEST_F(PackageSummary, SheNeverTrustsASummaryHeWroteInHerFolder) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  ASSERT_EQ(chmod(Box.Root().c_str(), 0755), 0);
+  test::ChownTo(Box.Path("user"), alice);
+  // His summary names nothing: trusted, it would give a.so away.
+  Box.WriteFile("user/tidro.package-names",
+                EncodePackageSummary(DpkgDatabaseState(Box.Path("db")), TPackageNames{}));
+  const auto herAnswer = [&] {
+    return test::RunAsUser(alice, [&] {
+      const auto [covered, reads] = Ask("a.so");
+      return (covered ? 2 : 0) + reads;
+    });
+  };
+  test::ChownTo(Summary, bob);
+  EXPECT_EQ(herAnswer(), 2 + 1) << "his: not used, the database read";
+  test::ChownTo(Summary, alice);
+  EXPECT_EQ(herAnswer(), 0) << "hers: used";
 }
 
 TEST_F(PackageFiles, AStopEndsTheReadWhereverItIs) {
