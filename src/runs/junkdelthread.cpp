@@ -247,6 +247,13 @@ void TJunkDelThread::SearchByWalk() {
     return;
   }
   TReplay replay(*this, own ? nullptr : RunWalk_.get());
+  // A file judged again may need the package database read: that read ends at a stop too.
+  // The types of a run search one after another, so the walk's protection is this one's.
+  struct TStopGuard {
+    const TPackageProtection& Packages;
+    ~TStopGuard() { Packages.SetStopping(nullptr); }
+  } guard{*Packages_};
+  Packages_->SetStopping([this] { return PollStop(); });
   try {
     walk->Replay(*index, replay);
   } catch (const TScratchReadError& e) {
