@@ -100,8 +100,12 @@ class TFakePlatform : public IPlatform {
   std::optional<std::string> HomeTrashFolder() override;
   std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override;
   std::optional<TFileIdentity> HomeTrashIdentity() override;
-  std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
-    return InnerPtr()->ReadPackageFiles();
+  using IPlatform::ReadPackageFiles;
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) override {
+    return InnerPtr()->ReadPackageFiles(How);
+  }
+  std::shared_ptr<const TPackageNames> ReadPackageNames(const TPackageRead& How) override {
+    return InnerPtr()->ReadPackageNames(How);
   }
   void BeginRemovals() override;
   void EndRemovals() override;

@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/atomicfile.h"
+#include "platform/ownfile.h"
+#include "platform/programlocation.h"
 
 namespace tidro {
 
@@ -72,9 +77,189 @@ void TakePaths(std::string_view text, std::vector<std::string_view>& paths) {
   }
 }
 
-// What the database looks like without reading its lists: the root, then per list and for
-// the diversions file its name, inode, size and change times. "" when it has no info folder.
-std::string DatabaseState(const std::string& root) {
+// A summary: a heading, a mark that tells the byte order, the state's size and bytes, the
+// number of hashes and the hashes, then a check sum of all that comes before it.
+constexpr std::string_view kSummaryHeading = "tidro package names 1\n";
+constexpr uint64_t kByteOrderMark = 0x0102030405060708u;
+// A summary is a few hundred kilobytes; anything much larger is no summary of ours.
+constexpr uint64_t kSummaryBound = uint64_t(256) << 20;
+
+uint64_t CheckSum(std::string_view bytes) {
+  uint64_t h = 0x9e3779b97f4a7c15u;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    h = (h ^ word) * 0xff51afd7ed558ccdu;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i)
+    h = (h ^ uint8_t(bytes[i])) * 0x100000001b3u;
+  return h ^ (h >> 31);
+}
+
+void PutWord(std::string& out, uint64_t value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+bool TakeWord(std::string_view& in, uint64_t& value) {
+  if (in.size() < sizeof value) return false;
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return true;
+}
+
+bool Stopped(const std::function<bool()>& Stopping) {
+  return Stopping && Stopping();
+}
+
+// The summary in `path` when it is this user's own file and tells `state`. A file another
+// user owns or could replace, or one that cannot be read, is not used: the database is read
+// instead, which costs time but spares every package file.
+std::shared_ptr<const TPackageNames> ReadSummary(const std::string& path,
+                                                 const std::string& state) {
+  int fd = -1;
+  try {
+    fd = OpenOwnFile(path, O_RDONLY);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > kSummaryBound) {
+    close(fd);
+    return nullptr;
+  }
+  std::string bytes(size_t(st.st_size), '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fd);
+  if (got != bytes.size()) return nullptr;
+  return DecodePackageSummary(bytes, state);
+}
+
+// Leaves the summary for the next run; a summary that cannot be written is not needed. Its
+// folder is the one the runs that write make: a command that writes nothing makes none.
+void WriteSummary(const std::string& path, const std::string& state, const TPackageNames& names) {
+  try {
+    WriteFileAtomic(path, EncodePackageSummary(state, names));
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+std::string EncodePackageSummary(const std::string& State, const TPackageNames& Names) {
+  std::string out;
+  out.reserve(kSummaryHeading.size() + State.size() + 8 * (Names.Hashes.size() + 4));
+  out += kSummaryHeading;
+  PutWord(out, kByteOrderMark);
+  PutWord(out, State.size());
+  out += State;
+  PutWord(out, Names.Hashes.size());
+  out.append(reinterpret_cast<const char*>(Names.Hashes.data()), 8 * Names.Hashes.size());
+  PutWord(out, CheckSum(out));
+  return out;
+}
+
+std::shared_ptr<const TPackageNames> DecodePackageSummary(std::string_view Bytes,
+                                                          const std::string& State) {
+  if (Bytes.size() < kSummaryHeading.size() + 8 ||
+      Bytes.substr(0, kSummaryHeading.size()) != kSummaryHeading)
+    return nullptr;
+  uint64_t sum = 0;
+  std::string_view tail = Bytes.substr(Bytes.size() - 8);
+  if (!TakeWord(tail, sum) || sum != CheckSum(Bytes.substr(0, Bytes.size() - 8))) return nullptr;
+  std::string_view in =
+      Bytes.substr(kSummaryHeading.size(), Bytes.size() - 8 - kSummaryHeading.size());
+  uint64_t mark = 0, stateSize = 0, count = 0;
+  if (!TakeWord(in, mark) || mark != kByteOrderMark || !TakeWord(in, stateSize) ||
+      stateSize > in.size() || in.substr(0, stateSize) != State)
+    return nullptr;
+  in.remove_prefix(stateSize);
+  if (!TakeWord(in, count) || count > in.size() / 8 || in.size() != count * 8) return nullptr;
+  auto names = std::make_shared<TPackageNames>();
+  names->Hashes.resize(count);
+  std::memcpy(names->Hashes.data(), in.data(), in.size());
+  // A look-up halves a sorted range: in any other order it would miss names that are there.
+  if (std::adjacent_find(names->Hashes.begin(), names->Hashes.end(),
+                         [](uint64_t a, uint64_t b) { return a >= b; }) != names->Hashes.end())
+    return nullptr;
+  return names;
+}
+
+std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& root,
+                                                             const TPackageRead& How) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  // A state found a moment ago by the same search is as good as one found now: a change
+  // since then makes the next state differ, and that search reads again.
+  std::string state;
+  if (Pending_.size() > root.size() && Pending_.compare(0, root.size(), root) == 0 &&
+      Pending_[root.size()] == '\0' &&
+      std::chrono::steady_clock::now() - PendingSince_ < std::chrono::seconds(1))
+    state = std::move(Pending_);
+  else
+    state = DpkgDatabaseState(root, How.Stopping);
+  Pending_.clear();
+  if (Stopped(How.Stopping)) return nullptr;
+  if (state.empty()) {
+    State_.clear();
+    Files_.reset();
+    Names_.reset();
+    return nullptr;
+  }
+  const auto told = [&How](const std::string& of) {
+    return How.SummaryFile.empty() ? std::string() : How.SummaryFile + '\0' + of;
+  };
+  if (state != State_) {
+    // The names cost a few milliseconds: taken only when a summary is to be written.
+    const bool wantNames = !How.SummaryFile.empty() && told(state) != SummaryTold_;
+    auto names = wantNames ? std::make_shared<TPackageNames>() : nullptr;
+    // A list that changes while it is read changes the state again: the next call reads
+    // once more.
+    auto files = ReadDpkgFiles(root, How.Stopping, names.get());
+    // A stopped read leaves the last one as it was.
+    if (Stopped(How.Stopping)) return nullptr;
+    Files_ = std::move(files);
+    Names_ = Files_ ? std::move(names) : nullptr;
+    State_ = Files_ ? std::move(state) : std::string();
+    if (!Files_) return nullptr;
+  }
+  // A stopping search leaves the summary to the next read.
+  if (Names_ && !How.SummaryFile.empty() && told(State_) != SummaryTold_ &&
+      !Stopped(How.Stopping)) {
+    WriteSummary(How.SummaryFile, State_, *Names_);
+    SummaryTold_ = told(State_);
+  }
+  return Files_;
+}
+
+std::shared_ptr<const TPackageNames> TPackageFilesCache::Names(const std::string& root,
+                                                               const TPackageRead& How) {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  std::string state = DpkgDatabaseState(root, How.Stopping);
+  if (state.empty() || Stopped(How.Stopping)) return nullptr;
+  std::shared_ptr<const TPackageNames> names;
+  if (Names_ && state == State_)
+    names = Names_;
+  else if (!How.SummaryFile.empty() && (names = ReadSummary(How.SummaryFile, state)))
+    SummaryTold_ = How.SummaryFile + '\0' + state;
+  Pending_ = std::move(state);
+  PendingSince_ = std::chrono::steady_clock::now();
+  return names;
+}
+
+std::string PackageDatabaseRoot() {
+  if (const char* v = std::getenv("TIDRO_PACKAGE_DB"); v && *v) return v;
+  return "/var/lib/dpkg";
+}
+
+std::string DpkgDatabaseState(const std::string& root, const std::function<bool()>& Stopping) {
   const std::string infoPath = root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return "";
@@ -103,8 +288,13 @@ std::string DatabaseState(const std::string& root) {
   }
   // The order of a folder read may change while its content does not.
   std::sort(names.begin(), names.end());
-  for (const auto& name : names)
-    add(infoFd, name.c_str());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i % 256 == 255 && Stopping && Stopping()) {
+      closedir(info);
+      return "";
+    }
+    add(infoFd, names[i].c_str());
+  }
   closedir(info);
   const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd >= 0) {
@@ -114,31 +304,9 @@ std::string DatabaseState(const std::string& root) {
   return state;
 }
 
-}  // namespace
-
-std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& root) {
-  std::lock_guard<std::mutex> lock(Mutex_);
-  std::string state = DatabaseState(root);
-  if (state.empty()) {
-    State_.clear();
-    Files_.reset();
-    return nullptr;
-  }
-  if (state != State_) {
-    // A list that changes while it is read changes the state again: the next call reads
-    // once more.
-    Files_ = ReadDpkgFiles(root);
-    State_ = Files_ ? std::move(state) : std::string();
-  }
-  return Files_;
-}
-
-std::string PackageDatabaseRoot() {
-  if (const char* v = std::getenv("TIDRO_PACKAGE_DB"); v && *v) return v;
-  return "/var/lib/dpkg";
-}
-
-std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
+std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
+                                                   const std::function<bool()>& Stopping,
+                                                   TPackageNames* AllNames) {
   const std::string infoPath = root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return nullptr;
@@ -154,6 +322,11 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
   while (struct dirent* e = readdir(info)) {
     const std::string_view name = e->d_name;
     if (!EndsWith(name, ".list") && !EndsWith(name, ".conffiles")) continue;
+    // On a cold cache the lists take seconds to read.
+    if (parts.size() % 32 == 31 && Stopping && Stopping()) {
+      closedir(info);
+      return nullptr;
+    }
     const size_t start = text.size();
     if (AppendFile(infoFd, e->d_name, text)) parts.emplace_back(start, text.size() - start);
   }
@@ -172,8 +345,10 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
 
   std::vector<std::string_view> paths;
   paths.reserve(text.size() / 48);
-  for (const auto& [start, size] : parts)
-    TakePaths(std::string_view(text).substr(start, size), paths);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i % 32 == 31 && Stopped(Stopping)) return nullptr;
+    TakePaths(std::string_view(text).substr(parts[i].first, parts[i].second), paths);
+  }
   {
     std::string_view d = diversions;
     for (int line = 0; !d.empty(); ++line) {
@@ -192,7 +367,9 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
   std::vector<std::string_view> folderPaths;
   std::vector<std::pair<uint32_t, std::string_view>> files;  // (folder by path, name)
   files.reserve(paths.size());
-  for (std::string_view path : paths) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (i % 65536 == 65535 && Stopped(Stopping)) return nullptr;
+    const std::string_view path = paths[i];
     const size_t slash = path.rfind('/');
     std::string_view folder = path.substr(0, slash == 0 ? 1 : slash);
     const std::string_view name = path.substr(slash + 1);
@@ -205,6 +382,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
   std::vector<TFileIdentity> ids(folderPaths.size());
   std::string scratch;
   for (size_t i = 0; i < folderPaths.size(); ++i) {
+    if (i % 512 == 511 && Stopping && Stopping()) return nullptr;
     scratch.assign(folderPaths[i]);
     struct stat st;
     if (stat(scratch.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -215,6 +393,16 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
   };
   auto out = std::make_shared<TPackageFiles>();
   out->PathsRead = paths.size();
+  if (AllNames) {
+    if (Stopped(Stopping)) return nullptr;
+    AllNames->Hashes.clear();
+    AllNames->Hashes.reserve(files.size());
+    for (const auto& f : files)
+      AllNames->Hashes.push_back(TPackageNames::Hash(f.second));
+    std::sort(AllNames->Hashes.begin(), AllNames->Hashes.end());
+    AllNames->Hashes.erase(std::unique(AllNames->Hashes.begin(), AllNames->Hashes.end()),
+                           AllNames->Hashes.end());
+  }
   for (const TFileIdentity& id : ids)
     if (id.Known()) out->Folders.push_back({id, 0, 0});
   std::sort(out->Folders.begin(), out->Folders.end(),
@@ -253,6 +441,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root) {
   out->Text.reserve(textSize);
   out->Names.reserve(names.size());
   for (size_t g = 0; g < out->Folders.size(); ++g) {
+    if (g % 4096 == 4095 && Stopped(Stopping)) return nullptr;
     const auto first = names.begin() + start[g], last = names.begin() + start[g + 1];
     std::sort(first, last);
     TPackageFiles::TFolder& folder = out->Folders[g];

@@ -15,6 +15,7 @@
 // unless it says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -267,6 +268,27 @@ class IHeldLock {
   virtual ~IHeldLock() = default;
 };
 
+// The names (hashed) of the files that the installed packages put in place. A name whose hash
+// is not among them is no package file's name; one whose hash is may be (or may share its
+// hash with one), and only the whole database tells.
+struct TPackageNames {
+  std::vector<uint64_t> Hashes;  // sorted, each once
+
+  bool MayHold(std::string_view Name) const {
+    return std::binary_search(Hashes.begin(), Hashes.end(), Hash(Name));
+  }
+  // Stable across builds and machines: the hashes are kept on disk.
+  static uint64_t Hash(std::string_view Name) {
+    uint64_t h = 0xcbf29ce484222325u;  // FNV-1a, then a final mix of its bits
+    for (const unsigned char c : Name)
+      h = (h ^ c) * 0x100000001b3u;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdu;
+    h ^= h >> 33;
+    return h;
+  }
+};
+
 // The files that the installed packages of the system put in place, as its package
 // database lists them, grouped by the folder that holds them. A folder is known by its
 // identity (links followed), so that a file listed as /lib/x/a is found when the walk reaches
@@ -281,6 +303,14 @@ struct TPackageFiles {
   std::vector<uint32_t> Names;   // offsets into Text of names, each ended by a NUL
   std::string Text;
   size_t PathsRead = 0;  // the lines the database gave (before folders were merged)
+};
+
+// How a read of the package database goes. Stopping (when set) is asked now and then on the
+// reading thread; once it says yes the read ends and gives nothing. SummaryFile (a program
+// file of this user; "" for none) receives the names of what was read, for a later run.
+struct TPackageRead {
+  std::function<bool()> Stopping;
+  std::string SummaryFile;
 };
 
 // Roots of the registry.
@@ -423,9 +453,22 @@ class IPlatform {
 
   // The files of the installed packages as the package database lists them now (a search
   // asks once, when it first needs them; a backend may give the last read again while the
-  // database has not changed); nullptr when the system keeps no such database or it cannot
-  // be read.
-  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return nullptr; }
+  // database has not changed); nullptr when the system keeps no such database, it cannot
+  // be read or the read was stopped.
+  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) {
+    (void)How;
+    return nullptr;
+  }
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return ReadPackageFiles({}); }
+  // The names of the package files from the summary that an earlier read left in
+  // How.SummaryFile, when it still tells the database as it is now: a search that meets only
+  // other names then reads nothing more. nullptr when there is none that may be trusted (it
+  // is missing, stale, damaged, or another user wrote it or could replace it): then only a
+  // read of the database tells.
+  virtual std::shared_ptr<const TPackageNames> ReadPackageNames(const TPackageRead& How) {
+    (void)How;
+    return nullptr;
+  }
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.

@@ -333,8 +333,11 @@ class TPosixPlatform : public IPlatform {
     return TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
   std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
-  std::shared_ptr<const TPackageFiles> ReadPackageFiles() override {
-    return PackageFiles_.Get(PackageDatabaseRoot());
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) override {
+    return PackageFiles_.Get(PackageDatabaseRoot(), How);
+  }
+  std::shared_ptr<const TPackageNames> ReadPackageNames(const TPackageRead& How) override {
+    return PackageFiles_.Names(PackageDatabaseRoot(), How);
   }
 
   // ---- Runs

@@ -326,7 +326,7 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                      },
              MemoryBound),
       Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolders)),
-      Packages_(std::make_shared<TPackageProtection>(Platform)) {
+      Packages_(std::make_shared<TPackageProtection>(Platform, PackageSummaryFile(ScratchFolder))) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
     for (const std::string& spec : type->DeleteSpecs)
@@ -369,6 +369,8 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   Progress_ = Progress;
   Stop_ = false;
   Walker_ = std::this_thread::get_id();
+  // A read of the package database that a match needs ends at a stop as well.
+  Packages_->SetStopping([this] { return Stopping(); });
   if (Threads == 0) Threads = std::max(1u, Platform_.WalkThreads());
   // Shorter folders first: a folder entry below another is reached by that one's walk and
   // read there, once for both.
@@ -389,6 +391,7 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
       }
     }
   }
+  Packages_->SetStopping(nullptr);
   for (auto& unit : Units_)
     unit.FlushFolders(Store_);
   Done_ = !Stop_;

@@ -115,8 +115,10 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
-    Packages_ = RunWalk_ && RunWalk_->Walk ? RunWalk_->Walk->Packages()
-                                           : std::make_shared<TPackageProtection>(Env_.Platform);
+    Packages_ = RunWalk_ && RunWalk_->Walk
+                    ? RunWalk_->Walk->Packages()
+                    : std::make_shared<TPackageProtection>(Env_.Platform,
+                                                           PackageSummaryFile(Env_.ScratchFolder));
     // A type of a run that the run's walk does not serve (its folders may hold what the
     // removals before it put there) finds its files as it removes them, as does every type
     // of a run that walks one type at a time.
@@ -125,10 +127,14 @@ void TJunkDelThread::Execute() {
     if (ownTurn) {
       Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolders);
       const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
+      // A read of the package database that a match needs ends at a stop as well.
+      const bool ownPackages = !(RunWalk_ && RunWalk_->Walk);
+      if (ownPackages) Packages_->SetStopping([this] { return PollStop(); });
       for (const auto& entry : folders) {
         if (PollStop()) break;
         WalkFolder(entry.Path, entry.Mode);
       }
+      if (ownPackages) Packages_->SetStopping(nullptr);
     } else {
       SearchByWalk();
     }
@@ -241,6 +247,13 @@ void TJunkDelThread::SearchByWalk() {
     return;
   }
   TReplay replay(*this, own ? nullptr : RunWalk_.get());
+  // A file judged again may need the package database read: that read ends at a stop too.
+  // The types of a run search one after another, so the walk's protection is this one's.
+  struct TStopGuard {
+    const TPackageProtection& Packages;
+    ~TStopGuard() { Packages.SetStopping(nullptr); }
+  } guard{*Packages_};
+  Packages_->SetStopping([this] { return PollStop(); });
   try {
     walk->Replay(*index, replay);
   } catch (const TScratchReadError& e) {

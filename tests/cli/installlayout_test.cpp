@@ -77,6 +77,9 @@ TEST(CliFiles, BesideTheProgramOrInTheUserFolders) {
     EXPECT_EQ(Names(box, "bin"), c.binNames);
     // The runtime folder holds the lock of the runs, whichever the layout.
     EXPECT_EQ(Names(box, "home/run/tidro"), "tidro.run.lock ");
+    // The state folder keeps the summary of the package names beside the journals.
+    EXPECT_NE(Names(box, "home/.local/state/tidro").find("tidro.package-names "),
+              std::string::npos);
     // In the portable layout nothing else of the program's is per user.
     if (!c.readOnly) {
       EXPECT_EQ(Names(box, "home/.local/share"), "");

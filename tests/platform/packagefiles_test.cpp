@@ -1,5 +1,6 @@
 // Reading dpkg's package database: the lists, the conffiles, the diversions, folders reached
-// through links, and databases that are missing or broken.
+// through links, databases that are missing or broken, the summary of names a search leaves
+// for the next one, and a stop in the middle of a read.
 #include "platform/packagefiles.h"
 
 #include <fcntl.h>
@@ -7,13 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/fakeplatform.h"
 #include "platform/platform.h"
 #include "selection/packageprotection.h"
 #include "support/envguard.h"
+#include "support/localusers.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -155,6 +161,214 @@ TEST_F(PackageFiles, TheLastReadIsGivenAgainOnlyWhileTheDatabaseIsUnchanged) {
   EXPECT_FALSE(listed("d.so"));
   env.Set("TIDRO_PACKAGE_DB", Box.Path("none"));
   EXPECT_EQ(Platform->ReadPackageFiles(), nullptr);
+}
+
+// A new process's platform that counts the reads of the package database a search asks of
+// it, and may hold a read until the test lets it go on.
+class TCountingPlatform : public TFakePlatform {
+ public:
+  using TFakePlatform::ReadPackageFiles;
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) override {
+    ++Reads;
+    if (Hold) Hold();
+    return TFakePlatform::ReadPackageFiles(How);
+  }
+  std::atomic<int> Reads{0};
+  std::function<void()> Hold;
+};
+
+class PackageSummary : public PackageFiles {
+ protected:
+  PackageSummary() {
+    Box.WriteFile("db/info/a.list", Folder + "/a.so\n" + Folder + "/b.so\n");
+    Box.MakeDir("user");
+    Env.Set("TIDRO_PACKAGE_DB", Box.Path("db"));
+  }
+  // What a search of a new run says of the file `name` in Folder, and how often it read the
+  // database to tell.
+  std::pair<bool, int> Ask(const std::string& name) {
+    TCountingPlatform platform;
+    TPackageProtection packages(platform, Summary);
+    const bool covered = packages.Covers(FolderId(Folder), name);
+    return {covered, platform.Reads.load()};
+  }
+
+  const std::string Folder = Sys("usr/lib/x");
+  const std::string Summary = Box.Path("user/tidro.package-names");
+  test::TEnvGuard Env;
+};
+
+TEST_F(PackageSummary, StandsForTheDatabaseOnlyWhileItIsAsItWas) {
+  using TAnswer = std::pair<bool, int>;
+  EXPECT_EQ(Ask("free.tmp"), TAnswer(false, 1));  // no summary yet: read, and one left
+  ASSERT_TRUE(Box.Exists("user/tidro.package-names"));
+  EXPECT_EQ(Ask("free.tmp"), TAnswer(false, 0));  // the summary tells: nothing read
+  EXPECT_EQ(Ask("a.so"), TAnswer(true, 1));       // a package's name: only a read tells
+
+  const auto replace = [&](const std::string& list, const std::string& text) {
+    Box.WriteFile("db/info/new", text);
+    ASSERT_EQ(rename(Box.Path("db/info/new").c_str(), Box.Path("db/info/" + list).c_str()), 0);
+  };
+  struct TChange {
+    const char* What;
+    std::function<void()> Make;
+    std::string Name;
+    bool Listed;
+  } changes[] = {
+      {"a list added", [&] { Box.WriteFile("db/info/c.list", Folder + "/free.tmp\n"); }, "free.tmp",
+       true},
+      {"a list replaced", [&] { replace("a.list", Folder + "/new.tmp\n"); }, "new.tmp", true},
+      {"a list written in place",
+       [&] {
+         Box.WriteFile("db/info/a.list", Folder + "/put.tmp\n");
+         const struct timespec later[2] = {{2000000000, 0}, {2000000000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, Box.Path("db/info/a.list").c_str(), later, 0), 0);
+       },
+       "put.tmp", true},
+      {"conffiles added", [&] { Box.WriteFile("db/info/c.conffiles", Folder + "/c.conf\n"); },
+       "c.conf", true},
+      {"a diversion",
+       [&] { Box.WriteFile("db/diversions", Folder + "/d.tmp\n" + Folder + "/d.real\nc\n"); },
+       "d.tmp", true},
+      {"a list removed", [&] { ASSERT_EQ(unlink(Box.Path("db/info/c.list").c_str()), 0); },
+       "free.tmp", false},
+  };
+  for (const auto& c : changes) {
+    c.Make();
+    EXPECT_EQ(Ask(c.Name), TAnswer(c.Listed, 1)) << c.What;
+    EXPECT_EQ(Ask("other.tmp"), TAnswer(false, 0)) << c.What << ": the summary is renewed";
+  }
+  // Another database: the summary tells the one it was made of.
+  Box.WriteFile("other/info/o.list", Folder + "/other.tmp\n");
+  Env.Set("TIDRO_PACKAGE_DB", Box.Path("other"));
+  EXPECT_EQ(Ask("other.tmp"), TAnswer(true, 1));
+}
+
+TEST_F(PackageSummary, OneAnotherUserCouldReplaceOrThatIsDamagedIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  // A summary that tells the database as it is but names nothing: were it used, a.so would
+  // be taken.
+  const std::string forged =
+      EncodePackageSummary(DpkgDatabaseState(Box.Path("db")), TPackageNames{});
+  const std::string path = Summary;
+  struct TCase {
+    const char* What;
+    std::function<void()> Make;
+    bool Used;
+  } cases[] = {
+      {"her own", [] {}, true},
+      {"another user's", [&] { ASSERT_EQ(chown(path.c_str(), 4242, 4242), 0); }, false},
+      {"others may write it", [&] { ASSERT_EQ(chmod(path.c_str(), 0666), 0); }, false},
+      {"others may write its folder", [&] { ASSERT_EQ(chmod(Box.Path("user").c_str(), 0777), 0); },
+       false},
+      {"a link to it",
+       [&] {
+         ASSERT_EQ(rename(path.c_str(), Box.Path("user/elsewhere").c_str()), 0);
+         ASSERT_EQ(chown(Box.Path("user/elsewhere").c_str(), 4242, 4242), 0);
+         ASSERT_EQ(symlink("elsewhere", path.c_str()), 0);
+       },
+       false},
+      {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), off_t(forged.size() - 1)), 0); }, false},
+      {"a byte changed",
+       [&] {
+         std::string bytes = forged;
+         bytes[bytes.size() / 2] ^= 1;
+         Box.WriteFile("user/tidro.package-names", bytes);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(Box.Path("user").c_str(), 0700), 0);
+    unlink(Box.Path("user/elsewhere").c_str());
+    unlink(path.c_str());
+    Box.WriteFile("user/tidro.package-names", forged);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    c.Make();
+    EXPECT_EQ(Ask("a.so"), std::make_pair(!c.Used, c.Used ? 0 : 1)) << c.What;
+  }
+}
+
+TEST_F(PackageSummary, SheNeverTrustsASummaryHeWroteInHerFolder) {
+  TIDRO_REQUIRE_LOCAL_USERS();
+  ASSERT_EQ(chmod(Box.Root().c_str(), 0755), 0);
+  test::ChownTo(Box.Path("user"), alice);
+  // His summary names nothing: trusted, it would give a.so away.
+  Box.WriteFile("user/tidro.package-names",
+                EncodePackageSummary(DpkgDatabaseState(Box.Path("db")), TPackageNames{}));
+  const auto herAnswer = [&] {
+    return test::RunAsUser(alice, [&] {
+      const auto [covered, reads] = Ask("a.so");
+      return (covered ? 2 : 0) + reads;
+    });
+  };
+  test::ChownTo(Summary, bob);
+  EXPECT_EQ(herAnswer(), 2 + 1) << "his: not used, the database read";
+  test::ChownTo(Summary, alice);
+  EXPECT_EQ(herAnswer(), 0) << "hers: used";
+}
+
+TEST_F(PackageFiles, AStopEndsTheReadWhereverItIs) {
+  // Enough lists and folders that each part of the read (the lists' state, the lists, the
+  // folders) asks whether to stop.
+  std::string names;
+  for (int i = 0; i < 600; ++i) {
+    const std::string folder = "sys/f" + std::to_string(i);
+    Box.MakeDir(folder);
+    Box.WriteFile("db/info/p" + std::to_string(i) + ".list", Box.Path(folder) + "/a.so\n");
+  }
+  const std::string root = Box.Path("db");
+  int asks = 0;
+  const auto count = [&asks] { return ++asks, false; };
+  ASSERT_TRUE(ReadDpkgFiles(root, count));
+  const int readAsks = asks;
+  asks = 0;
+  ASSERT_FALSE(DpkgDatabaseState(root, count).empty());
+  const int stateAsks = asks;
+  ASSERT_GE(readAsks, 2) << "the lists and the folders";
+  ASSERT_GE(stateAsks, 2);
+  for (int k = 1; k <= readAsks; ++k) {
+    asks = 0;
+    EXPECT_EQ(ReadDpkgFiles(root, [&] { return ++asks >= k; }), nullptr) << k;
+    EXPECT_EQ(asks, k) << "no more asks once stopped";
+  }
+  for (int k = 1; k <= stateAsks; ++k)
+    EXPECT_EQ(DpkgDatabaseState(root, [&, k, n = 0]() mutable { return ++n >= k; }), "") << k;
+
+  // A search that is stopping spares the file the read would have judged; the stopped read
+  // is no answer, and the next one reads all.
+  test::TEnvGuard env;
+  env.Set("TIDRO_PACKAGE_DB", root);
+  TPackageProtection packages(*Platform);
+  packages.SetStopping([] { return true; });
+  EXPECT_TRUE(packages.Covers(FolderId(Box.Path("sys/f7")), "free.tmp"));
+  packages.SetStopping(nullptr);
+  EXPECT_FALSE(packages.Covers(FolderId(Box.Path("sys/f7")), "free.tmp"));
+  EXPECT_TRUE(packages.Covers(FolderId(Box.Path("sys/f7")), "a.so"));
+}
+
+TEST_F(PackageSummary, AThreadThatWaitsForAnothersReadHearsTheStop) {
+  TCountingPlatform platform;
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  platform.Hold = [&] {
+    entered.set_value();
+    released.wait();
+  };
+  TPackageProtection packages(platform, Summary);
+  const TFileIdentity folder = FolderId(Folder);
+  auto reader = std::async(std::launch::async, [&] { return packages.Covers(folder, "a.so"); });
+  entered.get_future().wait();
+  // The reading thread is held; this one, which answers for the stop, waits for it.
+  std::atomic<int> asked{0};
+  packages.SetStopping([&] { return ++asked > 2; });
+  EXPECT_TRUE(packages.Covers(folder, "free.tmp"));
+  EXPECT_EQ(asked.load(), 3);
+  platform.Hold = nullptr;
+  release.set_value();
+  EXPECT_TRUE(reader.get());
+  packages.SetStopping(nullptr);
+  EXPECT_FALSE(packages.Covers(folder, "free.tmp"));
+  EXPECT_EQ(platform.Reads.load(), 1);
 }
 
 TEST(PackageDatabaseRoot, IsTheSettingOrDpkgsFolder) {
