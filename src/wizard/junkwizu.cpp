@@ -167,7 +167,7 @@ void TTypeWiz::CreateActions() {
                          "Clear the list of file specifications to be protected");
   aHelp = MakeAction(this, "aHelp", "&Help", "Activate the Help system");
   aBack = MakeAction(this, "aBack", "< &Back", "Go back to the previous step");
-  aNext = MakeAction(this, "aNext", "Next >", "Proceed to the next step");
+  aNext = MakeAction(this, "aNext", "&Next >", "Proceed to the next step");
 
   connect(aDirChange, &QAction::triggered, this, &TTypeWiz::aDirChangeExecute);
   connect(adirClear, &QAction::triggered, this, &TTypeWiz::adirClearExecute);
