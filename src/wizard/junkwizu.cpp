@@ -127,6 +127,7 @@ TTypeWiz::TTypeWiz(QWidget* Owner, const TAppContext& Context, TSearchEnv& Env)
   layout->addWidget(pnlButtons);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setAccessibleName(QStringLiteral("Status bar"));
   StatusBar1->setSizeGripEnabled(true);
   layout->addWidget(StatusBar1);
 
@@ -802,7 +803,13 @@ void TTypeWiz::AddDirRow(const std::string& Caption, int Mode, bool WithSelectio
   row->setText(0, Q(Caption));
   row->setData(0, kModeRole, Mode);
   row->setIcon(0, WizFolderIcon(Mode));
-  if (WithSelection) row->setText(1, Q(SelectionText(Mode)));
+  if (WithSelection) {
+    row->setText(1, Q(SelectionText(Mode)));
+  } else {
+    // The row of all local drives shows its selection by its picture alone: a screen
+    // reader reads the cell by this name instead of an empty one.
+    row->setData(1, Qt::AccessibleTextRole, Q(SelectionText(Mode)));
+  }
 }
 
 void TTypeWiz::AddAllDrivesRow() {
