@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice from this tree, in two build folders of different names
-# (at the same depth), under different umasks, without the compiler cache, and compares the
-# two packages byte for byte. Slow (two whole builds of the programs), so not part of the
+# Builds the Debian package twice from this tree (the target deb), in two build folders of
+# different names (at the same depth), under different umasks, without the compiler cache,
+# and compares the two packages byte for byte. Slow (two whole builds of the programs), so not part of the
 # test suite; the suite's tidro_deb_reproducible compares two packages of one build.
 #   scripts/check-reproducible-deb.sh [WORK_FOLDER]   (default: build-repro in the tree)
 set -euo pipefail
@@ -24,7 +24,7 @@ for build in first second-build; do
       -DTIDRO_BUILD_TESTS=OFF -DTIDRO_BUILD_BENCH=OFF -DTIDRO_DPKG_BUILDFLAGS=ON \
       -UCMAKE_CXX_COMPILER_LAUNCHER -UCMAKE_C_COMPILER_LAUNCHER >"$work/$build.log"
     cmake --build "$dir" -j"$jobs" >>"$work/$build.log"
-    (cd "$dir" && cpack -G DEB -B "$dir/package") >>"$work/$build.log"
+    cmake --build "$dir" --target deb >>"$work/$build.log"
   )
   debs+=("$(ls "$dir"/package/*.deb)")
 done
