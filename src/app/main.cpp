@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
   // No display name: the window system would append it to every title ("Error — Tidro").
   QApplication::setApplicationName(QStringLiteral("tidro"));
   QApplication::setWindowIcon(ProgramIcon());
+  // The desktop entry's name, which Wayland compositors match windows to their entry by.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidro.Tidro"));
   InstallAccessibleFrames();
   InstallVisibleFocus();
   // The desktop's font, read before the program sets its own.

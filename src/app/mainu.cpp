@@ -81,6 +81,7 @@ class TRenameDelegate : public QStyledItemDelegate {
 
 TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
   setObjectName(QStringLiteral("StatusBar1"));
+  setAccessibleName(QStringLiteral("Status bar"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);

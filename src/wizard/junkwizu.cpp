@@ -127,6 +127,7 @@ TTypeWiz::TTypeWiz(QWidget* Owner, const TAppContext& Context, TSearchEnv& Env)
   layout->addWidget(pnlButtons);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setAccessibleName(QStringLiteral("Status bar"));
   StatusBar1->setSizeGripEnabled(true);
   layout->addWidget(StatusBar1);
 
@@ -167,7 +168,7 @@ void TTypeWiz::CreateActions() {
                          "Clear the list of file specifications to be protected");
   aHelp = MakeAction(this, "aHelp", "&Help", "Activate the Help system");
   aBack = MakeAction(this, "aBack", "< &Back", "Go back to the previous step");
-  aNext = MakeAction(this, "aNext", "Next >", "Proceed to the next step");
+  aNext = MakeAction(this, "aNext", "&Next >", "Proceed to the next step");
 
   connect(aDirChange, &QAction::triggered, this, &TTypeWiz::aDirChangeExecute);
   connect(adirClear, &QAction::triggered, this, &TTypeWiz::adirClearExecute);
@@ -802,7 +803,13 @@ void TTypeWiz::AddDirRow(const std::string& Caption, int Mode, bool WithSelectio
   row->setText(0, Q(Caption));
   row->setData(0, kModeRole, Mode);
   row->setIcon(0, WizFolderIcon(Mode));
-  if (WithSelection) row->setText(1, Q(SelectionText(Mode)));
+  if (WithSelection) {
+    row->setText(1, Q(SelectionText(Mode)));
+  } else {
+    // The row of all local drives shows its selection by its picture alone: a screen
+    // reader reads the cell by this name instead of an empty one.
+    row->setData(1, Qt::AccessibleTextRole, Q(SelectionText(Mode)));
+  }
 }
 
 void TTypeWiz::AddAllDrivesRow() {

@@ -374,10 +374,15 @@ TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed
       TJunkFileObj::CreateFromTexts("Hold", true, 1, "C:\\t", "*.tmp", "", 0));
   const TRunResult result = world.Run(false);
   const std::string log = result.Log;
-  EXPECT_NE(log.find("\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') +
-                     "\r\n\tC:\\t\\gone.tmp\r\nERR\tC:\\t\\kept.tmp\r\n\t* " +
-                     world.Platform.SysErrorMessage(EACCES) + "\r\n"),
-            std::string::npos)
+  // The folder's own order of its names decides which line comes first (tmpfs lists the
+  // newest name first, ext4 by a hash): the section holds both entries, in either order.
+  const std::string header =
+      "\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') + "\r\n";
+  const std::string gone = "\tC:\\t\\gone.tmp\r\n";
+  const std::string kept =
+      "ERR\tC:\\t\\kept.tmp\r\n\t* " + world.Platform.SysErrorMessage(EACCES) + "\r\n";
+  EXPECT_TRUE(log.find(header + gone + kept) != std::string::npos ||
+              log.find(header + kept + gone) != std::string::npos)
       << log;
   EXPECT_NE(log.find("\"Hold\" files have been moved to holding folder\r\n" + std::string(60, '-') +
                      "\r\n\tC:\\t\\kept.tmp\r\n*"),
