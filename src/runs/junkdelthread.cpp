@@ -167,7 +167,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
       // restrictions and protections again, and the removal then expects the entry that is
       // there now. A file that an earlier type handed to its removal is judged afresh too:
       // only what is still there counts, as it is now.
-      const auto now = o.Env_.Platform.FindFile(Path_);
+      const auto now = Lookup(Found.Folder).Find(std::string(Found.Name));
       if (!now || (now->Attributes & (faDirectory | faDevice))) return true;
       const bool touched =
           Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
@@ -214,9 +214,22 @@ class TJunkDelThread::TReplay : public IWalkSink {
   }
 
  private:
+  // The folder of the file, held for the files after it in the same folder: the walk hands
+  // them on folder by folder, so the way to a folder is found once, not once per file.
+  IFolderLookup& Lookup(std::string_view Folder) {
+    if (!Lookup_ || Folder != LookupFolder_) {
+      Lookup_.reset();  // one folder held at a time
+      LookupFolder_.assign(Folder);
+      Lookup_ = Owner_.Env_.Platform.HoldFolderForLookups(LookupFolder_);
+    }
+    return *Lookup_;
+  }
+
   TJunkDelThread& Owner_;
   TRunWalk* Run_;
   std::string Path_;
+  std::string LookupFolder_;
+  std::unique_ptr<IFolderLookup> Lookup_;
 };
 
 void TJunkDelThread::SearchByWalk() {
