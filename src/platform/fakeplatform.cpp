@@ -324,6 +324,7 @@ class TShortNameLookup : public IFolderLookup {
     }
     return Data;
   }
+  TFileIdentity FolderIdentity() const override { return Lookup_->FolderIdentity(); }
 
  private:
   std::shared_ptr<IPlatform> Inner_;  // kept alive while its folder is held

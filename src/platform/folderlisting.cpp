@@ -206,7 +206,7 @@ class TPosixFolderLookup : public IFolderLookup {
   TPosixFolderLookup(int fd, bool atDriveRoot) : Fd_(fd), AtDriveRoot_(atDriveRoot) {
     struct stat st;
     if (Fd_ >= 0 && fstat(Fd_, &st) != 0) Reset();
-    if (Fd_ >= 0) Dev_ = st.st_dev;
+    if (Fd_ >= 0) Identity_ = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
   ~TPosixFolderLookup() override { Reset(); }
   TPosixFolderLookup(const TPosixFolderLookup&) = delete;
@@ -220,9 +220,10 @@ class TPosixFolderLookup : public IFolderLookup {
     struct statx sx;
     if (StatxNoFollow(Fd_, name.c_str(), sx) != 0) return std::nullopt;
     TFindData out;
-    FillFindData(sx, Dev_, name, AtDriveRoot_, out);
+    FillFindData(sx, dev_t(Identity_.Device), name, AtDriveRoot_, out);
     return out;
   }
+  TFileIdentity FolderIdentity() const override { return Identity_; }
 
  private:
   void Reset() {
@@ -231,7 +232,7 @@ class TPosixFolderLookup : public IFolderLookup {
   }
   int Fd_;
   bool AtDriveRoot_;
-  dev_t Dev_ = 0;
+  TFileIdentity Identity_;
 };
 
 }  // namespace

@@ -208,14 +208,16 @@ class IFolderListing {
   }
 };
 
-// A folder held open for looking at several of its entries one after the other (the files
-// a search found in it), each look made afresh at the moment it is asked.
+// A folder held open for looking at several of its entries (the files a search found in it),
+// each look made afresh at the moment it is asked. Several threads may look at once.
 class IFolderLookup {
  public:
   virtual ~IFolderLookup() = default;
   // The find record of the entry `name` of the folder (a link is reported itself); nullopt
   // when it does not exist or cannot be read.
   virtual std::optional<TFindData> Find(const std::string& name) = 0;
+  // The identity of the folder held (unknown where the backend holds none).
+  virtual TFileIdentity FolderIdentity() const { return {}; }
 };
 
 // A file to be moved to the Recycle Bin, with the identity the search found it with

@@ -262,6 +262,7 @@ std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
   walk->Walk =
       std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types), OwnFolder(),
                                     Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
+  walk->Walk->LeaveMatchesUnread();  // each type looks at its files as it hands them on
   return walk;
 }
 
