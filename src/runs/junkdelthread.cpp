@@ -53,7 +53,7 @@ class TLookAhead {
           Help();
         });
     } catch (...) {
-      Stop();  // fewer helpers than asked: those there are still help
+      Stop();  // no helpers then: each file is looked at as it is handed on
     }
   }
   ~TLookAhead() { Stop(); }
