@@ -8,7 +8,10 @@
 #   bench/run-memory-bench.sh BUILD_DIR [FILES] [ROUNDS] [TREE_DIR]
 # FILES defaults to 1000000; give a smaller number for a quick look. COLD_ROUNDS (default 2)
 # sets the rounds of the cold series, 0 leaves it out; COLD_THREADS="2 4 8" adds cold rounds
-# of count and test run with each TIDRO_THREADS value. fd is fdfind (Debian's name) or fd.
+# of count and test run with each TIDRO_THREADS value. fd is fdfind (Debian's name) or fd;
+# fd_stat is fd made to read every matching file's record (a size filter), as a count and a
+# test run must; nopkg is the count without a package database (TIDRO_PACKAGE_DB at an
+# empty folder), whose difference is what reading the system's package database costs.
 # The tree, the program, its log, the registry, HOME and the data folder all lie in a sandbox
 # (the tree mapped as drive C:), so no real drive is searched.
 set -euo pipefail
@@ -92,6 +95,7 @@ echo "last test log lines $(grep -c "^	" "$work/bin/tidro.TEST.TXT" || true)"
 fd=$(command -v fdfind || command -v fd || true)
 fd_half=()
 [ -n "$fd" ] && fd_half=("$fd" -j2 -u -t f -i --one-file-system --glob '*.k[0-4]?' "$tree")
+mkdir -p "$work/no-package-db"
 if [ -n "$fd" ]; then
   fd_count=$("${fd_half[@]}" | wc -l)
   tidro_count=$("$cli" --list="$work/p50.dat" count 1 | awk '/files? matched/ {gsub(",", "", $1); print $1}')
@@ -109,8 +113,13 @@ series() {
   echo "$name series: load $(cut -d' ' -f1-3 /proc/loadavg)"
   for ((i = 0; i < n; i++)); do
     drop; timed walk "${pin[@]}" find "$tree" -xdev
-    if [ -n "$fd" ]; then drop; timed fd "${pin[@]}" "${fd_half[@]}"; fi
+    if [ -n "$fd" ]; then
+      drop; timed fd "${pin[@]}" "${fd_half[@]}"
+      drop; timed fd_stat "${pin[@]}" "${fd_half[@]}" --size -1t
+    fi
     drop; timed count "${pin[@]}" "$cli" --list="$work/p50.dat" count 1
+    drop; TIDRO_PACKAGE_DB="$work/no-package-db" timed count_nopkg "${pin[@]}" "$cli" \
+      --list="$work/p50.dat" count 1
     drop; timed test "${pin[@]}" "$cli" --list="$work/p50.dat" --yes test
     for t in ${COLD_THREADS:-}; do
       [ "$cold" = 1 ] || break
@@ -118,7 +127,7 @@ series() {
       drop; TIDRO_THREADS=$t timed "test_t$t" "${pin[@]}" "$cli" --list="$work/p50.dat" --yes test
     done
   done
-  local cmds=(count test)
+  local cmds=(count count_nopkg test)
   for t in ${COLD_THREADS:-}; do [ "$cold" = 1 ] && cmds+=("count_t$t" "test_t$t"); done
   for c in "${cmds[@]}"; do
     awk -v s="$name" -v c="$c" -v r="${total[$c]}" -v w="${total[walk]}" -v f="${total[fd]:-0}" \
@@ -128,7 +137,10 @@ series() {
         printf "  peak_mb %.1f\n", m / 1024 }'
   done
   [ -n "${total[fd]:-}" ] && awk -v s="$name" -v f="${total[fd]}" -v w="${total[walk]}" \
-    'BEGIN { printf "%s_fd_j2  ratio_to_walk %.2f\n", s, f / w }'
+    -v fs="${total[fd_stat]}" -v c="${total[count]}" -v t="${total[test]}" -v k="$n" 'BEGIN {
+      printf "%s_fd_j2  ratio_to_walk %.2f\n", s, f / w
+      printf "%s_fd_j2_stat  seconds %.3f  ratio_to_walk %.2f  count_to_it %.2f  test_to_it %.2f\n",
+             s, fs / k, fs / w, c / fs, t / fs }'
   return 0
 }
 
