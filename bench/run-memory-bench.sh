@@ -97,7 +97,7 @@ fd_half=()
 [ -n "$fd" ] && fd_half=("$fd" -j2 -u -t f -i --one-file-system --glob '*.k[0-4]?' "$tree")
 mkdir -p "$work/no-package-db"
 if [ -n "$fd" ]; then
-  fd_count=$("${fd_half[@]}" | wc -l)
+  fd_count=$({ "${fd_half[@]}" || true; } | wc -l)
   tidro_count=$("$cli" --list="$work/p50.dat" count 1 | awk '/files? matched/ {gsub(",", "", $1); print $1}')
   echo "half-matching list: fd finds $fd_count files, the count ${tidro_count:-?}"
 fi

@@ -65,7 +65,8 @@ for files in "${sizes[@]}"; do
   fd_cmd=()
   if [ -n "$fd" ]; then
     fd_cmd=("$fd" -j2 -u -t f -i --one-file-system "$fd_regex" "$tree")
-    fd_count=$("${fd_cmd[@]}" 2>/dev/null | wc -l)
+    # fd says so (and fails) where a folder is unreadable, as find does.
+    fd_count=$({ "${fd_cmd[@]}" 2>/dev/null || true; } | wc -l)
     [ "$fd_count" = "$find_count" ] || echo "note: fd matched $fd_count, find $find_count" >&2
   fi
   find "$tree" -xdev >/dev/null 2>&1 || true
