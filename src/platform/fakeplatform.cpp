@@ -307,6 +307,38 @@ std::optional<TFindData> TFakePlatform::FindFile(const std::string& path) {
   return Data;
 }
 
+namespace {
+
+// The inner backend's look into a folder, with the short names the test set.
+class TShortNameLookup : public IFolderLookup {
+ public:
+  TShortNameLookup(std::shared_ptr<IPlatform> Inner, std::string Folder, TFakePlatform& Owner)
+      : Inner_(std::move(Inner)),
+        Lookup_(Inner_->HoldFolderForLookups(Folder)),
+        Folder_(std::move(Folder)),
+        Owner_(Owner) {}
+  std::optional<TFindData> Find(const std::string& name) override {
+    auto Data = Lookup_->Find(name);
+    if (Data) {
+      if (auto Short = Owner_.ShortNameOf(JoinPath(Folder_, name))) Data->AlternateName = *Short;
+    }
+    return Data;
+  }
+  TFileIdentity FolderIdentity() const override { return Lookup_->FolderIdentity(); }
+
+ private:
+  std::shared_ptr<IPlatform> Inner_;  // kept alive while its folder is held
+  std::unique_ptr<IFolderLookup> Lookup_;
+  std::string Folder_;
+  TFakePlatform& Owner_;
+};
+
+}  // namespace
+
+std::unique_ptr<IFolderLookup> TFakePlatform::HoldFolderForLookups(const std::string& folder) {
+  return std::make_unique<TShortNameLookup>(InnerPtr(), folder, *this);
+}
+
 int TFakePlatform::DeleteFile(const std::string& path, const TFileIdentity& expect) {
   return InnerPtr()->DeleteFile(path, expect);
 }

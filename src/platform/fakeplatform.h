@@ -80,6 +80,7 @@ class TFakePlatform : public IPlatform {
 
   std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override;
   std::optional<TFindData> FindFile(const std::string& path) override;
+  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder) override;
 
   int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) override;
   int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect = {},

@@ -199,6 +199,48 @@ std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool pare
   return out;
 }
 
+namespace {
+
+class TPosixFolderLookup : public IFolderLookup {
+ public:
+  TPosixFolderLookup(int fd, bool atDriveRoot) : Fd_(fd), AtDriveRoot_(atDriveRoot) {
+    struct stat st;
+    if (Fd_ >= 0 && fstat(Fd_, &st) != 0) Reset();
+    if (Fd_ >= 0) Identity_ = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+  }
+  ~TPosixFolderLookup() override { Reset(); }
+  TPosixFolderLookup(const TPosixFolderLookup&) = delete;
+  TPosixFolderLookup& operator=(const TPosixFolderLookup&) = delete;
+
+  std::optional<TFindData> Find(const std::string& name) override {
+    // Only a name of the folder itself: a path inside it could lead through a link.
+    if (Fd_ < 0 || name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\") != std::string::npos)
+      return std::nullopt;
+    struct statx sx;
+    if (StatxNoFollow(Fd_, name.c_str(), sx) != 0) return std::nullopt;
+    TFindData out;
+    FillFindData(sx, dev_t(Identity_.Device), name, AtDriveRoot_, out);
+    return out;
+  }
+  TFileIdentity FolderIdentity() const override { return Identity_; }
+
+ private:
+  void Reset() {
+    if (Fd_ >= 0) close(Fd_);
+    Fd_ = -1;
+  }
+  int Fd_;
+  bool AtDriveRoot_;
+  TFileIdentity Identity_;
+};
+
+}  // namespace
+
+std::unique_ptr<IFolderLookup> LookupInOpenFolder(int fd, bool atDriveRoot) {
+  return std::make_unique<TPosixFolderLookup>(fd, atDriveRoot);
+}
+
 std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::string& name,
                                        bool parentIsDriveRoot) {
   struct statx sx;

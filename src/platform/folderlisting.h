@@ -29,6 +29,11 @@ std::optional<TFindData> FindHostEntry(const std::string& hostPath, const std::s
 // The find record of the entry `name` of the open folder `dir` (a link is reported itself).
 std::optional<TFindData> FindEntryAt(int dir, const std::string& name, bool parentIsDriveRoot);
 
+// Looks into the open folder `fd` (O_PATH will do; taken over, and a negative one finds
+// nothing): each look is one query for the entry relative to the folder. `atDriveRoot`
+// marks the folder as a drive root, as for FindEntryAt.
+std::unique_ptr<IFolderLookup> LookupInOpenFolder(int fd, bool atDriveRoot);
+
 // The identity of an entry from its statx data (asked with STATX_BTIME where it matters).
 TFileIdentity IdentityOf(const struct statx& sx);
 

@@ -209,6 +209,18 @@ class IFolderListing {
   }
 };
 
+// A folder held open for looking at several of its entries (the files a search found in it),
+// each look made afresh at the moment it is asked. Several threads may look at once.
+class IFolderLookup {
+ public:
+  virtual ~IFolderLookup() = default;
+  // The find record of the entry `name` of the folder (a link is reported itself); nullopt
+  // when it does not exist or cannot be read.
+  virtual std::optional<TFindData> Find(const std::string& name) = 0;
+  // The identity of the folder held (unknown where the backend holds none).
+  virtual TFileIdentity FolderIdentity() const { return {}; }
+};
+
 // A file to be moved to the Recycle Bin, with the identity the search found it with
 // (unknown: any file that holds the name).
 struct TTrashItem {
@@ -349,6 +361,11 @@ class IPlatform {
   virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) = 0;
   // The find record of exactly `path` (a link is reported itself, never its target).
   virtual std::optional<TFindData> FindFile(const std::string& path) = 0;
+  // The folder `folder` held for looking at its entries: each look then asks only for the
+  // entry, where FindFile finds the way to the folder again every time. The folder is
+  // reached as FindFile reaches it (below a drive root never through a link), once, when
+  // this is called; never nullptr (looks into a folder that cannot be reached find nothing).
+  virtual std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder);
 
   // ---- File operations (drive paths); results are errno values, 0 = success ----------
   // Deleting, moving and trashing act only on a file (never a folder) that still has the
@@ -542,6 +559,24 @@ class IPlatform {
   // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
   virtual unsigned WalkThreads() { return 1; }
 };
+
+// Looks into a folder by the path of each entry: the backends that have no quicker way.
+class TPathFolderLookup : public IFolderLookup {
+ public:
+  TPathFolderLookup(IPlatform& Platform, std::string Folder)
+      : Platform_(Platform), Folder_(std::move(Folder)) {}
+  std::optional<TFindData> Find(const std::string& name) override {
+    return Platform_.FindFile(Folder_ + '\\' + name);
+  }
+
+ private:
+  IPlatform& Platform_;
+  std::string Folder_;
+};
+
+inline std::unique_ptr<IFolderLookup> IPlatform::HoldFolderForLookups(const std::string& folder) {
+  return std::make_unique<TPathFolderLookup>(*this, folder);
+}
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws
 // std::runtime_error with a clear text when its value is malformed), else from the mounts.

@@ -186,6 +186,18 @@ class TPosixPlatform : public IPlatform {
     return FindEntryAt(entry.Folder.Get(), entry.Name, parentIsRoot);
   }
 
+  // The folder is opened once, from the drive root down and never through a link, as
+  // FindFile opens it; each look is then one statx relative to it.
+  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder) override {
+    TDriveRef ref;
+    int fd = -1;
+    if (Resolve(folder, ref)) {
+      const TFd root = OpenRoot(ref);
+      if (root) fd = OpenFolderBeneath(root.Get(), ref.Rel, false);
+    }
+    return LookupInOpenFolder(fd, ref.Rel.empty());
+  }
+
   // ---- File operations
   int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
     TEntryRef entry;

@@ -60,6 +60,9 @@ std::string_view TakeText(std::string_view in, size_t& pos) {
   return text;
 }
 
+// The matches a replay hands to its sink at once, at most.
+constexpr size_t kReplayRun = 1024;
+
 // Stream records: a run of searched folders without matches, or a searched folder with its
 // matches.
 constexpr char kFolders = 'F';
@@ -587,6 +590,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
                        std::vector<std::pair<uint32_t, uint32_t>>& Hits, std::string& Record,
                        uint32_t& Count) {
   const TTypeScan& scan = *Scans_[TypeIndex];
+  const TFindData Unread{};
   Count = 0;
   // The matches are reported in the order of the folder read specification by
   // specification: (specification, entry).
@@ -595,17 +599,24 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
   IFolderListing& Listing = Stats.Listing;
   for (const auto& hit : Hits) {
     const std::string& name = Listing.Name(hit.second);
-    const TFindData* found = Stats.Get(hit.second);
-    if (!found || (found->Attributes & (faDirectory | faDevice))) continue;
+    // A file that its type looks at again gets no look here: its record says where it is,
+    // and nothing of what it was (an unknown identity is judged afresh).
+    const TFindData* found = &Unread;
+    if (!MatchesUnread_ || Listing.MayBeDirectory(hit.second)) {
+      found = Stats.Get(hit.second);
+      if (!found || (found->Attributes & (faDirectory | faDevice))) continue;
+    }
     const TFindData& entry = *found;
     TMatchOutcome outcome = TMatchOutcome::Passed;
-    if (!scan.Restrictions->Passes(entry))
+    if (found == &Unread) {
+      // judged when it is handed on
+    } else if (!scan.Restrictions->Passes(entry)) {
       outcome = TMatchOutcome::Restricted;
-    else if (!scan.Protections->Empty() &&
-             scan.Protections->IsProtected(Path, name, entry.AlternateName))
+    } else if ((!scan.Protections->Empty() &&
+                scan.Protections->IsProtected(Path, name, entry.AlternateName)) ||
+               Packages_->Covers(Listing.FolderIdentity(), name)) {
       outcome = TMatchOutcome::Protected;
-    else if (Packages_->Covers(Listing.FolderIdentity(), name))
-      outcome = TMatchOutcome::Protected;
+    }
     if (Count == 0) {
       Record.clear();
       Record += kMatches;
@@ -629,9 +640,10 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
 }
 
 bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
+  std::vector<TWalkMatch> matches;
   for (const TUnit& unit : Units_) {
     if (unit.Type != Index) continue;
-    const bool whole = Store_.Read(unit.Stream, [&Sink](std::string_view in) {
+    const bool whole = Store_.Read(unit.Stream, [&Sink, &matches](std::string_view in) {
       size_t pos = 0;
       while (pos < in.size()) {
         const char kind = in[pos++];
@@ -640,20 +652,24 @@ bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
             Sink.FolderSearched();
           continue;
         }
-        TWalkMatch match;
-        match.Folder = TakeText(in, pos);
-        const uint32_t count = Take<uint32_t>(in, pos);
+        const std::string_view folder = TakeText(in, pos);
+        uint32_t left = Take<uint32_t>(in, pos);
         Sink.FolderSearched();
-        for (uint32_t k = 0; k < count; ++k) {
-          match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
-          match.Size = Take<int64_t>(in, pos);
-          match.LastWriteTime = Take<uint64_t>(in, pos);
-          match.Identity.Device = Take<uint64_t>(in, pos);
-          match.Identity.Inode = Take<uint64_t>(in, pos);
-          match.Identity.Kind = Take<uint32_t>(in, pos);
-          match.Identity.Created = Take<uint64_t>(in, pos);
-          match.Name = TakeText(in, pos);
-          if (!Sink.Match(match)) return false;
+        while (left > 0) {
+          matches.resize(std::min<size_t>(left, kReplayRun));
+          left -= uint32_t(matches.size());
+          for (TWalkMatch& match : matches) {
+            match.Folder = folder;
+            match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
+            match.Size = Take<int64_t>(in, pos);
+            match.LastWriteTime = Take<uint64_t>(in, pos);
+            match.Identity.Device = Take<uint64_t>(in, pos);
+            match.Identity.Inode = Take<uint64_t>(in, pos);
+            match.Identity.Kind = Take<uint32_t>(in, pos);
+            match.Identity.Created = Take<uint64_t>(in, pos);
+            match.Name = TakeText(in, pos);
+          }
+          if (!Sink.FolderMatches(matches.data(), matches.size())) return false;
         }
       }
       return true;

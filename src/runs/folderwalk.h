@@ -68,6 +68,14 @@ class IWalkSink {
   virtual void FolderSearched() = 0;
   // False ends the replay.
   virtual bool Match(const TWalkMatch& Match) = 0;
+  // Matches of one searched folder (after its FolderSearched), a run of them at once in their
+  // order (a folder with many comes in several runs); false ends the replay. By default each
+  // goes to Match.
+  virtual bool FolderMatches(const TWalkMatch* Matches, size_t Count) {
+    for (size_t i = 0; i < Count; ++i)
+      if (!Match(Matches[i])) return false;
+    return true;
+  }
 };
 
 // The findings a walk keeps in memory before it puts them in its scratch file: small beside
@@ -96,6 +104,11 @@ class TFolderWalk {
   bool Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress,
            unsigned Threads = 0);
   bool Done() const { return Done_; }
+  // Every match is looked at afresh before it is handed on (a run's walk, see TRunWalk):
+  // the walk then reads no file it matches by name (a folder or what may be one excepted),
+  // and its findings say only where the files are. Called before Run.
+  void LeaveMatchesUnread() { MatchesUnread_ = true; }
+  bool MatchesUnread() const { return MatchesUnread_; }
   // The index of Type among the walk's types; nullopt when it takes no part.
   std::optional<size_t> IndexOf(const TJunkFileObj* Type) const;
   // Replays type `Index`'s findings; false when the sink ended it. Throws
@@ -142,6 +155,7 @@ class TFolderWalk {
   std::atomic<bool> Stop_{false};
   std::thread::id Walker_;
   bool Done_ = false;
+  bool MatchesUnread_ = false;
 };
 
 // The walk shared by the types of one clean-up or test run. The types are processed one

@@ -270,6 +270,7 @@ std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
   walk->Walk =
       std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types), OwnFolder(),
                                     Env_.DataFolders, Env_.ScratchFolder, Env_.WalkMemoryBound);
+  walk->Walk->LeaveMatchesUnread();  // each type looks at its files as it hands them on
   return walk;
 }
 

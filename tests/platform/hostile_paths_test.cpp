@@ -1,13 +1,16 @@
 // The posix backend below a drive root: a folder that is (or becomes) a link never leads an
 // operation anywhere else, and paths far longer than PATH_MAX work, with openat2 and with
-// the one-component-at-a-time walk of kernels that lack it.
+// the one-component-at-a-time walk of kernels that lack it; a folder held for looking at its
+// entries sees each as it is then.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/beneath.h"
 #include "platform/platform.h"
@@ -56,6 +59,7 @@ TEST_P(HostilePaths, AFolderThatIsALinkLeadsNoOperationAnywhere) {
     const std::string file = folder + "\\x.tmp";
     EXPECT_EQ(P->ListFolder(folder), nullptr);
     EXPECT_EQ(P->FindFile(file), std::nullopt);
+    EXPECT_EQ(P->HoldFolderForLookups(folder)->Find("x.tmp"), std::nullopt);
     EXPECT_FALSE(P->FileExists(file));
     EXPECT_NE(P->DeleteFile(file), 0);
     EXPECT_NE(P->SetFileAttributes(file, faReadOnly), 0);
@@ -70,6 +74,58 @@ TEST_P(HostilePaths, AFolderThatIsALinkLeadsNoOperationAnywhere) {
   EXPECT_EQ(P->DeleteFile("C:\\a\\b"), 0);
   EXPECT_FALSE(Box.Exists("c/a/b"));
   EXPECT_EQ(Box.ReadFile("outside/b/x.tmp"), "precious");
+}
+
+TEST_P(HostilePaths, AHeldFolderLooksAtEachEntryAsItIsThenAndNeverThroughALink) {
+  Box.WriteFile("c/d/a.tmp", "1");
+  Box.WriteFile("c/d/b.tmp", "22");
+  Box.WriteFile("c/root.tmp", "333");
+  Box.MakeDir("c/.Trash-0");
+  Box.WriteFile("outside/x.tmp", "precious");
+  ASSERT_EQ(symlink(Box.Path("outside").c_str(), Box.Path("c/d/sub").c_str()), 0);
+  ASSERT_EQ(symlink(Box.Path("outside/x.tmp").c_str(), Box.Path("c/d/link.tmp").c_str()), 0);
+
+  // The same records as FindFile gives for the path of each entry.
+  struct TCase {
+    std::string Folder, Name;
+  };
+  for (const TCase& c : std::vector<TCase>{{"C:\\d", "a.tmp"},
+                                           {"C:\\d", "link.tmp"},
+                                           {"C:\\d", "sub"},
+                                           {"C:", "root.tmp"},
+                                           {"C:", ".Trash-0"},
+                                           {"C:", "d"}}) {
+    SCOPED_TRACE(c.Folder + " " + c.Name);
+    const auto byPath = P->FindFile(c.Folder + "\\" + c.Name);
+    const auto held = P->HoldFolderForLookups(c.Folder)->Find(c.Name);
+    ASSERT_TRUE(byPath && held);
+    EXPECT_EQ(held->Attributes, byPath->Attributes);
+    EXPECT_EQ(held->Size(), byPath->Size());
+    EXPECT_EQ(held->LastWriteTime, byPath->LastWriteTime);
+    EXPECT_TRUE(held->Identity.Matches(byPath->Identity));
+  }
+
+  auto lookup = P->HoldFolderForLookups("C:\\d");
+  // Only names of the folder itself: nothing below or above it, nothing through the link.
+  for (const std::string name : {"sub/x.tmp", "sub\\x.tmp", "../root.tmp", "", ".", ".."})
+    EXPECT_EQ(lookup->Find(name), std::nullopt) << name;
+  // Each look sees the entry as it is at that moment.
+  Box.WriteFile("c/d/a.tmp", "12345");
+  EXPECT_EQ(lookup->Find("a.tmp")->Size(), 5u);
+  ASSERT_EQ(unlink(Box.Path("c/d/a.tmp").c_str()), 0);
+  EXPECT_EQ(lookup->Find("a.tmp"), std::nullopt);
+  ASSERT_EQ(symlink(Box.Path("outside/x.tmp").c_str(), Box.Path("c/d/a.tmp").c_str()), 0);
+  EXPECT_EQ(lookup->Find("a.tmp")->Attributes & faReparsePoint, faReparsePoint);
+  // The folder swapped for a link to another one meanwhile: the held folder is still the
+  // one that was reached without a link, and a new hold finds nothing through the link.
+  ASSERT_EQ(rename(Box.Path("c/d").c_str(), Box.Path("c/e").c_str()), 0);
+  ASSERT_EQ(symlink(Box.Path("outside").c_str(), Box.Path("c/d").c_str()), 0);
+  EXPECT_EQ(lookup->Find("x.tmp"), std::nullopt);
+  EXPECT_EQ(lookup->Find("b.tmp")->Size(), 2u);
+  EXPECT_EQ(P->HoldFolderForLookups("C:\\d")->Find("x.tmp"), std::nullopt);
+  // A folder that is not there, or no drive: nothing is found.
+  EXPECT_EQ(P->HoldFolderForLookups("C:\\none")->Find("a.tmp"), std::nullopt);
+  EXPECT_EQ(P->HoldFolderForLookups("Q:\\d")->Find("b.tmp"), std::nullopt);
 }
 
 TEST_P(HostilePaths, PathsLongerThanAnyKernelPathWork) {
