@@ -185,7 +185,7 @@ std::shared_ptr<const TPackageNames> DecodePackageSummary(std::string_view Bytes
   if (!TakeWord(in, count) || count > in.size() / 8 || in.size() != count * 8) return nullptr;
   auto names = std::make_shared<TPackageNames>();
   names->Hashes.resize(count);
-  std::memcpy(names->Hashes.data(), in.data(), in.size());
+  if (count > 0) std::memcpy(names->Hashes.data(), in.data(), in.size());
   // A look-up halves a sorted range: in any other order it would miss names that are there.
   if (std::adjacent_find(names->Hashes.begin(), names->Hashes.end(),
                          [](uint64_t a, uint64_t b) { return a >= b; }) != names->Hashes.end())
