@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/elfsection.h"
+#include "platform/posix/elfsection.h"
 #include "util/versioninfo.h"
 
 using namespace tidro;

@@ -12,8 +12,8 @@
 
 #include "junktypes/defaults.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
-#include "platform/regstore.h"
+#include "platform/fake/fakeplatform.h"
+#include "platform/posix/regstore.h"
 #include "util/datetime.h"
 #include "util/inifile.h"
 #include "util/memstream.h"

@@ -2,8 +2,8 @@
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
-#include "platform/winwildcard.h"
 #include "util/textutil.h"
+#include "util/winwildcard.h"
 
 namespace tidro {
 

@@ -18,7 +18,7 @@
 
 #include "app/mainu.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "util/dialogs.h"
 

@@ -17,7 +17,7 @@
 #include "junktypes/drives.h"
 #include "picker/legendu.h"
 #include "picker/nufpicku.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "userinput.h"
 #include "util/inifile.h"

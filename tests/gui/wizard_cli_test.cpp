@@ -18,7 +18,7 @@
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
 #include "picker/nufpicku.h"
-#include "platform/filelock.h"
+#include "platform/posix/filelock.h"
 #include "runs/hookplatform.h"
 #include "support/runcli.h"
 #include "userinput.h"

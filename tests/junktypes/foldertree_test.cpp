@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "util/memstream.h"
 

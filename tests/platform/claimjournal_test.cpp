@@ -1,6 +1,6 @@
 // A run that is killed while it removes files leaves at most the file it was at under a
 // private name; the journal lets the next run give it its name back.
-#include "platform/claimjournal.h"
+#include "platform/posix/claimjournal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/folderlisting.h"
 #include "platform/platform.h"
+#include "platform/posix/folderlisting.h"
 #include "support/killpoints.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"

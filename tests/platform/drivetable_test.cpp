@@ -1,4 +1,4 @@
-#include "platform/drivetable.h"
+#include "platform/posix/drivetable.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

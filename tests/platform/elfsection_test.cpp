@@ -1,4 +1,4 @@
-#include "platform/elfsection.h"
+#include "platform/posix/elfsection.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 
 #include "junktypes/junkfileobj.h"
 #include "junktypes/junkwords.h"
-#include "platform/folderlisting.h"
 #include "platform/platform.h"
+#include "platform/posix/folderlisting.h"
 #include "platformtestutil.h"
 #include "selection/restrictions.h"
 #include "support/localusers.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/beneath.h"
 #include "platform/platform.h"
+#include "platform/posix/beneath.h"
 #include "platformtestutil.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"

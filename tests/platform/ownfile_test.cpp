@@ -1,6 +1,6 @@
 // The rule for the program's own files (owner and mode of a file and its folder), the opens
 // that apply it on the descriptors, and the user's own folders chosen from the environment.
-#include "platform/ownfile.h"
+#include "platform/posix/ownfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/atomicfile.h"
 #include "platform/platform.h"
+#include "platform/posix/atomicfile.h"
+#include "platform/posix/userhome.h"
 #include "platform/programlocation.h"
-#include "platform/userhome.h"
 #include "support/envguard.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"

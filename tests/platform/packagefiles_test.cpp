@@ -1,6 +1,6 @@
 // Reading dpkg's package database: the lists, the conffiles, the diversions, folders reached
 // through links, and databases that are missing or broken.
-#include "platform/packagefiles.h"
+#include "platform/posix/packagefiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

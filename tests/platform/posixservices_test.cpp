@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/localeclock.h"
 #include "platform/platform.h"
+#include "platform/posix/localeclock.h"
 #include "platformtestutil.h"
 #include "support/sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "platform/regstore.h"
+#include "platform/posix/regstore.h"
 
 #include <gtest/gtest.h>
 

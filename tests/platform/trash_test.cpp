@@ -12,10 +12,10 @@
 #include <regex>
 #include <string>
 
-#include "platform/beneath.h"
-#include "platform/claimjournal.h"
-#include "platform/freedesktoptrash.h"
 #include "platform/platform.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/claimjournal.h"
+#include "platform/posix/freedesktoptrash.h"
 #include "platform/syserror.h"
 #include "platformtestutil.h"
 #include "support/localusers.h"

@@ -1,4 +1,4 @@
-#include "platform/usablecpus.h"
+#include "platform/posix/usablecpus.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

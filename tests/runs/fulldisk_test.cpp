@@ -19,7 +19,7 @@
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"

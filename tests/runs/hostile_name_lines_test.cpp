@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "hookplatform.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
 #include "support/sandbox.h"

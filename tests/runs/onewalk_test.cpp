@@ -9,7 +9,7 @@
 #include "failingscratch.h"
 #include "hookplatform.h"
 #include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
 #include "runs/runtexts.h"
 #include "support/sandbox.h"

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "hookplatform.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runlog.h"
 #include "support/sandbox.h"
 

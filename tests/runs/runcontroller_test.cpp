@@ -6,7 +6,7 @@
 
 #include "hookplatform.h"
 #include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runtexts.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "failingscratch.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {

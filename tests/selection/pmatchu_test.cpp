@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "junktypes/junkfileobj.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "stubplatform.h"
 #include "support/sandbox.h"
 #include "util/textutil.h"

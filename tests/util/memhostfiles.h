@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 
 namespace tidro::test {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "util/textutil.h"
 
 namespace tidro {
