@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/posix/elfsection.h"
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 using namespace tidro;
 

@@ -14,10 +14,10 @@
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "platform/posix/regstore.h"
+#include "program/inifile.h"
+#include "program/versioninfo.h"
 #include "util/datetime.h"
-#include "util/inifile.h"
 #include "util/memstream.h"
-#include "util/versioninfo.h"
 
 using namespace tidro;
 namespace fs = std::filesystem;

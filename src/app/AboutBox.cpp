@@ -12,8 +12,8 @@
 
 #include "app/programicon.h"
 #include "forms/formutil.h"
-#include "runs/listcommands.h"
-#include "util/versioninfo.h"
+#include "lists/listcommands.h"
+#include "program/versioninfo.h"
 
 namespace tidro {
 

@@ -12,7 +12,7 @@
 #include "junktypes/defaults.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
-#include "util/inifile.h"
+#include "program/inifile.h"
 
 namespace tidro {
 

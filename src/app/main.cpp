@@ -11,10 +11,10 @@
 #include "forms/formutil.h"
 #include "forms/helpform.h"
 #include "forms/qtdialogs.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "runs/listedit.h"
-#include "util/allfuncs.h"
+#include "program/allfuncs.h"
 
 int main(int argc, char** argv) {
   using namespace tidro;

@@ -30,7 +30,7 @@
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
 #include "wizard/junkwizu.h"

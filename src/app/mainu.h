@@ -14,7 +14,7 @@
 #include "app/AboutBox.h"
 #include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 #include "runs/runhost.h"
 
 class QAction;

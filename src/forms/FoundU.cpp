@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "forms/foundlistmodel.h"
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 #include "util/textutil.h"
 
 namespace tidro {

@@ -11,9 +11,9 @@
 
 #include "forms/formutil.h"
 #include "picker/pickimages.h"
+#include "program/inifile.h"
+#include "program/placement.h"
 #include "util/dialogs.h"
-#include "util/inifile.h"
-#include "util/placement.h"
 
 namespace tidro {
 

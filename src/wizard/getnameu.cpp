@@ -10,8 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "program/inifile.h"
 #include "selection/entrychecks.h"
-#include "util/inifile.h"
 #include "wizard/wizutil.h"
 
 namespace tidro {

@@ -18,9 +18,9 @@
 #include "picker/legendu.h"
 #include "picker/nufpicku.h"
 #include "platform/fake/fakeplatform.h"
+#include "program/inifile.h"
 #include "support/sandbox.h"
 #include "userinput.h"
-#include "util/inifile.h"
 
 namespace tidro {
 namespace {

@@ -25,8 +25,8 @@
 #include "forms/qtdialogs.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
-#include "runs/listcommands.h"
-#include "util/inifile.h"
+#include "lists/listcommands.h"
+#include "program/inifile.h"
 
 namespace tidro::test {
 namespace {

@@ -15,10 +15,10 @@
 #include "platform/posix/atomicfile.h"
 #include "platform/posix/userhome.h"
 #include "platform/programlocation.h"
+#include "program/inifile.h"
 #include "support/envguard.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"
-#include "util/inifile.h"
 #include "util/programfiles.h"
 
 namespace tidro {

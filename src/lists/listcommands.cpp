@@ -1,4 +1,4 @@
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 
 #include "util/textutil.h"
 

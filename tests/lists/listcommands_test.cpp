@@ -1,4 +1,4 @@
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 
 #include <gtest/gtest.h>
 

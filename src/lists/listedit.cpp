@@ -1,4 +1,4 @@
-#include "runs/listedit.h"
+#include "lists/listedit.h"
 
 #include <algorithm>
 #include <cctype>

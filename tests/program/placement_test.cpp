@@ -1,4 +1,4 @@
-#include "util/placement.h"
+#include "program/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The list commands of tidro-cli on plain values: row numbers, method words, restriction
 // texts and moving rows.
-#include "runs/listedit.h"
+#include "lists/listedit.h"
 
 #include <gtest/gtest.h>
 

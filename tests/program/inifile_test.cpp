@@ -1,4 +1,4 @@
-#include "util/inifile.h"
+#include "program/inifile.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "util/inifile.h"
+#include "program/inifile.h"
 
 namespace tidro {
 

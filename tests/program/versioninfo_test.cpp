@@ -1,4 +1,4 @@
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 #include <gtest/gtest.h>
 

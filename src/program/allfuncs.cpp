@@ -1,4 +1,4 @@
-#include "util/allfuncs.h"
+#include "program/allfuncs.h"
 
 #include <atomic>
 
