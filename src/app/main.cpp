@@ -3,8 +3,8 @@
 #include <clocale>
 #include <exception>
 
-#include "app/AboutBox.h"
-#include "app/mainu.h"
+#include "app/aboutform.h"
+#include "app/mainform.h"
 #include "app/singleinstance.h"
 #include "app/stopsignalclose.h"
 #include "forms/accessibility.h"
@@ -14,7 +14,7 @@
 #include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "program/allfuncs.h"
+#include "program/sizetext.h"
 
 int main(int argc, char** argv) {
   using namespace tidro;

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "junktypes/junkfileobj.h"
-#include "program/allfuncs.h"
+#include "program/sizetext.h"
 
 namespace tidro {
 

@@ -13,7 +13,7 @@
 
 #include "junktypes/drives.h"
 #include "selection/packageprotection.h"
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 #include "selection/restrictions.h"
 #include "util/textutil.h"
 #include "util/winwildcard.h"

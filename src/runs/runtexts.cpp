@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "program/allfuncs.h"
+#include "program/sizetext.h"
 #include "util/textutil.h"
 
 namespace tidro {

@@ -8,7 +8,7 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
-#include "program/allfuncs.h"
+#include "program/sizetext.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 

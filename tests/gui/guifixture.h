@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mainu.h"
+#include "app/mainform.h"
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"

@@ -15,8 +15,8 @@
 
 #include "guifixture.h"
 #include "junktypes/drives.h"
-#include "picker/legendu.h"
-#include "picker/nufpicku.h"
+#include "picker/legendform.h"
+#include "picker/newpickform.h"
 #include "platform/fake/fakeplatform.h"
 #include "program/inifile.h"
 #include "support/sandbox.h"

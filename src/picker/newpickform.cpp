@@ -1,4 +1,4 @@
-#include "picker/nufpicku.h"
+#include "picker/newpickform.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -20,7 +20,7 @@
 #include "forms/checkableitems.h"
 #include "forms/formutil.h"
 #include "junktypes/drives.h"
-#include "picker/legendu.h"
+#include "picker/legendform.h"
 #include "util/dialogs.h"
 
 namespace tidro {

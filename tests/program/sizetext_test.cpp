@@ -1,4 +1,4 @@
-#include "program/allfuncs.h"
+#include "program/sizetext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wizard/junkwizu.h"
+#include "wizard/typewiz.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -26,20 +26,20 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "forms/FoundU.h"
 #include "forms/accessibility.h"
+#include "forms/foundform.h"
 #include "forms/helpform.h"
 #include "forms/richtextsink.h"
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
 #include "junktypes/typechoices.h"
-#include "picker/nufpicku.h"
+#include "picker/newpickform.h"
 #include "util/stopevent.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
 #include "wizard/hintpanel.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
 #include "wizard/wizimages.h"
 #include "wizard/wizutil.h"
 

@@ -1,4 +1,4 @@
-#include "app/propu.h"
+#include "app/propform.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "picker/legendu.h"
+#include "picker/legendform.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "wizard/getnameu.h"
+#include "wizard/nameform.h"
 
 #include <QEvent>
 #include <QFileDialog>

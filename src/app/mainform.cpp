@@ -1,4 +1,4 @@
-#include "app/mainu.h"
+#include "app/mainform.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -20,12 +20,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "app/defaultu.h"
-#include "app/propu.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
 #include "forms/accessibility.h"
 #include "forms/checkableitems.h"
+#include "forms/foundform.h"
 #include "forms/helpform.h"
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
@@ -33,7 +33,7 @@
 #include "lists/listcommands.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
-#include "wizard/junkwizu.h"
+#include "wizard/typewiz.h"
 
 namespace tidro {
 

@@ -1,4 +1,4 @@
-#include "forms/FoundU.h"
+#include "forms/foundform.h"
 
 #include <QHBoxLayout>
 #include <QListView>

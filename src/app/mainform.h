@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AboutBox.h"
+#include "app/aboutform.h"
 #include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
 #include "lists/listcommands.h"

@@ -1,4 +1,4 @@
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"

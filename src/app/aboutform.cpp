@@ -1,4 +1,4 @@
-#include "app/AboutBox.h"
+#include "app/aboutform.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "app/defaultu.h"
+#include "app/defaultform.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

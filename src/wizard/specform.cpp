@@ -1,4 +1,4 @@
-#include "wizard/getspecu.h"
+#include "wizard/specform.h"
 
 #include <QEvent>
 #include <QLabel>
