@@ -51,6 +51,9 @@ TEST_F(HostileNameLines, TestRunListsAndMarksTheDuplicate) {
 }
 
 TEST_F(HostileNameLines, EveryMethodWritesOneLineAndAFailureTwo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses names with control characters";
+#endif
   // Holding folder: moved by its exact name.
   Box.WriteFile("c/t/" + kName, "held");
   R.CurrentMethod = 1;

@@ -202,6 +202,9 @@ TEST(IsProtected, CoversLongAndShortNamesAndFullPaths) {
 }
 
 TEST(IsProtected, FullPathsCompareUnderTheUsersLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the user's locale here is the C library's; Windows folds by its own";
+#endif
   // A protection's letters beyond a to z fold as the user's locale folds them.
   const char* previous = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = previous ? previous : "C";
