@@ -985,9 +985,7 @@ void TTypeWiz::StartCount() {
     return;
   }
   // 5. The worker never searches the program's own folder.
-  std::string ownFolder = Context_.Platform.ToDrivePath(Context_.Files.ProgramFolder).value_or("");
-  while (!ownFolder.empty() && ownFolder.back() == '\\')
-    ownFolder.pop_back();
+  const std::string ownFolder = WalkFolderName(Context_.Platform, Context_.Files.ProgramFolder);
   Counting_ = true;
   WorkerStarted_ = true;
   try {

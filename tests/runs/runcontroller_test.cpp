@@ -233,6 +233,26 @@ TEST_F(RunControllerTest, CleanupRunsCheckedTypesInOrderAndAppendsToTheLog) {
   EXPECT_EQ(Host.Opened.size(), 1u);  // answered No
 }
 
+TEST_F(RunControllerTest, TheProgramsOwnFolderIsNeverSearchedButADriveRootIs) {
+  // The program lies in C:\prog, a folder of the type: its files stay.
+  Files = TProgramFiles::ForProgram(Box.Path("c/prog/tidro"));
+  AddRow("Gone", 2, "C:\\prog\r\nC:\\other");
+  Box.WriteFile("c/prog/a.tmp", "1");
+  Box.WriteFile("c/other/b.tmp", "2");
+  Host.Answer = false;
+  RunToEnd();
+  EXPECT_TRUE(Box.Exists("c/prog/a.tmp"));
+  EXPECT_FALSE(Box.Exists("c/other/b.tmp"));
+
+  // At the root of a drive the program never shields the whole drive.
+  Files = TProgramFiles::ForProgram(Box.Path("c/tidro"));
+  Host.Rows.clear();
+  AddRow("Root", 2, "C:\\");
+  Box.WriteFile("c/r.tmp", "3");
+  RunToEnd();
+  EXPECT_FALSE(Box.Exists("c/r.tmp"));
+}
+
 TEST_F(RunControllerTest, LogThatCannotBeOpenedLeavesTheHostIdle) {
   Files.LogFileName = Box.Path("missing-folder/tidro.LOG.TXT");
   AddRow("Gone", 2, "C:\\r2");
