@@ -105,29 +105,14 @@ std::string Win32Text(uint32_t code) {
 // The Windows form of the program's error texts: the system's own message for the Win32
 // error an errno value stands for, the C library's where none does.
 std::string SysErrorText(int code) {
-  if (code == kErrHoldingNotOwned)
-    return "The holding folder or a folder in it belongs to another user or others can write it";
-  if (code == kErrNotOwnFile) return "The file belongs to another user";
-  if (code == kErrFileChanged) return "The file was replaced by another entry after it was found";
-  if (code == kErrFileRewritten) return "The file was written to after it was found";
-  if (code == kErrNoRecycleBin)
-    return "The drive has no Recycle Bin: the file would be deleted permanently";
-  if (code == kErrBinDeletesAtOnce)
-    return "The drive's Recycle Bin deletes files immediately: the file would be deleted "
-           "permanently";
-  if (code == kErrFileLargerThanBin)
-    return "The file is larger than the drive's Recycle Bin: it would be deleted permanently";
-  if (code == kErrNameEndsInDotOrSpace)
-    return "The name of the file or of a folder on its path ends in a period or a space, "
-           "which the Recycle Bin cannot take";
-  if (code == kErrOtherCaseInTheWay)
-    return "Another file whose name differs only in case is there already; it is not replaced";
+  // A file in use has a Win32 error of its own: the system's message for it comes first.
+  if (code != kErrFileInUse)
+    if (const char* own = ProgramErrorText(code)) return own;
   if (const uint32_t win32 = Win32FromErrno(code)) {
     std::string text = Win32Text(win32);
     if (!text.empty()) return text;
   }
-  if (code == kErrFileInUse)
-    return "The process cannot access the file because it is being used by another process";
+  if (const char* own = ProgramErrorText(code)) return own;
   return Trimmed(std::strerror(code));
 }
 
