@@ -21,6 +21,7 @@
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
+#include "support/fakerunhost.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"
 
@@ -183,44 +184,6 @@ class TWatchedDispatcher : public IDispatcher {
   TQueueDispatcher& Inner_;
 };
 
-// A main window without widgets: rows are checked; messages are recorded.
-class TRowsHost : public IRunHost, public IDialogs {
- public:
-  explicit TRowsHost(TQueueDispatcher& Dispatcher) : Dispatcher_(Dispatcher) {}
-  std::vector<std::unique_ptr<TJunkFileObj>> Rows;
-  bool TestMode = false;
-  std::vector<std::string> Errors, Questions;
-
-  int RowCount() override { return int(Rows.size()); }
-  std::string RowCaption(int Row) override { return Rows[Row]->Name; }
-  bool RowChecked(int) override { return true; }
-  void SetRowChecked(int, bool) override {}
-  TJunkFileObj* RowType(int Row) override { return Rows[Row].get(); }
-  int SelectedRow() override { return 0; }
-  void SelectRow(int) override {}
-  void SetListReadOnly(bool) override {}
-  bool TestModeChecked() override { return TestMode; }
-  void SetStatusText(int, const std::string&) override {}
-  void SetBusyCursor(bool) override {}
-  void SetCommand(TRunCommand, const std::string&, const std::string&) override {}
-  IDialogs& Dialogs() override { return *this; }
-  void OpenLog(const std::string&) override {}
-  void ProcessEventsWhile(const std::function<bool()>& Busy) override {
-    Dispatcher_.ProcessUntil([&] { return !Busy(); });
-  }
-  bool AskYesNo(const std::string&, const std::string& Text, TMsgIcon, int) override {
-    Questions.push_back(Text);
-    return false;
-  }
-  void ShowMessage(const std::string&, const std::string& Text, TMsgIcon, int) override {
-    Errors.push_back("message: " + Text);
-  }
-  void ShowException(const std::string& Message) override { Errors.push_back(Message); }
-
- private:
-  TQueueDispatcher& Dispatcher_;
-};
-
 struct TRunCase {
   const char* Name;
   bool TestMode;
@@ -241,7 +204,7 @@ class FullDiskRunBase : public FullDiskTest {
       Box.WriteFile("c/a/file-with-a-long-name-" + std::to_string(1000 + i) + ".tmp", "12345");
     Box.WriteFile("c/b/last.tmp", "1");
     for (const char* name : {"A", "B"})
-      Host.Rows.push_back(TJunkFileObj::CreateFromTexts(
+      Host.AddRow(TJunkFileObj::CreateFromTexts(
           name, true, cmDelete, std::string("C:\\") + char(name[0] - 'A' + 'a'), "*.tmp", "", 0));
     Prepare();
     Host.TestMode = TestMode;
@@ -269,7 +232,7 @@ class FullDiskRunBase : public FullDiskTest {
   TQueueDispatcher Queue;
   TWatchedDispatcher Dispatcher{Queue};
   TSearchEnv Env{Platform, Drives, Dispatcher};
-  TRowsHost Host{Queue};
+  test::TFakeRunHost Host{Queue};
   TRecycleBinCheck BinCheck{Platform};
   TProgramFiles Files = TProgramFiles::ForProgram(Dir + "/tidro");
   TRunController Controller{Env, Host, BinCheck, Files};
@@ -303,13 +266,13 @@ TEST_P(FullDiskRunTest, FailedLogWriteEndsTheTypeAndNothingClaimsMore) {
   // The summary counts what the log lists, never more.
   EXPECT_EQ(Controller.Removal.FilesRemoved, int32_t(logged.size()));
   EXPECT_EQ(Controller.Removal.FilesFailed, 0);
-  ASSERT_EQ(Host.Questions.size(), 1u);
+  ASSERT_EQ(Host.Texts("ask").size(), 1u);
   const std::string counted = std::to_string(logged.size()) + " junk files.";
-  EXPECT_NE(Host.Questions[0].find(counted), std::string::npos) << Host.Questions[0];
+  EXPECT_NE(Host.Texts("ask")[0].find(counted), std::string::npos) << Host.Texts("ask")[0];
 
   if (GetParam().SpaceComesBack) {
     // The run went on with B, which was processed and logged as usual, and ended cleanly.
-    EXPECT_TRUE(Host.Errors.empty());
+    EXPECT_TRUE(Host.Problems().empty());
     EXPECT_EQ(Controller.LastOutcome.Error, "");
     EXPECT_EQ(logged.back(), "C:\\b\\last.tmp");
     EXPECT_EQ(Exists("C:\\b\\last.tmp"), test);
@@ -319,14 +282,14 @@ TEST_P(FullDiskRunTest, FailedLogWriteEndsTheTypeAndNothingClaimsMore) {
     // The log cannot take B's heading: the run ends there with the system's message and
     // B is left alone.
     const std::string full = Platform.SysErrorMessage(ENOSPC);
-    EXPECT_EQ(Host.Errors, std::vector<std::string>{full});
+    EXPECT_EQ(Host.Problems(), std::vector<std::string>{full});
     EXPECT_EQ(Controller.LastOutcome.Error, full);
     EXPECT_TRUE(Exists("C:\\b\\last.tmp"));
     EXPECT_EQ(log.find("\"B\""), std::string::npos);
     // Only A counts as processed.
     EXPECT_EQ(Controller.TypesProcessed, 1);
-    EXPECT_EQ(Host.Questions[0].find(test ? "Tidro tested 1 junk file types and found "
-                                          : "Tidro processed 1 junk file types and removed "),
+    EXPECT_EQ(Host.Texts("ask")[0].find(test ? "Tidro tested 1 junk file types and found "
+                                             : "Tidro processed 1 junk file types and removed "),
               0u);
   }
   EXPECT_EQ(Controller.RunState, 0);
@@ -353,11 +316,11 @@ TEST_F(FullDiskRunBase, FirstHeadingThatDoesNotFitEndsTheRunBeforeAnySearch) {
     Disk.LeaveFree(0);
   });
   const std::string full = Platform.SysErrorMessage(ENOSPC);
-  EXPECT_EQ(Host.Errors, std::vector<std::string>{full});
+  EXPECT_EQ(Host.Problems(), std::vector<std::string>{full});
   EXPECT_EQ(Controller.TypesProcessed, 0);
-  ASSERT_EQ(Host.Questions.size(), 1u);
-  EXPECT_EQ(Host.Questions[0].find("Tidro processed 0 junk file types and removed 0 junk files."),
-            0u);
+  ASSERT_EQ(Host.Texts("ask").size(), 1u);
+  EXPECT_EQ(
+      Host.Texts("ask")[0].find("Tidro processed 0 junk file types and removed 0 junk files."), 0u);
   EXPECT_TRUE(Exists("C:\\a\\file-with-a-long-name-1000.tmp"));
   EXPECT_TRUE(Exists("C:\\b\\last.tmp"));
   EXPECT_EQ(Box.ReadFile("disk/tidro.LOG.TXT").find("\"A\""), std::string::npos);
