@@ -19,7 +19,7 @@
 #include "junktypes/listfile.h"
 #include "picker/newpickform.h"
 #include "platform/posix/filelock.h"
-#include "runs/hookplatform.h"
+#include "support/hookplatform.h"
 #include "support/runcli.h"
 #include "userinput.h"
 #include "wizard/comparecombo.h"

@@ -31,7 +31,7 @@
 #include "junktypes/drives.h"
 #include "layoutcheck.h"
 #include "picker/newpickform.h"
-#include "runs/hookplatform.h"
+#include "support/hookplatform.h"
 #include "userinput.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 
 namespace tidro {

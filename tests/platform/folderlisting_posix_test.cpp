@@ -13,9 +13,9 @@
 #include "junktypes/junkwords.h"
 #include "platform/platform.h"
 #include "platform/posix/folderlisting.h"
-#include "platformtestutil.h"
 #include "selection/restrictions.h"
 #include "support/localusers.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 
 namespace tidro {

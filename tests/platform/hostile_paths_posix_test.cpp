@@ -11,7 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/beneath.h"
-#include "platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 
 namespace tidro {

@@ -19,7 +19,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/localeclock.h"
-#include "platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 
 namespace tidro {

@@ -17,8 +17,8 @@
 #include "platform/posix/claimjournal.h"
 #include "platform/posix/freedesktoptrash.h"
 #include "platform/syserror.h"
-#include "platformtestutil.h"
 #include "support/localusers.h"
+#include "support/platformtestutil.h"
 #include "support/sandbox.h"
 #include "util/textutil.h"
 

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <set>
 
-#include "hookplatform.h"
 #include "junktypes/defaults.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
 #include "support/fakerunhost.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"
 

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "hookplatform.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {

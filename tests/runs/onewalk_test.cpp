@@ -7,12 +7,12 @@
 #include <random>
 
 #include "failingscratch.h"
-#include "hookplatform.h"
 #include "junktypes/drives.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
 #include "runs/runtexts.h"
 #include "support/fakerunhost.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
 #include "util/dispatcher.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 
-#include "hookplatform.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/runlog.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {

@@ -4,11 +4,11 @@
 
 #include <cerrno>
 
-#include "hookplatform.h"
 #include "junktypes/drives.h"
 #include "platform/fake/fakeplatform.h"
 #include "runs/runtexts.h"
 #include "support/fakerunhost.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"
 
