@@ -3,18 +3,18 @@
 #include <clocale>
 #include <exception>
 
-#include "app/AboutBox.h"
-#include "app/mainu.h"
+#include "app/aboutform.h"
+#include "app/mainform.h"
 #include "app/singleinstance.h"
 #include "app/stopsignalclose.h"
 #include "forms/accessibility.h"
 #include "forms/formutil.h"
 #include "forms/helpform.h"
 #include "forms/qtdialogs.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "runs/listedit.h"
-#include "util/allfuncs.h"
+#include "program/sizetext.h"
 
 int main(int argc, char** argv) {
   using namespace tidro;

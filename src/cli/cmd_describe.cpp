@@ -11,8 +11,8 @@
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
-#include "runs/listedit.h"
 #include "runs/recyclebin.h"
 #include "util/textutil.h"
 

@@ -11,12 +11,12 @@
 
 #include "cli/clicommand.h"
 #include "cli/cliopts.h"
+#include "lists/listcommands.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
 #include "platform/terminal.h"
-#include "runs/listcommands.h"
+#include "program/versioninfo.h"
 #include "util/textutil.h"
-#include "util/versioninfo.h"
 
 namespace tidro {
 

@@ -14,8 +14,8 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "util/inifile.h"
-#include "util/placement.h"
+#include "program/inifile.h"
+#include "program/placement.h"
 
 namespace tidro {
 

@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "junktypes/drives.h"
-#include "platform/winwildcard.h"
 #include "selection/packageprotection.h"
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 #include "selection/restrictions.h"
 #include "util/textutil.h"
+#include "util/winwildcard.h"
 
 namespace tidro {
 

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "runs/folderwalk.h"
 #include "selection/packageprotection.h"
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 #include "selection/restrictions.h"
 #include "util/dispatcher.h"
 #include "util/stopevent.h"

@@ -61,12 +61,7 @@ int TRunController::NextCheckedRow(int From) {
 }
 
 std::string TRunController::OwnFolder() {
-  const auto drivePath = Env_.Platform.ToDrivePath(Files_.ProgramFolder);
-  if (!drivePath) return "";
-  std::string folder = *drivePath;
-  if (folder.size() == 2) folder += '\\';  // a drive root keeps its backslash
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  return folder;
+  return WalkFolderName(Env_.Platform, Files_.ProgramFolder);
 }
 
 void TRunController::ShowTypeFileCount(int32_t Count) {

@@ -8,9 +8,9 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
+#include "program/sizetext.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
-#include "util/allfuncs.h"
 
 namespace tidro {
 namespace {

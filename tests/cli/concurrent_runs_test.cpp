@@ -16,7 +16,7 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
-#include "platform/platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"

@@ -17,23 +17,23 @@
 #include <functional>
 #include <map>
 
-#include "app/AboutBox.h"
-#include "app/defaultu.h"
-#include "app/propu.h"
+#include "app/aboutform.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
 #include "forms/checkableitems.h"
+#include "forms/foundform.h"
 #include "forms/helpform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"
-#include "picker/legendu.h"
-#include "picker/nufpicku.h"
+#include "picker/legendform.h"
+#include "picker/newpickform.h"
 #include "runs/runcontroller.h"
 #include "userinput.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
-#include "wizard/junkwizu.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {

@@ -15,10 +15,10 @@
 #include "forms/helpform.h"
 #include "guifixture.h"
 #include "layoutcheck.h"
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
+#include "program/inifile.h"
 #include "runs/runcontroller.h"
 #include "userinput.h"
-#include "util/inifile.h"
 
 namespace tidro::test {
 namespace {

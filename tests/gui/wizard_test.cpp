@@ -23,23 +23,23 @@
 #include <filesystem>
 #include <set>
 
-#include "app/AboutBox.h"
-#include "app/defaultu.h"
-#include "app/propu.h"
+#include "app/aboutform.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
+#include "forms/foundform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"
-#include "picker/nufpicku.h"
-#include "runs/hookplatform.h"
+#include "picker/newpickform.h"
+#include "support/hookplatform.h"
 #include "userinput.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
 #include "wizard/hintpanel.h"
-#include "wizard/junkwizu.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {

@@ -15,7 +15,7 @@
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
 #include "junktypes/junkwords.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/folderwalk.h"
 #include "runs/junkdelthread.h"
 #include "support/sandbox.h"
