@@ -22,20 +22,6 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
 
-  // One copy per user: a later copy brings the first one to the front and ends.
-  TSingleInstance instance(TSingleInstance::DefaultName());
-  if (instance.SignalRunningCopy()) return 0;
-  // Listening starts at once, so that a copy started while this one is still starting up
-  // ends too; it raises nothing until the main window exists.
-  TMainForm* mainForm = nullptr;
-  instance.Listen([&mainForm] {
-    if (!mainForm) return;
-    if (mainForm->isMinimized()) mainForm->showNormal();
-    mainForm->show();
-    mainForm->raise();
-    mainForm->activateWindow();
-  });
-
   // No display name: the window system would append it to every title ("Error — Tidro").
   QApplication::setApplicationName(QStringLiteral("tidro"));
   QApplication::setWindowIcon(ProgramIcon());
@@ -60,6 +46,29 @@ int main(int argc, char** argv) {
   // Beside the program when it may write there, else (installed) in the user's data folder.
   const TProgramFiles files = LocateProgramFiles(*platform, programPath);
   TQtDialogs dialogs(files.HelpFileName);
+  try {
+    // Files of the program that another user could replace end the start, as a list that
+    // cannot be read ends tidro-cli.
+    CheckProgramFiles(*platform, files);
+  } catch (const TUnsafeFileError& e) {
+    dialogs.ShowException(e.what());
+    return 3;
+  }
+
+  // One copy per user: a later copy brings the first one to the front and ends. The socket
+  // lies in the runtime folder just checked to be the user's own.
+  TSingleInstance instance(TSingleInstance::NameIn(files.RuntimeFolder));
+  if (instance.SignalRunningCopy()) return 0;
+  // Listening starts at once, so that a copy started while this one is still starting up
+  // ends too; it raises nothing until the main window exists.
+  TMainForm* mainForm = nullptr;
+  instance.Listen([&mainForm] {
+    if (!mainForm) return;
+    if (mainForm->isMinimized()) mainForm->showNormal();
+    mainForm->show();
+    mainForm->raise();
+    mainForm->activateWindow();
+  });
   // While it runs, the program holds its list: it writes the list when it closes, so the
   // list commands of tidro-cli refuse to change it meanwhile. One of them may hold the lock
   // for a moment; without the lock (a folder that cannot be written) the program runs all
@@ -67,9 +76,6 @@ int main(int argc, char** argv) {
   int lockError = 0;
   std::unique_ptr<IHeldLock> listLock;
   try {
-    // Files of the program that another user could replace end the start, as a list that
-    // cannot be read ends tidro-cli.
-    CheckProgramFiles(*platform, files);
     listLock =
         TakeListLock(*platform, ListLockFileName(files.ListFileName), kListLockAttempts, lockError);
   } catch (const TUnsafeFileError& e) {
