@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A clean-up by each method against the tools that remove the same files, on trees of small
+# A clean-up by each method against the tools that remove the same files, on trees of empty
 # files, every command pinned to the same two cores (taskset) on a warm cache:
 #   recycle   tidro-cli clean, a type whose method is the Recycle Bin (the desktop's trash)
 #   hold      tidro-cli clean, a type whose method is the holding folder
@@ -52,15 +52,14 @@ for method in recycle hold delete; do
     --method "$method" >/dev/null
 done
 
-# Makes a tree of FILES small files, 100 to a folder, in folders two levels deep.
+# Makes a tree of FILES empty files, 100 to a folder, in folders two levels deep.
 make_tree() {
-  local root=$1 files=$2 i=0 d
-  mkdir -p "$root"
+  local root=$1 files=$2 i=0 d n k
   while [ "$i" -lt "$files" ]; do
     d="$root/d$((i / 10000))/e$((i / 100))"
     mkdir -p "$d"
-    local n=$((files - i < 100 ? files - i : 100)) k
-    for ((k = 0; k < n; k++)); do printf 'junk' >"$d/f$((i + k)).tmp"; done
+    n=$((files - i < 100 ? files - i : 100))
+    (cd "$d" && for ((k = i; k < i + n; k++)); do echo "f$k.tmp"; done | xargs touch)
     i=$((i + n))
   done
 }

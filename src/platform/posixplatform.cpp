@@ -216,16 +216,32 @@ class TPosixPlatform : public IPlatform {
     if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
     const size_t slash = target.Rel.rfind('/');
     if (slash == std::string::npos) return EINVAL;  // the holding folder is a folder
-    TFd opened;
-    auto heldRoot = HeldRoots_.find(target.Root);
-    const int root = heldRoot != HeldRoots_.end()
-                         ? heldRoot->second.Get()
-                         : (opened = TFd(OpenHostFolder(target.Root))).Get();
-    if (root < 0) return ENOENT;
-    TFd held;
-    if (int err = OpenHoldingFolder(root, target.Rel.substr(0, slash), true, held)) return err;
-    return MoveEntryAt(dir, name, held.Get(), target.Rel.substr(slash + 1),
-                       Guard(expect, fromHost, target.Host), true);
+    // The held folder of the last hold serves the files that follow it there: it was made
+    // and checked, from the drive root down, for the first of them.
+    const std::string heldKey = target.Root + '\0' + target.Rel.substr(0, slash);
+    const bool reuse = Removing_ && LastHeld_ && LastHeldKey_ == heldKey;
+    if (!reuse) {
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
+      TFd opened;
+      auto heldRoot = HeldRoots_.find(target.Root);
+      const int root = heldRoot != HeldRoots_.end()
+                           ? heldRoot->second.Get()
+                           : (opened = TFd(OpenHostFolder(target.Root))).Get();
+      if (root < 0) return ENOENT;
+      if (int err = OpenHoldingFolder(root, target.Rel.substr(0, slash), true, LastHeld_))
+        return err;
+      if (Removing_) LastHeldKey_ = heldKey;
+    }
+    const int err = MoveEntryAt(dir, name, LastHeld_.Get(), target.Rel.substr(slash + 1),
+                                Guard(expect, fromHost, target.Host), true);
+    // A held folder taken away meanwhile (as empty, by another run or a restore) is made
+    // again by the next try.
+    if (err != 0 || !Removing_) {
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
+    }
+    return err;
   }
   int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
                bool dryRun) override {
@@ -370,6 +386,8 @@ class TPosixPlatform : public IPlatform {
         HeldRoots_.emplace(d.Root, TFd(OpenHostFolder(d.Root)));
       LastFolder_ = TFd();
       LastFolderHost_.clear();
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
     }
     Removing_ = true;
   }
@@ -378,6 +396,8 @@ class TPosixPlatform : public IPlatform {
     HeldRoots_.clear();
     LastFolder_ = TFd();
     LastFolderHost_.clear();
+    LastHeld_ = TFd();
+    LastHeldKey_.clear();
     Removing_ = false;
     Journal_.Close();
   }
@@ -592,6 +612,8 @@ class TPosixPlatform : public IPlatform {
   std::map<std::string, TFd> HeldRoots_;
   TFd LastFolder_;  // the folder of the last removal (see RemovalEntry)
   std::string LastFolderHost_, LastName_;
+  TFd LastHeld_;  // the held folder of the last hold (see HoldFile)
+  std::string LastHeldKey_;
   TClaimJournal Journal_;
   bool Removing_ = false;
   TPackageFilesCache PackageFiles_;
