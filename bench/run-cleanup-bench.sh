@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A clean-up by each method against the tools that remove the same files, on trees of empty
+# A clean-up by each method against the tools that remove the same files, on trees of small
 # files, every command pinned to the same two cores (taskset) on a warm cache:
 #   recycle   tidro-cli clean, a type whose method is the Recycle Bin (the desktop's trash)
 #   hold      tidro-cli clean, a type whose method is the holding folder
@@ -17,6 +17,8 @@
 # temporary folder, which must be on a disk file system (the trash refuses RAM disks):
 # TIDRO_BENCH_DIR names its parent (default /var/tmp). TIDRO_BENCH_CPUS names the cores
 # (default 0,1). TIDRO_BENCH_COMMANDS chooses the commands (default all of the above).
+# TIDRO_BENCH_BEFORE names a second build folder whose tidro-cli takes its turns too, as
+# recycle-before, hold-before and delete-before, for a before-and-after in one series.
 set -euo pipefail
 build=$(cd "${1:?build folder}" && pwd)
 rounds=${2:-3}
@@ -34,6 +36,12 @@ trap cleanup EXIT
 have() { command -v "$1" >/dev/null 2>&1; }
 mkdir -p "$work/bin" "$work/home" "$work/registry"
 cp "$build/bin/tidro-cli" "$work/bin/"
+before=${TIDRO_BENCH_BEFORE:+$(cd "$TIDRO_BENCH_BEFORE" && pwd)}
+if [ -n "$before" ]; then
+  mkdir -p "$work/before"
+  cp "$before/bin/tidro-cli" "$work/before/"
+  commands+=(recycle-before hold-before delete-before)
+fi
 export TIDRO_REGISTRY="$work/registry" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
   XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
   XDG_STATE_HOME="$work/home/.local/state" TMPDIR="$work/home"
@@ -52,20 +60,24 @@ for method in recycle hold delete; do
     --method "$method" >/dev/null
 done
 
-# Makes a tree of FILES empty files, 100 to a folder, in folders two levels deep.
+# Makes a tree of FILES files of 4 bytes each, 100 to a folder, in folders two levels deep.
 make_tree() {
   local root=$1 files=$2 i=0 d n k
   while [ "$i" -lt "$files" ]; do
     d="$root/d$((i / 10000))/e$((i / 100))"
     mkdir -p "$d"
     n=$((files - i < 100 ? files - i : 100))
-    (cd "$d" && for ((k = i; k < i + n; k++)); do echo "f$k.tmp"; done | xargs touch)
+    (cd "$d" && for ((k = i; k < i + n; k++)); do echo "f$k.tmp"; done | xargs sh -c 'printf junk | tee "$@" >/dev/null' tee)
     i=$((i + n))
   done
 }
 
 run_one() {
-  local name=$1 copy=$2
+  local name=$1 copy=$2 cli=$cli
+  if [[ $name == *-before ]]; then
+    cli="$work/before/tidro-cli"
+    name=${name%-before}
+  fi
   case $name in
     recycle) TIDRO_DRIVES="C=$copy" taskset -c "$cpus" "$cli" --list="$list" --yes clean --type=1 ;;
     hold) TIDRO_DRIVES="C=$copy" taskset -c "$cpus" "$cli" --list="$list" --yes clean --type=2 ;;
@@ -122,13 +134,16 @@ for files in "${sizes[@]}"; do
   echo "files $files:"
   for name in "${active[@]}"; do
     awk -v n="$rounds" -v f="$files" -v t="${total[$name]}" -v c="$name" \
-      'BEGIN { printf "  %-9s %8.3f s %9.0f files/s\n", c, t / n, f * n / t }'
+      'BEGIN { printf "  %-14s %8.3f s %9.0f files/s\n", c, t / n, f * n / t }'
   done
   ratio() {  # NAME PEER: how many times as fast as the peer
     [ -n "${total[$1]:-}" ] && [ -n "${total[$2]:-}" ] || return 0
     awk -v a="${total[$1]}" -v b="${total[$2]}" -v x="$1" -v y="$2" -v want="$3" \
       'BEGIN { printf "  %s / %s speed %.2f%s\n", x, y, b / a, want }'
   }
+  for method in recycle hold delete; do
+    ratio "$method" "$method-before" ""
+  done
   ratio recycle gio " (target >= 1.0)"
   ratio recycle trashput ""
   ratio recycle rm ""
