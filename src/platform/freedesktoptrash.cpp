@@ -295,6 +295,8 @@ struct TTrashBatch::TImpl {
   std::shared_ptr<TOpenTrash> Home;
   std::map<TKey, std::shared_ptr<TOpenTrash>> Tops;
   std::map<TKey, TFolderTrash> Folders;
+  // For a name and a trash: the number from which its numbered forms may be free.
+  std::map<std::pair<const TOpenTrash*, std::string>, int> NextNumber;
 
   const TFolderTrash& TrashOf(int dir, const struct stat& dirSt, const std::string& folder);
 };
@@ -473,7 +475,10 @@ void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
     TPending p{f, where.Trash.get(), "", "", "", TFd(), false};
     std::string name;
     NameAndInfo(where, f->HostPath, date, name, p.Content);
-    int n = 1;
+    // Names of the batch taken already are not tried again: many files of one name (one in
+    // every folder) would each try all the names before them.
+    int& next = Impl_->NextNumber[{p.Trash, name}];
+    int n = std::max(next, 1);
     for (; n < 100000; ++n) {
       p.Candidate = n == 1 ? name : NumberedName(name, n);
       p.Info = p.Candidate + ".trashinfo";
@@ -488,6 +493,7 @@ void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
       continue;
     }
     taken.insert({p.Trash, p.Info});
+    next = n + 1;
     if (f->Guard.Journal) journal = f->Guard.Journal;
     group.push_back(std::move(p));
   }
