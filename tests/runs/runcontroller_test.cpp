@@ -34,7 +34,7 @@ class TFakeHost : public IRunHost, public IDialogs {
   bool ReadOnly = false, Busy = false, TestMode = false, Answer = false;
   int ReadOnlyCalls = 0;
   std::string Status[2];
-  std::vector<std::string> Panel1History, Selections, Commands, Opened;
+  std::vector<std::string> Panel0History, Panel1History, Selections, Commands, Opened;
   std::vector<TDialogCall> Calls;
 
   int RowCount() override { return int(Rows.size()); }
@@ -54,6 +54,7 @@ class TFakeHost : public IRunHost, public IDialogs {
   bool TestModeChecked() override { return TestMode; }
   void SetStatusText(int Panel, const std::string& Text) override {
     Status[Panel] = Text;
+    if (Panel == 0) Panel0History.push_back(Text);
     if (Panel == 1) Panel1History.push_back(Text);
   }
   void SetBusyCursor(bool Value) override { Busy = Value; }
@@ -231,6 +232,23 @@ TEST_F(RunControllerTest, CleanupRunsCheckedTypesInOrderAndAppendsToTheLog) {
             "deleting these files you have realized a savings of at least 3 bytes\r\n\r\nDo you "
             "want to view the log file?");
   EXPECT_EQ(Host.Opened.size(), 1u);  // answered No
+}
+
+// The worker passes the count of a type's files on only now and then; the end of each type
+// shows its last count all the same, before the next type starts again from 0.
+TEST_F(RunControllerTest, EachTypeShowsItsLastCountWhenItEnds) {
+  AddRow("Three", 2, "C:\\r0");
+  AddRow("Two", 1, "C:\\r1");
+  for (const char* name : {"c/r0/a.tmp", "c/r0/b.tmp", "c/r0/c.tmp", "c/r1/d.tmp", "c/r1/e.tmp"})
+    Box.WriteFile(name, "x");
+  Host.Answer = false;
+  RunToEnd();
+  // What panel 0 showed just before each type started ("0") and at the end ("").
+  std::vector<std::string> before;
+  for (size_t i = 1; i < Host.Panel0History.size(); ++i)
+    if (Host.Panel0History[i] == "0" || Host.Panel0History[i].empty())
+      before.push_back(Host.Panel0History[i - 1]);
+  EXPECT_EQ(before, (std::vector<std::string>{"3", "2"}));
 }
 
 TEST_F(RunControllerTest, LogThatCannotBeOpenedLeavesTheHostIdle) {
