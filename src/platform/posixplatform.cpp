@@ -324,7 +324,7 @@ class TPosixPlatform : public IPlatform {
     std::map<std::string, TFd> folders;
     std::vector<TTrashBatch::TFile> files;
     std::vector<size_t> at;
-    std::lock_guard<std::mutex> lock(RunMutex_);
+    std::unique_lock<std::mutex> lock(RunMutex_);
     for (size_t i = 0; i < items.size(); ++i) {
       TDriveRef ref;
       std::string folder, name;
@@ -348,6 +348,8 @@ class TPosixPlatform : public IPlatform {
       }
       results[i] = err;
     }
+    // The folders are the batch's own: the run's lock is not needed while it moves files.
+    lock.unlock();
     batch.TrashAll(files);
     for (size_t k = 0; k < files.size(); ++k)
       results[at[k]] = files[k].Result;
