@@ -552,17 +552,25 @@ void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
     if (int err = WriteAllBytes(p.InfoFd.Get(), p.Content.data(), p.Content.size()))
       dropInfo(p, TrashFault(err));
   }
-  // One flush of each trash's file system (through one of its info files) makes every info
-  // file of the group whole on the disk before any file is moved: a file never lies in the
-  // trash without the record of where it came from, even after a power cut.
-  std::set<const TOpenTrash*> flushed;
+  // Every info file of the group is on the disk before any file of the group is moved: a
+  // file never lies in the trash without the record of where it came from, even after a
+  // power cut. Their writes go out together and are waited for together; the file system's
+  // journal records each info file's size before the move that follows it. (A kill needs no
+  // flush: what was written is in the page cache whatever happens to the process.) A flush
+  // of the whole file system would also wait for every other program's writes.
+  for (TPending& p : group)
+    if (p.InfoFd) sync_file_range(p.InfoFd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   for (TPending& p : group) {
-    if (!p.InfoFd || !flushed.insert(p.Trash).second) continue;
-    if (syncfs(p.InfoFd.Get()) != 0) {
-      const int err = errno;
-      for (TPending& q : group)
-        if (q.Trash == p.Trash && q.InfoFd) dropInfo(q, TrashFault(err));
-    }
+    if (!p.InfoFd) continue;
+    const unsigned kWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    int err = sync_file_range(p.InfoFd.Get(), 0, 0, kWait) == 0 ? 0 : errno;
+    // A file system without it: the file's own flush.
+    if ((err == ENOSYS || err == EINVAL || err == EOPNOTSUPP) && fdatasync(p.InfoFd.Get()) == 0)
+      err = 0;
+    else if (err == ENOSYS || err == EINVAL || err == EOPNOTSUPP)
+      err = errno;
+    if (err) dropInfo(p, TrashFault(err));
   }
   for (TPending& p : group) {
     if (p.InfoFd && close(p.InfoFd.Release()) != 0) dropInfo(p, TrashFault(errno));

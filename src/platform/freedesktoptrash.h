@@ -55,9 +55,8 @@ class TTrashBatch {
   };
   // Moves the files into their trash as Trash does each, in order, but makes the info files
   // of a group of them together: noted in the journal at once, made, noted again, written,
-  // and made durable by one flush of their file system before any file of the group is
-  // moved. Each file is still claimed, re-judged and checked for use one at a time, at the
-  // moment it is moved.
+  // and written out to the disk together before any file of the group is moved. Each file is still
+  // claimed, re-judged and checked for use one at a time, at the moment it is moved.
   void TrashAll(std::vector<TFile>& files);
 
  private:
