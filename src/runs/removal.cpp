@@ -25,6 +25,8 @@ void TRemoval::BeginRun() {
   RecycleBuffer.assign(kRecycleBufferSize, 0);
   RecycleBufferPos = 0;
   Buffered_.clear();
+  HeldFrom_.clear();
+  HeldTo_.clear();
   std::lock_guard<std::mutex> lock(TestMutex_);
   TestLines_.clear();
   TestBytes_.clear();
@@ -275,15 +277,22 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
   }
   const std::string target = HoldingFolderTarget(Path);
   const size_t slash = target.rfind('\\');
+  const std::string folder = Path.substr(0, Path.rfind('\\'));
+  // The folders of the last hold were found to be two folders, and the holding path to hold
+  // no link or mount point: the files of one folder that follow need not be looked at so.
+  const bool checked =
+      folder == HeldFrom_ && target.compare(0, slash, HeldTo_) == 0 && HeldTo_.size() == slash;
+  HeldFrom_.clear();
+  HeldTo_.clear();
   // The target may be the file itself, reached by another road: it is never replaced.
-  int error = Platform_.SameEntry(Path, target) ? EEXIST : 0;
+  int error = !checked && Platform_.SameEntry(Path, target) ? EEXIST : 0;
   // An older copy from an earlier run gives way to the newer file in one atomic rename, and
   // only once the file is known to be there: a file that is gone leaves the older copy alone.
   // A link there is replaced itself; its target is never touched. The folders are made on
   // the way and every one is checked: a link there would move the file somewhere else.
   bool vanished = false;
   for (int attempt = 0; error == 0 && attempt < kHoldAttempts; ++attempt) {
-    error = CheckHoldingPath(target);
+    error = checked && attempt == 0 ? 0 : CheckHoldingPath(target);
     if (error == 0) error = Platform_.HoldFile(Path, target, Id);
     if (error != ENOENT) break;
     // Gone: the file itself (nothing more to do) or the folder made for it (made again).
@@ -292,6 +301,15 @@ void TRemoval::MoveToHoldingFolder(const std::string& Path, int64_t Size, const 
     if (vanished) break;
   }
   if (error == 0) {
+    // Two roads to one folder would make the next file of this folder its own target.
+    const std::string heldFolder = target.substr(0, slash);
+    const auto from = checked ? std::nullopt : Platform_.FindFile(folder);
+    const auto to = checked ? std::nullopt : Platform_.FindFile(heldFolder);
+    if (checked ||
+        (from && to && from->Identity.Known() && !from->Identity.SameEntry(to->Identity))) {
+      HeldFrom_ = folder;
+      HeldTo_ = heldFolder;
+    }
     Removed(Path, Size, true);
     return;
   }

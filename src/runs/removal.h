@@ -109,6 +109,9 @@ class TRemoval {
     int64_t Size = 0;
   };
   std::vector<TBufferedFile> Buffered_;
+  // The folder of the last file held and its held folder, checked for it (see
+  // MoveToHoldingFolder); empty after anything else.
+  std::string HeldFrom_, HeldTo_;
 
   // A test run's file line that waits for the log.
   struct TTestLine {

@@ -1,6 +1,7 @@
 #include "runs/runcontroller.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 
 #include "junktypes/drives.h"
@@ -64,10 +65,22 @@ std::string TRunController::OwnFolder() {
   return WalkFolderName(Env_.Platform, Files_.ProgramFolder);
 }
 
+namespace {
+// How often the count of a type's files is passed to the main thread at most: a removal
+// goes on without waking the main thread for every file.
+constexpr int64_t kCountInterval = 50'000'000;  // ns
+}  // namespace
+
 void TRunController::ShowTypeFileCount(int32_t Count) {
   ShownCount_.store(Count);
-  // One posted update at a time; it shows the latest count when it runs.
+  // One posted update at a time, and none sooner than kCountInterval after the last; it
+  // shows the latest count when it runs, and the end of a type shows its last count.
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (now - LastCountPost_.load() < kCountInterval) return;
   if (CountPosted_.exchange(true)) return;
+  LastCountPost_.store(now);
   std::weak_ptr<int> alive = Alive_;
   Env_.Dispatcher.Post([this, alive] {
     if (!alive.lock()) return;
@@ -329,6 +342,8 @@ void TRunController::TestDone(TJunkDelThread& Sender) {
 }
 
 void TRunController::TypeDone(TJunkDelThread& Sender) {
+  // The count the last update may not have shown yet.
+  if (RunState == rsCleaning) Host_.SetStatusText(0, std::to_string(Removal.TypeFileCount));
   // A stop ends the run after this type, also when the worker had already looked at the
   // event for the last time.
   const bool stopped = Sender.Stopped || StopRequested_;

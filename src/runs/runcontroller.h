@@ -134,6 +134,7 @@ class TRunController {
   bool ShuttingDown_ = false;
   std::atomic<int32_t> ShownCount_{0};
   std::atomic<bool> CountPosted_{false};
+  std::atomic<int64_t> LastCountPost_{0};  // steady clock, ns
   std::shared_ptr<int> Alive_ = std::make_shared<int>(0);
 };
 

@@ -10,13 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix/folderlisting.h"
+#include "platform/posix/freedesktoptrash.h"
+#include "support/envguard.h"
 #include "support/killpoints.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"
@@ -367,6 +371,96 @@ TEST(ClaimJournal, AHoldAcrossFileSystemsEndsWithOneCopyWhereverItIsKilled) {
     EXPECT_GE(points, whole.Calls - 5);
     EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
   }
+}
+
+// A batch for the trash makes the info files of its files together and then moves the files
+// one by one: a run killed at any point of that leaves, once the next run has replayed its
+// journal, every file either in its place or in the trash with a whole info file that names
+// its place, no info file without its file and no private name.
+TEST(ClaimJournal, ATrashBatchLeavesEveryFileWholeAndRecordedWhereverItIsKilled) {
+  TSandbox box;
+  const std::string journals = box.Path("home/tidro.claims");
+  const std::string trash = box.Path("home/data/Trash");
+  test::TEnvGuard env;
+  env.Set("HOME", box.Path("home"));
+  env.Set("XDG_DATA_HOME", box.Path("home/data"));
+  // Two files of one name in two folders, and a third: each with a content of its own.
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"c/a/x.tmp", "first"}, {"c/b/x.tmp", "second"}, {"c/b/y.tmp", "third"}};
+  std::unique_ptr<IPlatform> platform;  // the child's, made in prepare
+  std::vector<TTrashItem> items;
+  auto reset = [&] {
+    std::filesystem::remove_all(box.Path("c"));
+    std::filesystem::remove_all(box.Path("home"));
+    items.clear();
+    for (const auto& [path, content] : files) {
+      box.WriteFile(path, content);
+      std::string drive = "C:" + path.substr(1);
+      std::replace(drive.begin(), drive.end(), '/', '\\');
+      items.push_back({drive, IdOf(box.Path(path))});
+    }
+  };
+  auto prepare = [&] {
+    platform = CreatePosixPlatform({{'C', box.Path("c")}});
+    platform->RecoverClaims(journals);
+    platform->BeginRemovals();
+  };
+  auto act = [&] {
+    int failed = 0;
+    for (int result : platform->TrashFiles(items))
+      failed += result != 0;
+    platform->EndRemovals();
+    return failed;
+  };
+  // Empty when every file is in exactly one place, whole, and the trash holds nothing else.
+  auto check = [&]() -> std::string {
+    std::map<std::string, std::string> trashed;  // original host path -> content
+    for (const std::string& info : NamesIn(trash + "/info")) {
+      const std::string text = box.ReadFile("home/data/Trash/info/" + info);
+      const size_t at = text.find("\nPath="), end = text.find('\n', at + 1);
+      const std::string name = info.substr(0, info.size() - std::string(".trashinfo").size());
+      if (text.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos ||
+          text.find("\nDeletionDate=") == std::string::npos || text.back() != '\n')
+        return "an info file that is not whole: " + info + " [" + text + "]";
+      if (!box.Exists("home/data/Trash/files/" + name)) return "an info file without its file";
+      trashed[TrashPathDecode(text.substr(at + 6, end - at - 6))] =
+          box.ReadFile("home/data/Trash/files/" + name);
+    }
+    if (NamesIn(trash + "/files").size() != trashed.size()) return "a file without info";
+    for (const auto& [path, content] : files) {
+      const bool inPlace = box.Exists(path) && box.ReadFile(path) == content;
+      const auto found = trashed.find(box.Path(path));
+      const bool inTrash = found != trashed.end() && found->second == content;
+      if (inPlace == inTrash) return path + " is not in exactly one place";
+    }
+    for (const char* folder : {"c/a", "c/b"})
+      for (const std::string& name : NamesIn(box.Path(folder)))
+        if (name.rfind(".tidro-", 0) == 0) return "a private name left: " + name;
+    if (!NamesIn(journals).empty()) return "a journal left";
+    return "";
+  };
+
+  reset();
+  const TTracedRun whole = RunKilledAt(prepare, act, -1);
+  if (!whole.Traced) GTEST_SKIP() << "needs to trace a child: " << whole.Why;
+  ASSERT_EQ(whole.ExitCode, 0);
+  ASSERT_EQ(check(), "");
+  for (const auto& [path, content] : files)
+    ASSERT_FALSE(box.Exists(path)) << path;
+  ASSERT_GT(whole.Calls, 20);
+
+  std::map<long, std::string> failed;
+  long points = 0;
+  for (long point = 0; point < 100 * whole.Calls; ++point) {
+    reset();
+    const TTracedRun run = RunKilledAt(prepare, act, point);
+    if (!run.Killed) break;
+    ++points;
+    RecoverClaimJournals(journals);
+    if (std::string why = check(); !why.empty()) failed[point] = why;
+  }
+  EXPECT_GE(points, whole.Calls - 5);
+  EXPECT_EQ(failed, (std::map<long, std::string>{})) << "of " << points << " kill points";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -208,6 +209,54 @@ std::vector<std::string> FilesBelow(const TSandbox& box, const std::string& fold
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     if (it->is_regular_file(ec)) found.push_back(it->path().string());
   return found;
+}
+
+// A batch of more files than make their info files together, many of one name, with a file
+// gone before its turn and one in use in a later group: each file gets its own result, and
+// the trash holds exactly the files moved, each with a whole info file that names it.
+TEST_F(Trash, ALargeBatchGivesEveryFileItsOwnNameResultAndInfoFile) {
+  std::vector<TTrashItem> items;
+  for (const char* folder : {"a", "b"})
+    for (int i = 0; i < 150; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".tmp";
+      Box.WriteFile(std::string("c/") + folder + "/" + name, std::string(folder) + name);
+      items.push_back({std::string("C:\\") + folder + "\\" + name, {}});
+    }
+  ASSERT_EQ(unlink(Box.Path("c/a/f10.tmp").c_str()), 0);
+  const TFd open_(open(Box.Path("c/b/f140.tmp").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(open_);
+  P->BeginRemovals();
+  const std::vector<int> results = P->TrashFiles(items);
+  P->EndRemovals();
+  std::vector<int> expected(300, 0);
+  expected[10] = ENOENT;
+  expected[290] = kErrFileInUse;
+  EXPECT_EQ(results, expected);
+  EXPECT_EQ(Box.ReadFile("c/b/f140.tmp"), "bf140.tmp");
+  // Every info file names the file beside it, whose content says where it came from.
+  std::set<std::string> places;
+  for (const auto& e : std::filesystem::directory_iterator(Box.Path("home/data/Trash/info"))) {
+    const std::string info = e.path().filename().string();
+    const auto keys = ReadInfo(Box.ReadFile("home/data/Trash/info/" + info));
+    ASSERT_TRUE(keys.count("Path")) << info;
+    const std::string from = TrashPathDecode(keys.at("Path"));
+    const std::string name = info.substr(0, info.size() - 10);
+    const std::string below = from.substr(Box.Path("c/").size());
+    EXPECT_EQ(Box.ReadFile("home/data/Trash/files/" + name), below.substr(0, 1) + below.substr(2))
+        << info;
+    places.insert(below);
+  }
+  EXPECT_EQ(places.size(), 298u);
+  EXPECT_FALSE(places.count("a/f10.tmp"));
+  EXPECT_FALSE(places.count("b/f140.tmp"));
+  size_t trashed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Box.Path("home/data/Trash/files")))
+    trashed += e.is_regular_file();
+  EXPECT_EQ(trashed, 298u);
+  // Nothing left under a private name.
+  for (const char* folder : {"c/a", "c/b"})
+    for (const auto& e : std::filesystem::directory_iterator(Box.Path(folder)))
+      EXPECT_NE(e.path().filename().string().rfind(".tidro-", 0), 0u) << e.path();
 }
 
 TEST(TrashFileSystems, RamAndSystemFileSystemsAreRefusedUnlessTheHomeTrashIsOnThem) {

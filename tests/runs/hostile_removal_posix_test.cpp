@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -117,6 +118,66 @@ TEST_F(HostileRemoval, LinksInTheHoldingFolderAreNeverFollowed) {
   EXPECT_EQ(Box.ReadFile("c/k/b.tmp"), "kept");
   EXPECT_EQ(Removal->FilesRemoved, 1);
   EXPECT_EQ(Removal->FilesFailed, 1);
+}
+
+// The files of one folder go to one held folder, made and checked for the first of them.
+// Between two of them that folder is taken away (as empty, by another run), or swapped for
+// a link to a folder elsewhere: every file still ends in exactly one place, whole, and
+// nothing reaches the folder the link leads to.
+TEST_F(HostileRemoval, AHeldFolderTakenAwayOrSwappedBetweenTwoFilesOfAFolder) {
+  const std::vector<std::string> names = {"a.tmp", "b.tmp", "c.tmp"};
+  for (const bool swap : {false, true}) {
+    SCOPED_TRACE(swap ? "swapped for a link" : "taken away");
+    for (const auto& name : names)
+      Box.WriteFile("c/s/" + name, "content of " + name);
+    Box.MakeDir("outside/s");
+    Box.MakeDir("c/aside");
+    const auto before = test::SnapshotTree(Box.Path("outside"));
+    Removal->BeginRun();
+    Log = std::make_unique<TRunLog>(Real->OpenOutFile(Box.Path("log.txt"), false));
+    Removal->LogFile = Log.get();
+    Real->BeginRemovals();
+    std::string first;
+    Clean("C:\\s", 1, [&](const std::string& path) {
+      const std::string name = path.substr(path.rfind('\\') + 1);
+      if (first.empty()) {
+        first = name;
+        return;
+      }
+      if (!Box.Exists("c/Tidro$$$.$$$/s/" + first)) return;  // done already
+      const std::string held = Box.Path("c/Tidro$$$.$$$/s");
+      ASSERT_EQ(rename((held + "/" + first).c_str(), Box.Path("c/aside/" + first).c_str()), 0);
+      if (swap) {
+        ASSERT_EQ(rename(held.c_str(), (held + ".moved").c_str()), 0);
+        ASSERT_EQ(symlink(Box.Path("outside/s").c_str(), held.c_str()), 0);
+      } else {
+        ASSERT_EQ(rmdir(held.c_str()), 0);
+      }
+    });
+    Real->EndRemovals();
+    EXPECT_EQ(test::TreeChanges(before, test::SnapshotTree(Box.Path("outside"))),
+              std::vector<std::string>{});
+    for (const auto& name : names) {
+      int places = 0;
+      for (const std::string at :
+           {"c/s/", "c/aside/", "c/Tidro$$$.$$$/s/", "c/Tidro$$$.$$$/s.moved/"})
+        if (!std::filesystem::is_symlink(Box.Path(at.substr(0, at.size() - 1))) &&
+            Box.Exists(at + name)) {
+          EXPECT_EQ(Box.ReadFile(at + name), "content of " + name) << at;
+          ++places;
+        }
+      EXPECT_EQ(places, 1) << name;
+    }
+    EXPECT_EQ(Removal->FilesRemoved + Removal->FilesFailed, 3);
+    if (!swap) {
+      // Made again for the files that followed.
+      EXPECT_EQ(Removal->FilesRemoved, 3);
+      EXPECT_EQ(Box.Exists("c/s/a.tmp") + Box.Exists("c/s/b.tmp") + Box.Exists("c/s/c.tmp"), 0);
+    }
+    test::RemoveTree(Box.Path("c"));
+    test::RemoveTree(Box.Path("outside"));
+    Box.MakeDir("c");
+  }
 }
 
 TEST_F(HostileRemoval, AnEntryPutInTheFilesPlaceAfterTheSearchIsNeverRemoved) {

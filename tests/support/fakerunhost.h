@@ -37,7 +37,7 @@ class TFakeRunHost : public IRunHost, public IDialogs {
   bool ReadOnly = false, Busy = false, TestMode = false, Answer = false;
   int ReadOnlyCalls = 0;
   std::string Status[2];
-  std::vector<std::string> Panel1History, Selections, Commands, Opened;
+  std::vector<std::string> Panel0History, Panel1History, Selections, Commands, Opened;
   std::vector<TDialogCall> Calls;
 
   void AddRow(std::unique_ptr<TJunkFileObj> Type, bool Checked = true) {
@@ -77,6 +77,7 @@ class TFakeRunHost : public IRunHost, public IDialogs {
   bool TestModeChecked() override { return TestMode; }
   void SetStatusText(int Panel, const std::string& Text) override {
     Status[Panel] = Text;
+    if (Panel == 0) Panel0History.push_back(Text);
     if (Panel == 1) Panel1History.push_back(Text);
   }
   void SetBusyCursor(bool Value) override { Busy = Value; }

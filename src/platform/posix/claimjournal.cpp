@@ -310,8 +310,8 @@ int TClaimJournal::Append(const std::string& record) {
     Fd_ = std::move(fd);
     Keep_ = false;
   }
-  // One write per record: a process that is killed leaves whole records (and at most the
-  // record of an entry it had not renamed yet cut short). The page cache keeps them; a
+  // One write per call: a process that is killed leaves whole records (and at most the last
+  // record of what it had not begun yet cut short). The page cache keeps them; a
   // power cut is not what this guards against.
   return WriteAllBytes(Fd_.Get(), record.data(), record.size());
 }
@@ -353,6 +353,17 @@ int TClaimJournal::NoteTrashInfoMade(const std::string& info, const std::string&
                                      const TFileIdentity& id) {
   return Append("I " + TrashPathEncode(info) + " " + TrashPathEncode(file) + " " +
                 IdentityText(id) + "\n");
+}
+
+int TClaimJournal::NoteTrashInfos(const std::vector<TInfoNote>& notes, bool made) {
+  if (notes.empty()) return 0;
+  std::string records;
+  for (const TInfoNote& note : notes) {
+    records += "I " + TrashPathEncode(note.Info) + " " + TrashPathEncode(note.File);
+    if (made) records += " " + IdentityText(note.Id);
+    records += "\n";
+  }
+  return Append(records);
 }
 
 void TClaimJournal::KeepForNextRun() {

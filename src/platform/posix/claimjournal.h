@@ -46,6 +46,13 @@ class TClaimJournal {
   // The info file has just been made, empty yet, as the entry `id`. A replay removes it
   // when its file never reached the trash.
   int NoteTrashInfoMade(const std::string& info, const std::string& file, const TFileIdentity& id);
+  // The same for several info files in one write: all before any is made (`made` false), or
+  // all once made, each with its identity.
+  struct TInfoNote {
+    std::string Info, File;
+    TFileIdentity Id;
+  };
+  int NoteTrashInfos(const std::vector<TInfoNote>& notes, bool made);
   // An entry could not be given its name back: the journal stays for the next run.
   void KeepForNextRun();
   // The run's removals are over: the journal goes, unless something must be put back.

@@ -227,10 +227,11 @@ bool RenameNoReplaceUnsupported(int err) {
 
 }  // namespace
 
-int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed) {
-  struct statx sx;
-  if (int err = StatEntry(dir, name, sx)) return err;
-  if (int err = CheckEntry(sx, guard)) return err;
+namespace {
+
+// The claim of an entry whose record `sx` was read just now and passed CheckEntry.
+int ClaimCheckedAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed,
+                   struct statx& sx) {
   claimed = PrivateName();
   if (guard.Journal) {
     if (int err = guard.Journal->NoteClaim(guard.Folder, claimed, name, IdentityOf(sx))) return err;
@@ -254,6 +255,15 @@ int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::
   return err;
 }
 
+}  // namespace
+
+int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed) {
+  struct statx sx;
+  if (int err = StatEntry(dir, name, sx)) return err;
+  if (int err = CheckEntry(sx, guard)) return err;
+  return ClaimCheckedAt(dir, name, guard, claimed, sx);
+}
+
 void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
                     const TActGuard& guard) {
   if (RestoreClaimedAt(dir, claimed, name) != 0 && guard.Journal) guard.Journal->KeepForNextRun();
@@ -271,7 +281,7 @@ int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
   if (int err = CheckEntry(sx, guard)) return err;
   if (!S_ISLNK(sx.stx_mode) && !(sx.stx_mode & S_IWUSR)) return EACCES;
   std::string claimed;
-  if (int err = ClaimEntryAt(dir, name, guard, claimed)) return err;
+  if (int err = ClaimCheckedAt(dir, name, guard, claimed, sx)) return err;
   // Whatever holds the claimed name is removed itself: a link is removed, never its target;
   // a folder is refused by unlinkat.
   if (int err = LeaseHolds(guard); err != 0 || unlinkat(dir, claimed.c_str(), 0) != 0) {

@@ -9,10 +9,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "platform/posix/atomicfile.h"
@@ -255,6 +257,35 @@ struct TFolderTrash {
   std::string Relative;
 };
 
+// The name a file takes in the trash (NAME.trashinfo must fit in a file name of 255 bytes:
+// a very long name is cut short at a character boundary, the info file keeps the whole
+// path) and the content of its info file.
+void NameAndInfo(const TFolderTrash& where, const std::string& path, const std::string& date,
+                 std::string& name, std::string& content) {
+  name = BaseName(path);
+  std::string recorded = path;
+  if (!where.Trash->Home && !where.Relative.empty())
+    recorded = where.Relative == "." ? name : where.Relative + "/" + name;
+  if (name.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+      --cut;
+    name.resize(cut);
+  }
+  content = "[Trash Info]\nPath=" + TrashPathEncode(recorded) + "\nDeletionDate=" + date + "\n";
+}
+
+// Moves the claimed entry into the open files/ folder under `candidate`: whatever holds the
+// name is moved itself, never anything a link points to. Returns errno.
+int MoveIntoTrash(int dir, const std::string& claimed, int files, const std::string& candidate) {
+  if (renameat2(dir, claimed.c_str(), files, candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const int err = errno;
+  if (err != EINVAL && err != ENOSYS) return err;
+  struct stat dst;
+  if (fstatat(files, candidate.c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(dir, claimed.c_str(), files, candidate.c_str()) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 struct TTrashBatch::TImpl {
@@ -264,6 +295,8 @@ struct TTrashBatch::TImpl {
   std::shared_ptr<TOpenTrash> Home;
   std::map<TKey, std::shared_ptr<TOpenTrash>> Tops;
   std::map<TKey, TFolderTrash> Folders;
+  // For a name and a trash: the number from which its numbered forms may be free.
+  std::map<std::pair<const TOpenTrash*, std::string>, int> NextNumber;
 
   const TFolderTrash& TrashOf(int dir, const struct stat& dirSt, const std::string& folder);
 };
@@ -329,27 +362,14 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
   struct stat st, dirSt;
   if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (fstat(dir, &dirSt) != 0) return errno;
-  const std::string parent = Parent(path);
-  const TFolderTrash& where = Impl_->TrashOf(dir, dirSt, parent);
+  const TFolderTrash& where = Impl_->TrashOf(dir, dirSt, Parent(path));
   const TOpenTrash& trash = *where.Trash;
   if (trash.Error) return trash.Error;
-  std::string name = BaseName(path);
-  std::string recorded = path;
-  if (!trash.Home && !where.Relative.empty())
-    recorded = where.Relative == "." ? name : where.Relative + "/" + name;
-  // NAME.trashinfo must fit in a file name (255 bytes): a very long name is cut short
-  // (the info file keeps the whole path), at a character boundary.
-  if (name.size() > 200) {
-    size_t cut = 200;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-      --cut;
-    name.resize(cut);
-  }
+  std::string name, content;
+  NameAndInfo(where, path, LocalTimestamp(), name, content);
   // The entry that goes is the entry checked: it is claimed under a private name first.
   std::string claimed;
   if (int err = ClaimEntryAt(dir, entry, guard, claimed)) return err;
-  const std::string content = "[Trash Info]\nPath=" + TrashPathEncode(recorded) +
-                              "\nDeletionDate=" + LocalTimestamp() + "\n";
   const int info = trash.Info.Get(), files = trash.Files.Get();
   for (int n = 1; n < 100000; ++n) {
     const std::string candidate = n == 1 ? name : NumberedName(name, n);
@@ -394,17 +414,7 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
       ReleaseEntryAt(dir, claimed, entry, guard);
       return inUse;
     }
-    // Renamed out of the open folder into the open files/ folder: whatever holds the name
-    // is moved itself, never anything a link points to.
-    if (renameat2(dir, claimed.c_str(), files, candidate.c_str(), RENAME_NOREPLACE) != 0) {
-      err = errno;
-      if (err == EINVAL || err == ENOSYS) {
-        struct stat dst;
-        err = fstatat(files, candidate.c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-              : renameat(dir, claimed.c_str(), files, candidate.c_str()) == 0   ? 0
-                                                                                : errno;
-      }
-    }
+    err = MoveIntoTrash(dir, claimed, files, candidate);
     if (err == 0) return 0;
     unlinkat(info, infoName.c_str(), 0);
     if (err == EEXIST) continue;  // a file without an info file took this name
@@ -416,6 +426,189 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
   }
   ReleaseEntryAt(dir, claimed, entry, guard);
   return TrashFault(EEXIST);
+}
+
+namespace {
+
+// The files whose info files are made together and made durable by one flush. Bounds the
+// descriptors a group keeps open (an info file each, besides the folders of its files).
+constexpr size_t kInfoGroup = 128;
+
+}  // namespace
+
+void TTrashBatch::TrashAll(std::vector<TFile>& files) {
+  for (size_t start = 0; start < files.size(); start += kInfoGroup)
+    TrashGroup(files.data() + start, files.data() + std::min(files.size(), start + kInfoGroup));
+}
+
+void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
+  // A file of the group on its way: its trash, the names it takes there, its info file.
+  struct TPending {
+    TFile* File;
+    const TOpenTrash* Trash;
+    std::string Candidate, Info, Content;
+    TFd InfoFd;
+    bool Alone = false;  // its name was taken meanwhile: it goes on its own (Trash)
+  };
+  std::vector<TPending> group;
+  group.reserve(size_t(end - begin));
+  std::set<std::pair<const TOpenTrash*, std::string>> taken;
+  const std::string date = LocalTimestamp();
+  TClaimJournal* journal = nullptr;
+  int lastDir = -1;
+  struct stat dirSt;
+  // Where each file goes and the first name free there (in the trash and in this group).
+  for (TFile* f = begin; f != end; ++f) {
+    if (f->Dir != lastDir) {
+      lastDir = -1;
+      if (fstat(f->Dir, &dirSt) != 0) {
+        f->Result = errno;
+        continue;
+      }
+      lastDir = f->Dir;  // the folders stay open: one descriptor is one folder here
+    }
+    const TFolderTrash& where = Impl_->TrashOf(f->Dir, dirSt, Parent(f->HostPath));
+    if (where.Trash->Error) {
+      f->Result = where.Trash->Error;
+      continue;
+    }
+    TPending p{f, where.Trash.get(), "", "", "", TFd(), false};
+    std::string name;
+    NameAndInfo(where, f->HostPath, date, name, p.Content);
+    // Names of the batch taken already are not tried again: many files of one name (one in
+    // every folder) would each try all the names before them.
+    int& next = Impl_->NextNumber[{p.Trash, name}];
+    int n = std::max(next, 1);
+    for (; n < 100000; ++n) {
+      p.Candidate = n == 1 ? name : NumberedName(name, n);
+      p.Info = p.Candidate + ".trashinfo";
+      struct stat st;
+      if (taken.count({p.Trash, p.Info}) ||
+          fstatat(p.Trash->Info.Get(), p.Info.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        continue;
+      break;
+    }
+    if (n == 100000) {
+      f->Result = TrashFault(EEXIST);
+      continue;
+    }
+    taken.insert({p.Trash, p.Info});
+    next = n + 1;
+    if (f->Guard.Journal) journal = f->Guard.Journal;
+    group.push_back(std::move(p));
+  }
+  auto notes = [&](bool made) {
+    std::vector<TClaimJournal::TInfoNote> list;
+    for (const TPending& p : group)
+      if (!p.File->Result && !p.Alone && (!made || p.InfoFd)) {
+        TClaimJournal::TInfoNote note{
+            p.Trash->Host + "/info/" + p.Info, p.Trash->Host + "/files/" + p.Candidate, {}};
+        if (made && EntryIdentityAt(p.InfoFd.Get(), "", note.Id) != 0) note.Id = {};
+        list.push_back(std::move(note));
+      }
+    return list;
+  };
+  // Info files made by this group that are not to be used: they go again.
+  auto dropInfo = [](TPending& p, int result) {
+    p.InfoFd = TFd();
+    unlinkat(p.Trash->Info.Get(), p.Info.c_str(), 0);
+    p.File->Result = result;
+  };
+  // Noted before any is made: a run killed at any point after leaves no info file the next
+  // run does not know of.
+  if (journal) {
+    if (int err = journal->NoteTrashInfos(notes(false), false)) {
+      for (TPending& p : group)
+        p.File->Result = err;
+      return;
+    }
+  }
+  // Each info file is the claim on its name.
+  for (TPending& p : group) {
+    p.InfoFd = TFd(openat(p.Trash->Info.Get(), p.Info.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!p.InfoFd) {
+      if (errno == EEXIST)
+        p.Alone = true;
+      else
+        p.File->Result = TrashFault(errno);
+    }
+  }
+  // Noted with their identities before anything is written: a replay removes only these.
+  if (journal) {
+    std::vector<TClaimJournal::TInfoNote> made = notes(true);
+    bool known = true;
+    for (const auto& note : made)
+      known = known && note.Id.Known();
+    const int err = known ? journal->NoteTrashInfos(made, true) : EIO;
+    if (err) {
+      for (TPending& p : group)
+        if (p.InfoFd) dropInfo(p, TrashFault(err));
+      return;
+    }
+  }
+  for (TPending& p : group) {
+    if (!p.InfoFd) continue;
+    if (int err = WriteAllBytes(p.InfoFd.Get(), p.Content.data(), p.Content.size()))
+      dropInfo(p, TrashFault(err));
+  }
+  // Every info file of the group is on the disk before any file of the group is moved: a
+  // file never lies in the trash without the record of where it came from, even after a
+  // power cut. Their writes go out together and are waited for together; the file system's
+  // journal records each info file's size before the move that follows it. (A kill needs no
+  // flush: what was written is in the page cache whatever happens to the process.) A flush
+  // of the whole file system would also wait for every other program's writes.
+  for (TPending& p : group)
+    if (p.InfoFd) sync_file_range(p.InfoFd.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  for (TPending& p : group) {
+    if (!p.InfoFd) continue;
+    const unsigned kWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    int err = sync_file_range(p.InfoFd.Get(), 0, 0, kWait) == 0 ? 0 : errno;
+    // A file system without it: the file's own flush.
+    if ((err == ENOSYS || err == EINVAL || err == EOPNOTSUPP) && fdatasync(p.InfoFd.Get()) == 0)
+      err = 0;
+    else if (err == ENOSYS || err == EINVAL || err == EOPNOTSUPP)
+      err = errno;
+    if (err) dropInfo(p, TrashFault(err));
+  }
+  for (TPending& p : group) {
+    if (p.InfoFd && close(p.InfoFd.Release()) != 0) dropInfo(p, TrashFault(errno));
+  }
+  // Each file in turn: claimed, checked at this moment, moved.
+  for (TPending& p : group) {
+    TFile& f = *p.File;
+    if (f.Result) continue;
+    if (p.Alone) {
+      f.Result = Trash(f.Dir, f.Name, f.HostPath, f.Guard);
+      continue;
+    }
+    std::string claimed;
+    if (int err = ClaimEntryAt(f.Dir, f.Name, f.Guard, claimed)) {
+      dropInfo(p, err);
+      continue;
+    }
+    // A program that opened the file since the claim holds it: in use, not moved.
+    if (int inUse = LeaseHolds(f.Guard)) {
+      dropInfo(p, inUse);
+      ReleaseEntryAt(f.Dir, claimed, f.Name, f.Guard);
+      continue;
+    }
+    const int err = MoveIntoTrash(f.Dir, claimed, p.Trash->Files.Get(), p.Candidate);
+    if (err == 0) {
+      f.Guard.Lease = TFd();
+      continue;
+    }
+    dropInfo(p, 0);
+    struct stat src;
+    if (err == ENOENT && fstatat(f.Dir, claimed.c_str(), &src, AT_SYMLINK_NOFOLLOW) != 0) {
+      f.Result = ENOENT;  // the claimed file itself went
+      continue;
+    }
+    ReleaseEntryAt(f.Dir, claimed, f.Name, f.Guard);
+    // A file without an info file took the name: another name, on its own.
+    f.Result = err == EEXIST ? Trash(f.Dir, f.Name, f.HostPath, f.Guard) : TrashFault(err);
+  }
 }
 
 std::string HomeTrash() {

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/posix/fileops.h"
 
@@ -43,8 +44,24 @@ class TTrashBatch {
   // not serve, else the errno of what refused the entry.
   int Trash(int dir, const std::string& name, const std::string& hostPath, const TActGuard& guard);
 
+  // One file for TrashAll: the entry `Name` of the open folder `Dir`, which must stay open
+  // until TrashAll returns; `Result` receives what Trash would return for it.
+  struct TFile {
+    int Dir = -1;
+    std::string Name;
+    std::string HostPath;
+    TActGuard Guard;
+    int Result = 0;
+  };
+  // Moves the files into their trash as Trash does each, in order, but makes the info files
+  // of a group of them together: noted in the journal at once, made, noted again, written,
+  // and written out to the disk together before any file of the group is moved. Each file is still
+  // claimed, re-judged and checked for use one at a time, at the moment it is moved.
+  void TrashAll(std::vector<TFile>& files);
+
  private:
   struct TImpl;
+  void TrashGroup(TFile* begin, TFile* end);
   std::unique_ptr<TImpl> Impl_;
 };
 

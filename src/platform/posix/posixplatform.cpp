@@ -200,11 +200,11 @@ class TPosixPlatform : public IPlatform {
 
   // ---- File operations
   int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
-    TEntryRef entry;
-    std::string host;
-    if (int err = OpenEntry(path, entry, nullptr, &host)) return err;
     std::lock_guard<std::mutex> lock(RunMutex_);
-    return DeleteEntryAt(entry.Folder.Get(), entry.Name, Guard(expect, host));
+    int dir = -1;
+    std::string name, host;
+    if (int err = RemovalEntry(path, dir, name, host)) return err;
+    return DeleteEntryAt(dir, name, Guard(expect, host));
   }
   int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
                bool replaceFile) override {
@@ -220,21 +220,40 @@ class TPosixPlatform : public IPlatform {
   // is moved relative to that descriptor: no folder swapped in meanwhile can receive it.
   int HoldFile(const std::string& from, const std::string& to,
                const TFileIdentity& expect) override {
-    TEntryRef source;
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    int dir = -1;
+    std::string name, fromHost;
+    if (int err = RemovalEntry(from, dir, name, fromHost)) return err;
     TDriveRef target;
-    std::string fromHost;
-    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
     if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
     const size_t slash = target.Rel.rfind('/');
     if (slash == std::string::npos) return EINVAL;  // the holding folder is a folder
-    const TFd root = OpenRoot(target);
-    if (!root) return ENOENT;
-    TFd held;
-    if (int err = OpenHoldingFolder(root.Get(), target.Rel.substr(0, slash), true, held))
-      return err;
-    std::lock_guard<std::mutex> lock(RunMutex_);
-    return MoveEntryAt(source.Folder.Get(), source.Name, held.Get(), target.Rel.substr(slash + 1),
-                       Guard(expect, fromHost, target.Host), true);
+    // The held folder of the last hold serves the files that follow it there: it was made
+    // and checked, from the drive root down, for the first of them.
+    const std::string heldKey = target.Root + '\0' + target.Rel.substr(0, slash);
+    const bool reuse = Removing_ && LastHeld_ && LastHeldKey_ == heldKey;
+    if (!reuse) {
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
+      TFd opened;
+      auto heldRoot = HeldRoots_.find(target.Root);
+      const int root = heldRoot != HeldRoots_.end()
+                           ? heldRoot->second.Get()
+                           : (opened = TFd(OpenHostFolder(target.Root))).Get();
+      if (root < 0) return ENOENT;
+      if (int err = OpenHoldingFolder(root, target.Rel.substr(0, slash), true, LastHeld_))
+        return err;
+      if (Removing_) LastHeldKey_ = heldKey;
+    }
+    const int err = MoveEntryAt(dir, name, LastHeld_.Get(), target.Rel.substr(slash + 1),
+                                Guard(expect, fromHost, target.Host), true);
+    // A held folder taken away meanwhile (as empty, by another run or a restore) is made
+    // again by the next try.
+    if (err != 0 || !Removing_) {
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
+    }
+    return err;
   }
   int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
                bool dryRun) override {
@@ -286,8 +305,10 @@ class TPosixPlatform : public IPlatform {
     return unlinkat(entry.Folder.Get(), entry.Name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
   }
   bool FileExists(const std::string& path) override {
-    TEntryRef entry;
-    return OpenEntry(path, entry) == 0 && EntryIsFileAt(entry.Folder.Get(), entry.Name);
+    std::lock_guard<std::mutex> lock(RunMutex_);
+    int dir = -1;
+    std::string name, host;
+    return RemovalEntry(path, dir, name, host) == 0 && EntryIsFileAt(dir, name);
   }
   std::optional<std::string> GetShortPathName(const std::string& path) override {
     // Linux names have no short form: a path that exists is its own short path. Asked for
@@ -308,20 +329,42 @@ class TPosixPlatform : public IPlatform {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
   std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
-    std::vector<int> results;
-    results.reserve(items.size());
-    // The trash folders are opened and checked once for the batch.
+    std::vector<int> results(items.size(), 0);
+    // The trash folders are opened and checked once for the batch, and each folder of its
+    // files once: the files of one folder are acted on beneath the folder opened for them.
     TTrashBatch batch;
-    for (const auto& item : items) {
+    std::map<std::string, TFd> folders;
+    std::vector<TTrashBatch::TFile> files;
+    std::vector<size_t> at;
+    std::unique_lock<std::mutex> lock(RunMutex_);
+    for (size_t i = 0; i < items.size(); ++i) {
       TDriveRef ref;
-      TEntryRef entry;
-      int err = Resolve(item.Path, ref) ? OpenEntry(item.Path, entry) : ENOENT;
+      std::string folder, name;
+      int err = Resolve(items[i].Path, ref) ? 0 : ENOENT;
+      if (err == 0 && ref.Rel.empty()) err = EINVAL;
       if (err == 0) {
-        std::lock_guard<std::mutex> lock(RunMutex_);
-        err = batch.Trash(entry.Folder.Get(), entry.Name, ref.Host, Guard(item.Identity, ref.Host));
+        folder = ref.Root + '\0' + ParentOf(ref.Host);
+        auto found = folders.find(folder);
+        if (found == folders.end()) {
+          TEntryRef entry;
+          err = OpenEntryLocked(ref, entry);
+          if (err == 0) found = folders.emplace(folder, std::move(entry.Folder)).first;
+        }
+        if (err == 0) {
+          const size_t slash = ref.Rel.rfind('/');
+          name = slash == std::string::npos ? ref.Rel : ref.Rel.substr(slash + 1);
+          files.push_back(
+              {found->second.Get(), name, ref.Host, Guard(items[i].Identity, ref.Host)});
+          at.push_back(i);
+        }
       }
-      results.push_back(err);
+      results[i] = err;
     }
+    // The folders are the batch's own: the run's lock is not needed while it moves files.
+    lock.unlock();
+    batch.TrashAll(files);
+    for (size_t k = 0; k < files.size(); ++k)
+      results[at[k]] = files[k].Result;
     return results;
   }
   std::string SysErrorMessage(int code) override { return SysErrorText(code); }
@@ -358,12 +401,20 @@ class TPosixPlatform : public IPlatform {
     if (HeldRoots_.empty()) {
       for (const auto& d : Table_.Drives())
         HeldRoots_.emplace(d.Root, TFd(OpenHostFolder(d.Root)));
+      LastFolder_ = TFd();
+      LastFolderHost_.clear();
+      LastHeld_ = TFd();
+      LastHeldKey_.clear();
     }
     Removing_ = true;
   }
   void EndRemovals() override {
     std::lock_guard<std::mutex> lock(RunMutex_);
     HeldRoots_.clear();
+    LastFolder_ = TFd();
+    LastFolderHost_.clear();
+    LastHeld_ = TFd();
+    LastHeldKey_.clear();
     Removing_ = false;
     Journal_.Close();
   }
@@ -510,6 +561,44 @@ class TPosixPlatform : public IPlatform {
     return OpenParentBeneath(root.Get(), ref.Rel, out);
   }
 
+  // The open folder that holds the entry of `ref` (not a drive root), with RunMutex_ held:
+  // beneath the root held for the run, else the root opened by its path now.
+  int OpenEntryLocked(const TDriveRef& ref, TEntryRef& out) {
+    auto it = HeldRoots_.find(ref.Root);
+    if (it != HeldRoots_.end()) {
+      if (!it->second) return ENOENT;
+      return OpenParentBeneath(it->second.Get(), ref.Rel, out);
+    }
+    const TFd root(OpenHostFolder(ref.Root));
+    if (!root) return ENOENT;
+    return OpenParentBeneath(root.Get(), ref.Rel, out);
+  }
+  // The open folder that holds the entry of a drive path for a removal, with RunMutex_ held;
+  // `dir` stays open until the lock is released. While removals go on the folder opened last
+  // is kept and serves the files of that folder that follow (a search hands them on one
+  // after another): each of them is acted on beneath the folder that was opened, never
+  // through a link, for the first.
+  int RemovalEntry(const std::string& path, int& dir, std::string& name, std::string& host) {
+    TDriveRef ref;
+    if (!Resolve(path, ref)) return ENOENT;
+    if (ref.Rel.empty()) return EINVAL;
+    host = ref.Host;
+    const std::string folder = ref.Root + '\0' + ParentOf(ref.Host);
+    if (!Removing_ || !LastFolder_ || LastFolderHost_ != folder) {
+      TEntryRef entry;
+      if (int err = OpenEntryLocked(ref, entry)) return err;
+      LastFolder_ = std::move(entry.Folder);
+      LastFolderHost_ = Removing_ ? folder : std::string();
+      LastName_ = std::move(entry.Name);
+    } else {
+      const size_t slash = ref.Rel.rfind('/');
+      LastName_ = slash == std::string::npos ? ref.Rel : ref.Rel.substr(slash + 1);
+      if (LastName_ == "." || LastName_ == "..") return EINVAL;
+    }
+    dir = LastFolder_.Get();
+    name = LastName_;
+    return 0;
+  }
   // The drive root: the folder held for the run, else opened by its path now.
   TFd OpenRoot(const TDriveRef& ref) {
     {
@@ -538,6 +627,10 @@ class TPosixPlatform : public IPlatform {
   // A clean-up run's state: the drive roots it holds; its removals refuse files in use.
   std::mutex RunMutex_;
   std::map<std::string, TFd> HeldRoots_;
+  TFd LastFolder_;  // the folder of the last removal (see RemovalEntry)
+  std::string LastFolderHost_, LastName_;
+  TFd LastHeld_;  // the held folder of the last hold (see HoldFile)
+  std::string LastHeldKey_;
   TClaimJournal Journal_;
   bool Removing_ = false;
   TPackageFilesCache PackageFiles_;
