@@ -2,7 +2,7 @@
 // reads back.
 #pragma once
 
-#include <windows.h>
+#include "platform/winapi.h"
 
 #include <string>
 

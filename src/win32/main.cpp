@@ -1,5 +1,5 @@
 // Tidro: the Windows desktop program.
-#include <windows.h>
+#include "platform/winapi.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

@@ -4,7 +4,7 @@
 // controller); this class turns messages into those calls and their results into controls.
 #pragma once
 
-#include <windows.h>
+#include "platform/winapi.h"
 
 #include <commctrl.h>
 

@@ -1,0 +1,392 @@
+// The Windows main window driven through its messages: its controls, the list commands and
+// their enabling, the check-mark handling, renaming, hints, placement, the Test mode key
+// and the runs.
+#include <cstdlib>
+
+#include "runs/listcommands.h"
+#include "runs/runcontroller.h"
+#include "util/inifile.h"
+#include "win32/guitext.h"
+#include "win32/singleinstance.h"
+#include "winfixture.h"
+
+namespace tidro::test {
+namespace {
+
+using win32::idCommandBase;
+using win32::idMethodBase;
+using win32::idPopupBase;
+using win32::WindowText;
+using TTypes = std::vector<std::unique_ptr<TJunkFileObj>>;
+
+TTypes Types(std::initializer_list<const char*> Names, bool Enabled = true, int Method = 2) {
+  TTypes out;
+  for (const char* name : Names)
+    out.push_back(TJunkFileObj::CreateFromTexts(name, Enabled, Method, "", "*.tmp", "", 0));
+  return out;
+}
+
+UINT Id(TListCommand Command) {
+  return idCommandBase + UINT(Command);
+}
+
+std::string ClassOf(HWND Window) {
+  wchar_t name[64] = {};
+  GetClassNameW(Window, name, 64);
+  return win32::U(name);
+}
+
+TEST_F(TWinMainFormTest, TheWindowHasTheControlsOfItsDesign) {
+  WriteList(Files.ListFileName, Types({"One", "Two"}));
+  win32::TMainForm& form = StartForm();
+  Screenshot(form.Handle(), "mainform");
+  EXPECT_EQ(WindowText(form.Handle()), "Tidro");
+  EXPECT_EQ(WindowText(form.lblTypes), "Junk file types:");
+  // Screen readers name the list after its label.
+  EXPECT_EQ(WindowText(form.lvJunk), "Junk file types:");
+  EXPECT_EQ(ClassOf(form.lvJunk), "SysListView32");
+  const LONG style = GetWindowLongW(form.lvJunk, GWL_STYLE);
+  EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+  for (LONG bit : {LVS_NOCOLUMNHEADER, LVS_SINGLESEL, LVS_SHOWSELALWAYS, LVS_EDITLABELS})
+    EXPECT_TRUE(style & bit) << std::hex << bit;
+  const auto ex = DWORD(SendMessageW(form.lvJunk, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+  EXPECT_TRUE(ex & LVS_EX_CHECKBOXES);
+  EXPECT_TRUE(ex & LVS_EX_FULLROWSELECT);
+  EXPECT_EQ(WindowText(form.btnCleanup), "&Clean up");
+  EXPECT_EQ(WindowText(form.cbTestMode), "&Test mode");
+  EXPECT_EQ(WindowText(form.btnAbout), "A&bout");
+  EXPECT_EQ(WindowText(form.btnExit), "E&xit");
+  // Two panels: 80 pixels for the run's counts, the rest for hints.
+  int parts[4] = {};
+  ASSERT_EQ(SendMessageW(form.StatusBar1, SB_GETPARTS, 4, LPARAM(parts)), 2);
+  EXPECT_EQ(parts[0], MulDiv(80, int(GetDpiForWindow(form.Handle())), 96));
+  EXPECT_EQ(parts[1], -1);
+  // The single column fills the list.
+  RECT client;
+  GetClientRect(form.lvJunk, &client);
+  EXPECT_GE(SendMessageW(form.lvJunk, LVM_GETCOLUMNWIDTH, 0, 0), client.right - 4);
+  // The minimum size holds.
+  SetWindowPos(form.Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  RECT window;
+  GetWindowRect(form.Handle(), &window);
+  EXPECT_GE(window.right - window.left, 460);
+  EXPECT_GE(window.bottom - window.top, 350);
+}
+
+TEST_F(TWinMainFormTest, FirstStartShowsTheDefaultsCheckedAndSelectsTheFirstRow) {
+  StartForm();
+  EXPECT_EQ(Captions().size(), 13u);
+  EXPECT_EQ(Captions().front(), "Backup files");
+  EXPECT_EQ(Marks(), std::vector<bool>(13, true));
+  EXPECT_EQ(Selected(), 0);
+  EXPECT_EQ(Button_GetCheck(Form().cbTestMode), BST_UNCHECKED);
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+}
+
+TEST_F(TWinMainFormTest, EnablingFollowsTheSelectionInMenuAndButtons) {
+  WriteList(Files.ListFileName, Types({"A", "B", "C"}, false));
+  win32::TMainForm& form = StartForm();
+  struct Case {
+    int select;  // -1: none
+    bool rem, up, dn;
+  } cases[] = {{-1, false, false, false},
+               {0, true, false, true},
+               {1, true, true, true},
+               {2, true, true, false}};
+  for (const auto& c : cases) {
+    if (c.select < 0) {
+      form.SelectRow(-1);
+      Pump();
+    } else {
+      SelectByMessage(c.select);
+    }
+    const auto entries = PopupEntries();
+    ASSERT_EQ(entries.size(), 15u);
+    EXPECT_EQ(entries[3].Caption, "&Remove item");
+    EXPECT_EQ(entries[3].Enabled, c.rem) << c.select;
+    EXPECT_EQ(entries[2].Enabled, false) << "no editor yet";
+    EXPECT_EQ(entries[6].Enabled, c.up) << c.select;
+    EXPECT_EQ(entries[7].Enabled, c.dn) << c.select;
+    EXPECT_EQ(entries[9].Enabled, c.rem) << "Properties " << c.select;
+    EXPECT_EQ(entries[10].Enabled, c.rem) << "Count " << c.select;
+    EXPECT_TRUE(entries[12].Enabled);
+    EXPECT_EQ(entries[14].Caption, "Clean-up &method for All");
+    EXPECT_TRUE(entries[5].Separator);
+  }
+  // No row is checked: nothing to clean up.
+  EXPECT_FALSE(IsWindowEnabled(form.btnCleanup));
+  ToggleByMessage(1);
+  EXPECT_TRUE(IsWindowEnabled(form.btnCleanup));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(TWinMainFormTest, RemoveUndoHigherAndLowerThroughTheMenuIds) {
+  TTypes types = Types({"A", "B", "C"});
+  types[0]->Enabled = false;
+  WriteList(Files.ListFileName, std::move(types));
+  StartForm();
+  SelectByMessage(0);
+  Command(idPopupBase + 7);  // Move item lower
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(Selected(), 1);
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName)) << "a move is not autosaved";
+  Command(Id(TListCommand::Up));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(Selected(), 0);
+  SelectByMessage(2);
+  Command(idPopupBase + 3);  // Remove item
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Selected(), 1) << "the new last row";
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  SelectByMessage(0);
+  Command(Id(TListCommand::Rem));
+  Command(Id(TListCommand::Undo));
+  // Only the second removal comes back, at the end, checked as it was.
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(PopupEntries()[4].Enabled, false) << "Undo holds nothing now";
+}
+
+TEST_F(TWinMainFormTest, CheckMarksRefuseRecycleBinTypesWhileTheBinCannotBeUsed) {
+  TTypes types = Types({"Bin one", "Delete", "Bin two"}, false, cmDelete);
+  types[0]->Method = cmRecycleBin;
+  types[2]->Method = cmRecycleBin;
+  WriteList(Files.ListFileName, std::move(types));
+  DisableRecycleBin();
+  StartForm();
+  ToggleByMessage(0);
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, false, false}));
+  ASSERT_EQ(Dialogs.Count("message"), 1);
+  EXPECT_EQ(Dialogs.Shown[0].Caption, "Error");
+  EXPECT_EQ(Dialogs.Shown[0].HelpContext, 12);
+  EXPECT_NE(Dialogs.Shown[0].Text.find(kBinRefusalSentence), std::string::npos);
+  Dialogs.Shown.clear();
+  Command(idPopupBase + 12);  // Check All
+  EXPECT_EQ(Dialogs.Count("message"), 2);
+  EXPECT_EQ(Marks(), (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(EnabledFlags(), (std::vector<bool>{false, true, false}));
+  // The submenu offers no Recycle Bin for all.
+  HMENU menu = Form().BuildPopupMenu();
+  HMENU methods = GetSubMenu(menu, 14);
+  SendMessageW(Form().Handle(), WM_INITMENUPOPUP, WPARAM(methods), 14);
+  EXPECT_TRUE(GetMenuState(methods, idMethodBase + 0, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(methods, idMethodBase + 2, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+}
+
+TEST_F(TWinMainFormTest, MethodForAllKeepsTheCheckMarks) {
+  TTypes types = Types({"A", "B"}, true, cmHoldingFolder);
+  types[1]->Enabled = false;
+  WriteList(Files.ListFileName, std::move(types));
+  win32::TMainForm& form = StartForm();
+  Command(idMethodBase + 2);
+  EXPECT_EQ(form.RowType(0)->Method, cmDelete);
+  EXPECT_EQ(form.RowType(1)->Method, cmDelete);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(TWinMainFormTest, RenamingInPlaceFollowsTheRenameRules) {
+  WriteList(Files.ListFileName, Types({"temp", "Other"}));
+  win32::TMainForm& form = StartForm();
+  struct Case {
+    const wchar_t* typed;
+    const char* expected;
+    bool recoveryWritten;
+  } cases[] = {{L"", "temp", false}, {L"temp", "temp", false}, {L"Temp", "Temp", true}};
+  for (const auto& c : cases) {
+    Platform.DeleteHostFile(Files.RecoveryFileName);
+    SetFocus(form.lvJunk);
+    const auto editor = HWND(SendMessageW(form.lvJunk, LVM_EDITLABELW, 0, 0));
+    ASSERT_NE(editor, nullptr);
+    SetWindowTextW(editor, c.typed);
+    // Enter in the editor ends the edit.
+    SendMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+    Pump();
+    EXPECT_EQ(Captions()[0], c.expected) << win32::U(c.typed);
+    EXPECT_EQ(form.RowType(0)->Name, c.expected);
+    EXPECT_EQ(Platform.HostFileExists(Files.RecoveryFileName), c.recoveryWritten)
+        << win32::U(c.typed);
+  }
+}
+
+TEST_F(TWinMainFormTest, HintsOfControlsAndMenuEntriesGoToPanelOne) {
+  WriteList(Files.ListFileName, Types({"A"}));
+  win32::TMainForm& form = StartForm();
+  struct Case {
+    HWND control;
+    const char* hint;
+  } cases[] = {{form.btnCleanup, "Process all checked junk file types now"},
+               {form.cbTestMode, "If checked, Clean up runs in test mode"},
+               {form.btnAbout, "Display version and copyright information"},
+               {form.btnExit, "Exit the program"},
+               {form.Handle(), ""}};
+  for (const auto& c : cases) {
+    SendMessageW(form.Handle(), WM_SETCURSOR, WPARAM(c.control), MAKELPARAM(HTCLIENT, 0));
+    EXPECT_EQ(form.StatusText(1), c.hint);
+  }
+  SendMessageW(form.Handle(), WM_MENUSELECT, MAKEWPARAM(idPopupBase + 3, MF_STRING), 1);
+  EXPECT_EQ(form.StatusText(1), "Remove the highlighted junk file type");
+  SendMessageW(form.Handle(), WM_MENUSELECT, MAKEWPARAM(idMethodBase + 0, MF_STRING), 1);
+  EXPECT_EQ(form.StatusText(1), "For all types, send removed files to Recycle Bin. ");
+  SendMessageW(form.Handle(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(form.StatusText(1), "");
+}
+
+TEST_F(TWinMainFormTest, TestModeAndPlacementAreKeptAcrossStarts) {
+  WriteList(Files.ListFileName, Types({"A"}));
+  win32::TMainForm& form = StartForm();
+  EXPECT_FALSE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+  Click(form.cbTestMode);
+  SetWindowPos(form.Handle(), nullptr, 40, 50, 600, 420, SWP_NOZORDER);
+  RECT before;
+  GetWindowRect(form.Handle(), &before);
+  DestroyForm();
+  EXPECT_TRUE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+  const TIniFile ini(Platform, Files.IniFileName);
+  EXPECT_EQ(ini.ReadInteger("MainForm Settings", "Right", -1) -
+                ini.ReadInteger("MainForm Settings", "Left", -1),
+            600);
+  win32::TMainForm& again = StartForm();
+  EXPECT_EQ(Button_GetCheck(again.cbTestMode), BST_CHECKED);
+  RECT after;
+  GetWindowRect(again.Handle(), &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(after.left, before.left);
+  Click(again.cbTestMode);
+  DestroyForm();
+  EXPECT_FALSE(Platform.RegKeyExists(TRegRoot::CurrentUser, "Test"));
+}
+
+TEST_F(TWinMainFormTest, CloseWritesTheListAndRemovesTheRecoveryCopy) {
+  WriteList(Files.ListFileName, Types({"A", "B"}));
+  StartForm();
+  SelectByMessage(0);
+  Command(Id(TListCommand::Rem));
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  Command(Id(TListCommand::Exit));
+  EXPECT_TRUE(Form().Destroyed());
+  EXPECT_FALSE(Platform.HostFileExists(Files.RecoveryFileName));
+  std::string error;
+  const TJunkList saved = ReadJunkList(Platform.ReadHostFile(Files.ListFileName), error);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]->Name, "B");
+}
+
+TEST_F(TWinMainFormTest, ASecondCopyRestoresTheFirstCopysWindow) {
+  WriteList(Files.ListFileName, Types({"A"}));
+  win32::TMainForm& form = StartForm();
+  const std::wstring name = L"Tidro Shared test " + std::to_wstring(GetCurrentProcessId());
+  win32::TSingleInstance first(name.c_str());
+  EXPECT_FALSE(first.SignalRunningCopy());
+  first.SetWindows(form.Handle(), form.Handle());
+  ShowWindow(form.Handle(), SW_MINIMIZE);
+  Pump();
+  ASSERT_TRUE(IsIconic(form.Handle()));
+  win32::TSingleInstance second(name.c_str());
+  EXPECT_TRUE(second.SignalRunningCopy());
+  Pump();
+  EXPECT_FALSE(IsIconic(form.Handle()));
+}
+
+class TWinRuns : public TWinMainFormTest {
+ protected:
+  void PrepareTypes() {
+    for (const char* name : {"one/a.tmp", "one/b.tmp", "one/keep.txt", "two/c.tmp", "mid/d.tmp"})
+      Box.WriteFile(std::string("c/data/") + name, "12345");
+    TTypes types;
+    types.push_back(MakeType("First", true, cmDelete, "C:\\data\\one"));
+    types.push_back(MakeType("Skipped", false, cmDelete, "C:\\data\\mid"));
+    types.push_back(MakeType("Second", true, cmDelete, "C:\\data\\two"));
+    WriteList(Files.ListFileName, std::move(types));
+  }
+  bool Idle() { return Form().RunState() == rsIdle; }
+};
+
+TEST_F(TWinRuns, CountHoldsTheSelectionAndShowsTheSummary) {
+  PrepareTypes();
+  win32::TMainForm& form = StartForm();
+  SelectByMessage(0);
+  Command(Id(TListCommand::Count));
+  // The count's end reaches the window only through its queue: until it is pumped the count
+  // runs, and only Stop is on.
+  ASSERT_EQ(form.RunState(), rsCounting);
+  EXPECT_EQ(form.CommandCaption(TListCommand::Count), "&Stop");
+  SelectByMessage(2);
+  EXPECT_EQ(Selected(), 0);
+  const auto entries = PopupEntries();
+  EXPECT_FALSE(entries[3].Enabled);
+  EXPECT_TRUE(entries[10].Enabled);
+  EXPECT_EQ(entries[10].Caption, "Coun&t matching files");
+  EXPECT_FALSE(IsWindowEnabled(form.btnCleanup));
+  EXPECT_FALSE(IsWindowEnabled(form.cbTestMode));
+  WaitUntil([&] { return Idle(); });
+  ASSERT_EQ(Dialogs.Count("message"), 1);
+  EXPECT_EQ(Dialogs.Shown[0].Text,
+            "Tidro has searched for files matching the selected type\r\n\r\n"
+            "1 folder was searched\r\n"
+            "2 files matched the junk file specifications\r\n"
+            "0 files did not meet the date or size restrictions\r\n"
+            "0 files were protected by the protect file specifications\r\n\r\n"
+            "2 files would be processed\r\n"
+            "These files occupy 10 bytes of disk space.");
+  EXPECT_EQ(form.CommandCaption(TListCommand::Count), "Coun&t");
+  EXPECT_TRUE(Box.Exists("c/data/one/a.tmp"));
+}
+
+TEST_F(TWinRuns, TestRunThenCleanupFromTheButton) {
+  PrepareTypes();
+  win32::TMainForm& form = StartForm();
+  Click(form.cbTestMode);
+  Dialogs.Answers = {false};
+  Click(form.btnCleanup);
+  EXPECT_EQ(WindowText(form.btnCleanup), "&Stop");
+  EXPECT_EQ(form.StatusText(1), "Now testing First...");
+  // Hints do not reach the status bar during the run.
+  SendMessageW(form.Handle(), WM_SETCURSOR, WPARAM(form.btnExit), MAKELPARAM(HTCLIENT, 0));
+  EXPECT_EQ(form.StatusText(1), "Now testing First...");
+  // A click on a mark during the run does not change it.
+  ToggleByMessage(1);
+  EXPECT_EQ(Marks(), (std::vector<bool>{true, false, true}));
+  WaitUntil([&] { return Idle(); });
+  EXPECT_TRUE(Box.Exists("c/data/one/a.tmp"));
+  ASSERT_EQ(Dialogs.Count("ask"), 1);
+  EXPECT_EQ(Dialogs.Shown.back().HelpContext, 14);
+  EXPECT_NE(Box.ReadFile("prog/tidro.TEST.TXT").find("a.tmp"), std::string::npos);
+
+  Click(form.cbTestMode);
+  Dialogs.Answers = {false};
+  Click(form.btnCleanup);
+  WaitUntil([&] { return Idle(); });
+  EXPECT_FALSE(Box.Exists("c/data/one/a.tmp"));
+  EXPECT_FALSE(Box.Exists("c/data/two/c.tmp"));
+  EXPECT_TRUE(Box.Exists("c/data/mid/d.tmp"));
+  EXPECT_TRUE(Box.Exists("c/data/one/keep.txt"));
+  ASSERT_EQ(Dialogs.Count("ask"), 2);
+  EXPECT_EQ(Dialogs.Shown.back().Caption, "Confirm");
+  EXPECT_EQ(Dialogs.Shown.back().HelpContext, 13);
+  EXPECT_EQ(Dialogs.Shown.back().Text.rfind(
+                "Tidro processed 2 junk file types and removed 3 junk files.", 0),
+            0u);
+  EXPECT_EQ(WindowText(form.btnCleanup), "&Clean up");
+  const std::string log = Box.ReadFile("prog/tidro.LOG.TXT");
+  EXPECT_NE(log.find("\"First\" files have been deleted permanently"), std::string::npos);
+  EXPECT_EQ(log.find("Skipped"), std::string::npos);
+}
+
+TEST_F(TWinRuns, ClosingDuringARunFinishesTheWorkerFirst) {
+  PrepareTypes();
+  win32::TMainForm& form = StartForm();
+  Click(form.btnCleanup);
+  ASSERT_EQ(form.RunState(), rsCleaning);
+  SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(form.Destroyed());
+  EXPECT_TRUE(Platform.HostFileExists(Files.ListFileName));
+  EXPECT_NE(Box.ReadFile("prog/tidro.LOG.TXT").find("First"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tidro::test
