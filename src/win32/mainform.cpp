@@ -100,6 +100,7 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   ACCEL list[] = {
       {FVIRTKEY | FCONTROL, 'H', WORD(CommandId(TListCommand::Up))},
       {FVIRTKEY | FCONTROL, 'L', WORD(CommandId(TListCommand::Dn))},
+      {FVIRTKEY, VK_F2, WORD(idRename)},
   };
   ListKeys_ = CreateAcceleratorTableW(list, int(std::size(list)));
 
@@ -884,6 +885,10 @@ void TMainForm::Execute(UINT Id) {
   } else if (Id == idStop) {
     if (RunState() == rsCleaning) aCleanupExecute();
     if (RunState() == rsCounting) aCountExecute();
+  } else if (Id == idRename) {
+    // F2 edits the selected row's name in place.
+    const int row = SelectedRow();
+    if (row >= 0 && !ReadOnly_) ListView_EditLabel(lvJunk, row);
   } else if (Id == idHelp) {
     // The main window has no topic of its own: the help opens at its start.
     OpenLog(Context_.Files.HelpFileName);

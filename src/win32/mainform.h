@@ -47,6 +47,7 @@ enum : UINT {
   idCommandBase = 100,  // + TListCommand
   idStop = 150,         // Esc: stops the active run or count
   idHelp = 151,         // F1
+  idRename = 152,       // F2 in the list
   idMethodBase = 160,   // + the method's tag
   idPopupBase = 200,    // + the entry's index in PopupEntryTexts()
 };

@@ -212,6 +212,67 @@ TEST_F(TWinMainFormTest, RenamingInPlaceFollowsTheRenameRules) {
   }
 }
 
+// A key as the message loop gets it, with the modifier keys held as given.
+void PressKey(win32::TMainForm& Form, HWND Target, UINT Key, bool Ctrl, bool Shift) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] = Ctrl ? 0x80 : 0;
+  keys[VK_SHIFT] = Shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+  MSG message{Target, WM_KEYDOWN, Key, 1, DWORD(GetMessageTime()), {}};
+  if (!Form.PreTranslate(message)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+TEST_F(TWinMainFormTest, ShortcutsActInTheWindowAndTheListsOwnInTheList) {
+  WriteList(Files.ListFileName, Types({"A", "B", "C"}));
+  win32::TMainForm& form = StartForm();
+  int edited = 0;
+  form.SetTypeEditor([&](HWND, const TJunkFileObj&, bool) {
+    ++edited;
+    return MakeType("New", false, cmDelete, "", "*.new");
+  });
+  struct Case {
+    const char* what;
+    bool listFocused;
+    UINT key;
+    bool ctrl, shift;
+    std::vector<std::string> expected;
+    int selected;
+  } cases[] = {
+      {"Ctrl+H in the list", true, 'H', true, false, {"B", "A", "C"}, 0},
+      {"Ctrl+L in the list", true, 'L', true, false, {"A", "B", "C"}, 1},
+      {"Ctrl+H elsewhere", false, 'H', true, false, {"A", "B", "C"}, 1},
+      {"Ctrl+Shift+H elsewhere", false, 'H', true, true, {"B", "A", "C"}, 0},
+      {"Ctrl+Shift+L elsewhere", false, 'L', true, true, {"A", "B", "C"}, 1},
+      {"Ctrl+X", true, 'X', true, false, {"A", "C"}, 1},
+      {"Ctrl+Z", false, 'Z', true, false, {"A", "C", "B"}, 1},
+      {"Ins", true, VK_INSERT, false, false, {"A", "C", "B", "New"}, 1},
+  };
+  SelectByMessage(1);
+  for (const auto& c : cases) {
+    SetFocus(c.listFocused ? form.lvJunk : form.btnExit);
+    PressKey(form, c.listFocused ? form.lvJunk : form.btnExit, c.key, c.ctrl, c.shift);
+    Pump();
+    EXPECT_EQ(Captions(), c.expected) << c.what;
+    EXPECT_EQ(Selected(), c.selected) << c.what;
+  }
+  EXPECT_EQ(edited, 1);
+  // Ctrl+Enter opens the properties of the selected type; F2 its name's editor.
+  PressKey(form, form.btnExit, VK_RETURN, true, false);
+  ASSERT_EQ(Dialogs.Count("message"), 1);
+  EXPECT_EQ(Dialogs.Shown.back().Caption, "Properties");
+  SetFocus(form.lvJunk);
+  PressKey(form, form.lvJunk, VK_F2, false, false);
+  const auto editor = HWND(SendMessageW(form.lvJunk, LVM_GETEDITCONTROL, 0, 0));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(WindowText(editor), "C");
+}
+
 TEST_F(TWinMainFormTest, HintsOfControlsAndMenuEntriesGoToPanelOne) {
   WriteList(Files.ListFileName, Types({"A"}));
   win32::TMainForm& form = StartForm();
@@ -294,6 +355,16 @@ TEST_F(TWinMainFormTest, ASecondCopyRestoresTheFirstCopysWindow) {
 
 class TWinRuns : public TWinMainFormTest {
  protected:
+  // The run's end reaches the window only through its message queue: these send their
+  // message and return without handling the queue, so the run is still active after them.
+  void CommandNow(UINT Id) { SendMessageW(Form().Handle(), WM_COMMAND, MAKEWPARAM(Id, 0), 0); }
+  void ClickNow(HWND Button) { SendMessageW(Button, BM_CLICK, 0, 0); }
+  void SetRowStateNow(int Row, UINT State, UINT Mask) {
+    LVITEMW item{};
+    item.stateMask = Mask;
+    item.state = State;
+    SendMessageW(Form().lvJunk, LVM_SETITEMSTATE, WPARAM(Row), LPARAM(&item));
+  }
   void PrepareTypes() {
     for (const char* name : {"one/a.tmp", "one/b.tmp", "one/keep.txt", "two/c.tmp", "mid/d.tmp"})
       Box.WriteFile(std::string("c/data/") + name, "12345");
@@ -310,12 +381,11 @@ TEST_F(TWinRuns, CountHoldsTheSelectionAndShowsTheSummary) {
   PrepareTypes();
   win32::TMainForm& form = StartForm();
   SelectByMessage(0);
-  Command(Id(TListCommand::Count));
-  // The count's end reaches the window only through its queue: until it is pumped the count
-  // runs, and only Stop is on.
+  CommandNow(Id(TListCommand::Count));
+  // Until the queue is handled the count runs, and only Stop is on.
   ASSERT_EQ(form.RunState(), rsCounting);
   EXPECT_EQ(form.CommandCaption(TListCommand::Count), "&Stop");
-  SelectByMessage(2);
+  SetRowStateNow(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   EXPECT_EQ(Selected(), 0);
   const auto entries = PopupEntries();
   EXPECT_FALSE(entries[3].Enabled);
@@ -342,14 +412,16 @@ TEST_F(TWinRuns, TestRunThenCleanupFromTheButton) {
   win32::TMainForm& form = StartForm();
   Click(form.cbTestMode);
   Dialogs.Answers = {false};
-  Click(form.btnCleanup);
+  ClickNow(form.btnCleanup);
+  ASSERT_EQ(form.RunState(), rsCleaning);
   EXPECT_EQ(WindowText(form.btnCleanup), "&Stop");
   EXPECT_EQ(form.StatusText(1), "Now testing First...");
   // Hints do not reach the status bar during the run.
   SendMessageW(form.Handle(), WM_SETCURSOR, WPARAM(form.btnExit), MAKELPARAM(HTCLIENT, 0));
   EXPECT_EQ(form.StatusText(1), "Now testing First...");
   // A click on a mark during the run does not change it.
-  ToggleByMessage(1);
+  SetRowStateNow(1, INDEXTOSTATEIMAGEMASK(2), LVIS_STATEIMAGEMASK);
+  ASSERT_EQ(form.RunState(), rsCleaning);
   EXPECT_EQ(Marks(), (std::vector<bool>{true, false, true}));
   WaitUntil([&] { return Idle(); });
   EXPECT_TRUE(Box.Exists("c/data/one/a.tmp"));
@@ -380,7 +452,7 @@ TEST_F(TWinRuns, TestRunThenCleanupFromTheButton) {
 TEST_F(TWinRuns, ClosingDuringARunFinishesTheWorkerFirst) {
   PrepareTypes();
   win32::TMainForm& form = StartForm();
-  Click(form.btnCleanup);
+  ClickNow(form.btnCleanup);
   ASSERT_EQ(form.RunState(), rsCleaning);
   SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(form.Destroyed());
