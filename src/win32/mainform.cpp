@@ -5,16 +5,15 @@
 #include <algorithm>
 
 #include "junktypes/defaults.h"
-#include "junktypes/describe.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
 #include "runs/junkdelthread.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
-#include "util/inifile.h"
-#include "util/placement.h"
+#include "win32/formplacement.h"
 #include "win32/guitext.h"
+#include "win32/propform.h"
 #include "win32/windispatcher.h"
 
 namespace tidro::win32 {
@@ -32,14 +31,6 @@ UINT CommandId(TListCommand Command) {
 
 bool IsStopCaption(const std::string& Caption) {
   return Caption == kStopCaption;
-}
-
-TRect ToRect(const RECT& R) {
-  return TRect{int(R.left), int(R.top), int(R.right), int(R.bottom)};
-}
-
-RECT FromRect(const TRect& R) {
-  return RECT{R.Left, R.Top, R.Right, R.Bottom};
 }
 
 }  // namespace
@@ -496,44 +487,17 @@ TCloseRecovery TMainForm::KeepListForRecovery() {
 }
 
 void TMainForm::LoadFormPlacement() {
-  // Placements are in workspace coordinates: the work area's corner is their origin.
-  RECT area{0, 0, 1024, 768};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const TRect work{0, 0, int(area.right - area.left), int(area.bottom - area.top)};
-  WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  GetWindowPlacement(Handle_, &wp);
-  TWindowPlacement current;
-  current.NormalPosition = ToRect(wp.rcNormalPosition);
-  const TRect& now = current.NormalPosition;
   try {
-    const TIniFile ini(Context_.Platform, Context_.Files.IniFileName);
-    const TWindowPlacement p =
-        LoadPlacement(ini, kPlacementName, work, now.Width(), now.Height(), current, true);
-    TRect r = p.NormalPosition;
-    r.Right = r.Left + std::max(r.Width(), Px(kMinWidth));
-    r.Bottom = r.Top + std::max(r.Height(), Px(kMinHeight));
-    wp.flags = 0;
-    wp.showCmd = SW_HIDE;  // shown by the program once it is ready; never minimized
-    wp.rcNormalPosition = FromRect(r);
-    SetWindowPlacement(Handle_, &wp);
+    win32::LoadFormPlacement(Handle_, Context_.Platform, Context_.Files.IniFileName, kPlacementName,
+                             true, Px(kMinWidth), Px(kMinHeight));
   } catch (const std::exception& e) {
     Context_.Dialogs.ShowException(e.what());
   }
 }
 
 void TMainForm::SaveFormPlacement() {
-  WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  GetWindowPlacement(Handle_, &wp);
-  TWindowPlacement p;
-  p.Flags = int(wp.flags);
-  p.ShowCmd = int(wp.showCmd);
-  p.MinPosition = TPoint{int(wp.ptMinPosition.x), int(wp.ptMinPosition.y)};
-  p.MaxPosition = TPoint{int(wp.ptMaxPosition.x), int(wp.ptMaxPosition.y)};
-  p.NormalPosition = ToRect(wp.rcNormalPosition);
-  TIniFile ini(Context_.Platform, Context_.Files.IniFileName);
-  SavePlacement(ini, kPlacementName, p, true);
+  win32::SaveFormPlacement(Handle_, Context_.Platform, Context_.Files.IniFileName, kPlacementName,
+                           true);
 }
 
 // ---- Activation, closing, destruction --------------------------------------------------
@@ -1019,9 +983,9 @@ void TMainForm::aUndoExecute() {
 void TMainForm::aPropsExecute() {
   const TJunkFileObj* type = RowType(SelectedRow());
   if (!type) return;
-  TPlainTextSink sink;
-  Describe(*type, sink, Drives_->LocalDrivesText(), Context_.Platform.Locale().DateSeparator);
-  Context_.Dialogs.ShowMessage("Properties", sink.Text(), TMsgIcon::Information, 0);
+  TPropForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files);
+  form.ShowType(*type, Drives_->LocalDrivesText());
+  form.ShowModal();
 }
 
 void TMainForm::aDefaultsExecute() {}

@@ -7,6 +7,8 @@
 #include "runs/runcontroller.h"
 #include "util/inifile.h"
 #include "win32/guitext.h"
+#include "win32/modalloop.h"
+#include "win32/richtextsink.h"
 #include "win32/singleinstance.h"
 #include "winfixture.h"
 
@@ -263,9 +265,24 @@ TEST_F(TWinMainFormTest, ShortcutsActInTheWindowAndTheListsOwnInTheList) {
   }
   EXPECT_EQ(edited, 1);
   // Ctrl+Enter opens the properties of the selected type; F2 its name's editor.
+  std::string caption, description, done;
+  win32::TModalLoop::OnShown = [&](HWND Window) {
+    caption = WindowText(Window);
+    const HWND text = FindWindowExW(Window, nullptr, win32::TRichTextSink::ClassName(), nullptr);
+    description = WindowText(text);
+    done = WindowText(GetDlgItem(Window, IDOK));
+    Screenshot(Window, "propform");
+    PostMessageW(Window, WM_COMMAND, IDOK, 0);
+  };
   PressKey(form, form.btnExit, VK_RETURN, true, false);
-  ASSERT_EQ(Dialogs.Count("message"), 1);
-  EXPECT_EQ(Dialogs.Shown.back().Caption, "Properties");
+  EXPECT_EQ(caption, "Tidro - junk file type properties");
+  EXPECT_EQ(done, "&Done");
+  EXPECT_EQ(description.rfind("Type: C (enabled)", 0), 0u) << description;
+  EXPECT_NE(description.find("*.tmp"), std::string::npos) << description;
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+  EXPECT_TRUE(Dialogs.Shown.empty());
+  const TIniFile ini(Platform, Files.IniFileName);
+  EXPECT_NE(ini.ReadInteger("PropForm Settings", "Right", -1), -1) << "the viewer's placement";
   SetFocus(form.lvJunk);
   PressKey(form, form.lvJunk, VK_F2, false, false);
   const auto editor = HWND(SendMessageW(form.lvJunk, LVM_GETEDITCONTROL, 0, 0));
