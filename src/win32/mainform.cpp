@@ -11,6 +11,7 @@
 #include "runs/junkdelthread.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
+#include "win32/aboutform.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
 #include "win32/propform.h"
@@ -916,10 +917,8 @@ void TMainForm::aCountExecute() {
 }
 
 void TMainForm::aAboutExecute() {
-  Context_.Dialogs.ShowMessage("About Tidro",
-                               AboutVersionLine("Tidro", About_.VersionText, About_.IsBetaBuild) +
-                                   "\n\n" + AboutCopyrightLine(About_.CopyrightText),
-                               TMsgIcon::Information, 0);
+  TAboutForm form(Handle_, About_);
+  form.ShowModal();
 }
 
 void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {

@@ -6,6 +6,7 @@
 #include "runs/listcommands.h"
 #include "runs/runcontroller.h"
 #include "util/inifile.h"
+#include "win32/aboutform.h"
 #include "win32/guitext.h"
 #include "win32/modalloop.h"
 #include "win32/richtextsink.h"
@@ -288,6 +289,45 @@ TEST_F(TWinMainFormTest, ShortcutsActInTheWindowAndTheListsOwnInTheList) {
   const auto editor = HWND(SendMessageW(form.lvJunk, LVM_GETEDITCONTROL, 0, 0));
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(WindowText(editor), "C");
+}
+
+TEST_F(TWinMainFormTest, TheAboutBoxShowsTheVersionResourcesLines) {
+  struct Case {
+    win32::TAboutInfo info;
+    const char* version;
+    const char* copyright;
+    bool red;
+  } cases[] = {
+      {{"3.0.0.12", "(C) Makers", false}, "Tidro - version 3.0.0.12", "(C) Makers", false},
+      {{"3.0.0.12", "(C) Makers", true}, "Tidro - beta version 3.0.0.12", "(C) Makers", true},
+      {{"", "", false}, "Tidro", kFixedCopyright, false},
+      {{"", "", true}, "Tidro beta", kFixedCopyright, true},
+  };
+  for (const auto& c : cases) {
+    win32::TAboutForm form(nullptr, c.info);
+    EXPECT_EQ(WindowText(form.Handle()), "About Tidro");
+    EXPECT_EQ(WindowText(form.lblVersion), c.version);
+    EXPECT_EQ(WindowText(form.lblCopyright), c.copyright);
+    EXPECT_EQ(WindowText(form.btnAboutOK), "&OK");
+    HDC dc = CreateCompatibleDC(nullptr);
+    SendMessageW(form.Handle(), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(form.lblVersion));
+    EXPECT_EQ(GetTextColor(dc) == RGB(255, 0, 0), c.red) << c.version;
+    DeleteDC(dc);
+  }
+  // From the main window's button, modally: the window is off while the box is open.
+  win32::TMainForm& main = StartForm();
+  bool mainEnabled = true;
+  std::string caption;
+  win32::TModalLoop::OnShown = [&](HWND Window) {
+    mainEnabled = IsWindowEnabled(main.Handle());
+    caption = WindowText(Window);
+    Screenshot(Window, "aboutform");
+    PostMessageW(Window, WM_COMMAND, IDCANCEL, 0);
+  };
+  Click(main.btnAbout);
+  EXPECT_FALSE(mainEnabled);
+  EXPECT_EQ(caption, "About Tidro");
+  EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
 TEST_F(TWinMainFormTest, HintsOfControlsAndMenuEntriesGoToPanelOne) {
