@@ -12,6 +12,7 @@
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
 #include "win32/aboutform.h"
+#include "win32/defaultform.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
 #include "win32/propform.h"
@@ -715,7 +716,6 @@ void TMainForm::aAddUpdate() {
   // Windows this program does not have yet keep their commands off.
   c.Add = c.Add && TypeEditor_ != nullptr;
   c.Edit = c.Edit && TypeEditor_ != nullptr;
-  c.Defaults = false;
   Enabled_ = c;
   auto enable = [](HWND Control, bool On) {
     if (bool(IsWindowEnabled(Control)) != On) EnableWindow(Control, On);
@@ -987,7 +987,19 @@ void TMainForm::aPropsExecute() {
   form.ShowModal();
 }
 
-void TMainForm::aDefaultsExecute() {}
+void TMainForm::aDefaultsExecute() {
+  if (RunState() != rsIdle) return;
+  std::unique_ptr<TJunkFileObj> chosen;
+  {
+    TDefaultForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files,
+                      Drives_->LocalDrivesText(), RecycleBinUnusable());
+    if (!form.ShowModal()) return;
+    chosen = form.ChosenType();
+  }
+  if (!chosen) return;
+  AddType(std::move(chosen));
+  SaveRecovery();
+}
 
 void TMainForm::aUpExecute() {
   const int row = SelectedRow();

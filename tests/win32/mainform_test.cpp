@@ -330,6 +330,60 @@ TEST_F(TWinMainFormTest, TheAboutBoxShowsTheVersionResourcesLines) {
   EXPECT_TRUE(IsWindowEnabled(main.Handle()));
 }
 
+TEST_F(TWinMainFormTest, TheDefaultsChooserAddsTheClickedTypeAndKeepsItsListWidth) {
+  WriteList(Files.ListFileName, Types({"Mine"}));
+  win32::TMainForm& form = StartForm();
+  std::string caption, firstDescription, clickedDescription;
+  bool okAtFirst = false, okAfterEmptyClick = true;
+  int rowsShown = 0;
+  win32::TModalLoop::OnShown = [&](HWND Window) {
+    caption = WindowText(Window);
+    const HWND list = FindWindowExW(Window, nullptr, WC_LISTVIEWW, nullptr);
+    const HWND text = FindWindowExW(Window, nullptr, win32::TRichTextSink::ClassName(), nullptr);
+    const HWND ok = GetDlgItem(Window, IDOK);
+    okAtFirst = IsWindowEnabled(ok);
+    firstDescription = WindowText(text);
+    rowsShown = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    Screenshot(Window, "defaultform");
+    auto click = [&](int Row) {
+      LVITEMW item{};
+      item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      item.state = Row >= 0 ? item.stateMask : 0;
+      SendMessageW(list, LVM_SETITEMSTATE, WPARAM(Row), LPARAM(&item));
+      NMITEMACTIVATE nm{};
+      nm.hdr = NMHDR{list, UINT_PTR(GetDlgCtrlID(list)), UINT(NM_CLICK)};
+      nm.iItem = Row;
+      SendMessageW(Window, WM_NOTIFY, nm.hdr.idFrom, LPARAM(&nm));
+    };
+    click(-1);  // below the last row: nothing selected
+    okAfterEmptyClick = IsWindowEnabled(ok);
+    click(1);
+    clickedDescription = WindowText(text);
+    // The splitter right of the list, dragged to make the list 300 pixels wide.
+    RECT r;
+    GetWindowRect(list, &r);
+    MapWindowPoints(nullptr, Window, reinterpret_cast<POINT*>(&r), 2);
+    const int y = (r.top + r.bottom) / 2, margin = int(r.left);
+    SendMessageW(Window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right + 1, y));
+    SendMessageW(Window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(margin + 300, y));
+    SendMessageW(Window, WM_LBUTTONUP, 0, MAKELPARAM(margin + 300, y));
+    PostMessageW(Window, WM_COMMAND, IDOK, 0);
+  };
+  Command(idPopupBase + 1);  // Defaults
+  EXPECT_EQ(caption, "Tidro - Default junk file types");
+  EXPECT_EQ(rowsShown, 13);
+  EXPECT_TRUE(okAtFirst);
+  EXPECT_FALSE(okAfterEmptyClick);
+  EXPECT_EQ(firstDescription.rfind("Type: Backup files", 0), 0u) << firstDescription;
+  EXPECT_EQ(clickedDescription.rfind("Type: Borland C++ temporary files", 0), 0u)
+      << clickedDescription;
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Mine", "Borland C++ temporary files"}));
+  EXPECT_TRUE(Platform.HostFileExists(Files.RecoveryFileName));
+  const TIniFile ini(Platform, Files.IniFileName);
+  EXPECT_EQ(ini.ReadInteger("DefaultForm Settings", "ListWidth", -1), 300);
+  (void)form;
+}
+
 TEST_F(TWinMainFormTest, HintsOfControlsAndMenuEntriesGoToPanelOne) {
   WriteList(Files.ListFileName, Types({"A"}));
   win32::TMainForm& form = StartForm();

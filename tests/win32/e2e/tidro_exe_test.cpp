@@ -238,6 +238,12 @@ TEST(TidroExe, CountTestRunAndCleanupFromASecondProcess) {
   EXPECT_EQ(count.Caption, "Tidro");
   EXPECT_NE(count.Text.find("2 files would be processed"), std::string::npos) << count.Text;
 
+  // The program is idle again once Clean up is back and on: the summary closes before the
+  // run has ended, and a command of a running program is off.
+  auto idle = [&] {
+    return WaitFor([&] { return IsWindowEnabled(cleanup) && TextOf(cleanup) == "&Clean up"; });
+  };
+  ASSERT_TRUE(idle());
   // A test run, then the clean-up.
   SendMessageW(testMode, BM_CLICK, 0, 0);
   PostMessageW(form, WM_COMMAND, MAKEWPARAM(win32::idBtnCleanup, BN_CLICKED), LPARAM(cleanup));
@@ -246,6 +252,7 @@ TEST(TidroExe, CountTestRunAndCleanupFromASecondProcess) {
   EXPECT_TRUE(box.Exists("data/one/a.tmp"));
   EXPECT_NE(box.ReadFile("prog/tidro.TEST.TXT").find("a.tmp"), std::string::npos);
 
+  ASSERT_TRUE(idle());
   SendMessageW(testMode, BM_CLICK, 0, 0);
   PostMessageW(form, WM_COMMAND, MAKEWPARAM(win32::idBtnCleanup, BN_CLICKED), LPARAM(cleanup));
   const TBox summary = Answer(program, IDNO, "tidro-exe-cleanup-summary");
@@ -259,6 +266,7 @@ TEST(TidroExe, CountTestRunAndCleanupFromASecondProcess) {
   // The run's log, for the reader of the test's output.
   std::printf("---- tidro.LOG.TXT ----\n%s\n----\n", log.c_str());
 
+  ASSERT_TRUE(idle());
   // A second copy brings the first to the front and ends.
   {
     TProgram second(exe);
