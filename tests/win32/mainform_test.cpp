@@ -456,11 +456,12 @@ TEST_F(TWinMainFormTest, ASecondCopyRestoresTheFirstCopysWindow) {
   EXPECT_FALSE(first.SignalRunningCopy());
   first.SetWindows(form.Handle(), form.Handle());
   ShowWindow(form.Handle(), SW_MINIMIZE);
-  Pump();
+  WaitUntil([&] { return IsIconic(form.Handle()); });
   ASSERT_TRUE(IsIconic(form.Handle()));
   win32::TSingleInstance second(name.c_str());
   EXPECT_TRUE(second.SignalRunningCopy());
-  Pump();
+  // Under Wine the window manager confirms the restore a moment later.
+  WaitUntil([&] { return !IsIconic(form.Handle()); });
   EXPECT_FALSE(IsIconic(form.Handle()));
 }
 
