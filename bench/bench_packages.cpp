@@ -1,6 +1,8 @@
 // The cost of sparing the files of installed packages: one read of the system's package
 // database (time, paths, folders, memory), a search's second ask while the database is
-// unchanged, and the look-ups a search makes with it.
+// unchanged, what a new run pays when the summary of names an earlier one left still tells
+// the database (the whole cost for a search that meets no package file's name), and the
+// look-ups a search makes with them.
 //
 //   bench_packages [ROUNDS]   reads $TIDRO_PACKAGE_DB (default /var/lib/dpkg) ROUNDS times
 //
@@ -85,7 +87,30 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kAsks; ++i)
     found += packages.Covers(hit, name);
   const double hitNs = Seconds(start) * 1e9 / kAsks;
+  // A new run with the summary the first read left: the names only.
+  const std::string summary = std::string(sandbox) + "/names";
+  {
+    auto writer = tidro::CreatePosixPlatform({{'C', sandbox}});
+    tidro::TPackageProtection first(*writer, summary);
+    first.Files();
+  }
+  double namesBest = 1e9;
+  size_t hashes = 0;
+  for (int i = 0; i < rounds; ++i) {
+    auto fresh = tidro::CreatePosixPlatform({{'C', sandbox}});
+    start = std::chrono::steady_clock::now();
+    tidro::TPackageProtection later(*fresh, summary);
+    found += later.Covers(miss, "scratch.tmp");
+    namesBest = std::min(namesBest, Seconds(start));
+    const auto names = fresh->ReadPackageNames({{}, summary});
+    hashes = names ? names->Hashes.size() : 0;
+  }
+  struct stat st {};
+  stat(summary.c_str(), &st);
+  unlink(summary.c_str());
   rmdir(sandbox);
+  std::printf("summary_bytes %lld\nsummary_names %zu\n", (long long)st.st_size, hashes);
+  std::printf("summary_run_seconds_best %.4f\n", namesBest);
   std::printf("paths_read %zu\nfolders %zu\nfiles %zu\n", paths, folders, names);
   std::printf("read_seconds_best %.4f\nread_seconds_mean %.4f\n", best, total / rounds);
   std::printf("data_bytes %zu\nrss_growth_kb %ld\n", bytes, held);

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/openfiles.h"
 #include "platform/platform.h"
+#include "platform/posix/openfiles.h"
 
 namespace {
 

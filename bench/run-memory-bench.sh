@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Peak memory and time of test runs whose list matches 1 %, 50 % and 100 % of a generated
 # tree, each against a bare walk of the same warm tree (find -xdev), measured alternately;
-# then count and test run pinned to two cores (threads taken from the CPUs the process may
-# use: TIDRO_THREADS unset) against the bare walk pinned the same way.
+# then count and test run of the half-matching list pinned to two cores (threads taken from
+# the CPUs the process may use: TIDRO_THREADS unset) against the bare walk and against
+# `fd -j2` with the same patterns, pinned the same way; then the same on a cold cache (the
+# page cache dropped before every command: needs root, skipped otherwise).
 #   bench/run-memory-bench.sh BUILD_DIR [FILES] [ROUNDS] [TREE_DIR]
-# FILES defaults to 1000000; give a smaller number for a quick look. The tree, the program,
-# its log, the registry, HOME and the data folder all lie in a sandbox (the tree mapped as
-# drive C:), so no real drive is searched.
+# FILES defaults to 1000000; give a smaller number for a quick look. COLD_ROUNDS (default 2)
+# sets the rounds of the cold series, 0 leaves it out; COLD_THREADS="2 4 8" adds cold rounds
+# of count and test run with each TIDRO_THREADS value. fd is fdfind (Debian's name) or fd;
+# fd_stat is fd made to read every matching file's record (a size filter), as a count and a
+# test run must; nopkg is the count without a package database (TIDRO_PACKAGE_DB at an
+# empty folder), whose difference is what reading the system's package database costs.
+# The tree, the program, its log, the registry, HOME and the data folder all lie in a sandbox
+# (the tree mapped as drive C:), so no real drive is searched.
 set -euo pipefail
 build=${1:?build folder}
 files=${2:-1000000}
@@ -37,6 +44,9 @@ cli="$work/bin/tidro-cli"
 export TIDRO_DRIVES="C=$tree" TIDRO_REGISTRY="$work/registry" HOME="$work/home" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
   XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/home"
+# The program's logs and run lock stay in the sandbox too.
+export XDG_STATE_HOME="$work/home/.local/state"
+unset XDG_RUNTIME_DIR
 
 # One list per share, one type each.
 make_list() {  # NAME SPEC...
@@ -84,21 +94,68 @@ for p in p1 p50 p100; do
 done
 echo "last test log lines $(grep -c "^	" "$work/bin/tidro.TEST.TXT" || true)"
 
-# Pinned to two cores.
-if command -v taskset >/dev/null; then
+# The half-matching list's patterns for fd: the same names, in one glob.
+fd=$(command -v fdfind || command -v fd || true)
+fd_half=()
+[ -n "$fd" ] && fd_half=("$fd" -j2 -u -t f -i --one-file-system --glob '*.k[0-4]?' "$tree")
+mkdir -p "$work/no-package-db"
+if [ -n "$fd" ]; then
+  fd_count=$({ "${fd_half[@]}" || true; } | wc -l)
+  tidro_count=$("$cli" --list="$work/p50.dat" count 1 | awk '/files? matched/ {gsub(",", "", $1); print $1}')
+  echo "half-matching list: fd finds $fd_count files, the count ${tidro_count:-?}"
+fi
+
+# One series of count and test run of the half-matching list against the bare walk and fd,
+# every command pinned to two cores; a cold series drops the page cache before each.
+# series NAME ROUNDS COLD
+series() {
+  local name=$1 n=$2 cold=$3
+  local pin=(taskset -c 0,1)
   total=() rss=()
-  for ((i = 0; i < rounds; i++)); do
-    timed walk_count taskset -c 0,1 find "$tree" -xdev
-    timed count taskset -c 0,1 "$cli" --list="$work/p50.dat" count 1
-    timed walk_test taskset -c 0,1 find "$tree" -xdev
-    timed test taskset -c 0,1 "$cli" --list="$work/p50.dat" --yes test
+  drop() { [ "$cold" = 1 ] && sync && echo 3 >/proc/sys/vm/drop_caches; return 0; }
+  echo "$name series: load $(cut -d' ' -f1-3 /proc/loadavg)"
+  for ((i = 0; i < n; i++)); do
+    drop; timed walk "${pin[@]}" find "$tree" -xdev
+    if [ -n "$fd" ]; then
+      drop; timed fd "${pin[@]}" "${fd_half[@]}"
+      drop; timed fd_stat "${pin[@]}" "${fd_half[@]}" --size -1t
+    fi
+    drop; timed count "${pin[@]}" "$cli" --list="$work/p50.dat" count 1
+    drop; TIDRO_PACKAGE_DB="$work/no-package-db" timed count_nopkg "${pin[@]}" "$cli" \
+      --list="$work/p50.dat" count 1
+    drop; timed test "${pin[@]}" "$cli" --list="$work/p50.dat" --yes test
+    for t in ${COLD_THREADS:-}; do
+      [ "$cold" = 1 ] || break
+      drop; TIDRO_THREADS=$t timed "count_t$t" "${pin[@]}" "$cli" --list="$work/p50.dat" count 1
+      drop; TIDRO_THREADS=$t timed "test_t$t" "${pin[@]}" "$cli" --list="$work/p50.dat" --yes test
+    done
   done
-  for c in count test; do
-    awk -v c="$c" -v r="${total[$c]}" -v w="${total[walk_$c]}" -v m="${rss[$c]}" \
-      -v k="$rounds" 'BEGIN {
-        printf "pinned_%s_50%%  seconds %.3f  walk_seconds %.3f  ratio_to_walk %.2f  peak_mb %.1f\n",
-               c, r / k, w / k, r / w, m / 1024 }'
+  local cmds=(count count_nopkg test)
+  for t in ${COLD_THREADS:-}; do [ "$cold" = 1 ] && cmds+=("count_t$t" "test_t$t"); done
+  for c in "${cmds[@]}"; do
+    awk -v s="$name" -v c="$c" -v r="${total[$c]}" -v w="${total[walk]}" -v f="${total[fd]:-0}" \
+      -v m="${rss[$c]}" -v k="$n" 'BEGIN {
+        printf "%s_%s_50%%  seconds %.3f  walk_seconds %.3f  ratio_to_walk %.2f", s, c, r / k, w / k, r / w
+        if (f > 0) printf "  fd_j2_seconds %.3f  ratio_to_fd_j2 %.2f", f / k, r / f
+        printf "  peak_mb %.1f\n", m / 1024 }'
   done
+  [ -n "${total[fd]:-}" ] && awk -v s="$name" -v f="${total[fd]}" -v w="${total[walk]}" \
+    -v fs="${total[fd_stat]}" -v c="${total[count]}" -v t="${total[test]}" -v k="$n" 'BEGIN {
+      printf "%s_fd_j2  ratio_to_walk %.2f\n", s, f / w
+      printf "%s_fd_j2_stat  seconds %.3f  ratio_to_walk %.2f  count_to_it %.2f  test_to_it %.2f\n",
+             s, fs / k, fs / w, c / fs, t / fs }'
+  return 0
+}
+
+if command -v taskset >/dev/null; then
+  series pinned "$rounds" 0
+  if [ "${COLD_ROUNDS:-2}" -gt 0 ]; then
+    if [ -w /proc/sys/vm/drop_caches ]; then
+      series cold "${COLD_ROUNDS:-2}" 1
+    else
+      echo "cold series skipped: the page cache can be dropped only by root"
+    fi
+  fi
 else
-  echo "pinned series skipped: taskset is not installed"
+  echo "pinned and cold series skipped: taskset is not installed"
 fi

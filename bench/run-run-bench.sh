@@ -20,6 +20,9 @@ cp "$build/bin/tidro-cli" "$work/bin/"
 export TIDRO_DRIVES="C=$tree" TIDRO_REGISTRY="$work/registry" HOME="$work/home" \
   XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config" \
   XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/home"
+# The program's logs and run lock stay in the sandbox too.
+export XDG_STATE_HOME="$work/home/.local/state"
+unset XDG_RUNTIME_DIR
 find "$tree" -xdev >/dev/null
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 mkdir -p "$work/no-package-db"

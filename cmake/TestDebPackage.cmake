@@ -1,7 +1,8 @@
 # Builds the Debian package, unpacks it into a scratch root (dpkg -x) and runs the unpacked
 # tidro-cli: its help, its version, its bash completion, and a test run with the program
 # folder read-only, whose files must land in the per-user folder.
-# Variables: BUILD_DIR, SCRATCH, CPACK, WITH_GUI.
+# Built with Debian's flags (HARDENED), its programs show Debian's hardening.
+# Variables: BUILD_DIR, SCRATCH, CPACK, WITH_GUI, HARDENED.
 
 function(fail)
   message(FATAL_ERROR ${ARGN})
@@ -54,7 +55,7 @@ set(files bin/tidro-cli share/man/man1/tidro-cli.1.gz share/bash-completion/comp
     share/doc/tidro/copyright share/doc/tidro/changelog.gz
     lib/systemd/user/tidro-clean.service lib/systemd/user/tidro-clean.timer)
 if(WITH_GUI)
-  list(APPEND files bin/tidro share/man/man1/tidro.1.gz share/tidro/tidro.HLP share/applications/tidro.desktop
+  list(APPEND files bin/tidro share/man/man1/tidro.1.gz share/tidro/tidro.HLP share/applications/io.github.tidro.Tidro.desktop
        share/metainfo/io.github.tidro.Tidro.metainfo.xml
        share/icons/hicolor/scalable/apps/tidro.svg)
   foreach(size 16 32 48 64 128 256)
@@ -67,10 +68,28 @@ foreach(f ${files})
   endif()
 endforeach()
 
+# Position independent, relocations read-only and bound at start, the stack protector and
+# fortified library calls (what dpkg-buildflags asks for with hardening=+all).
+if(HARDENED)
+  set(programs bin/tidro-cli)
+  if(WITH_GUI)
+    list(APPEND programs bin/tidro)
+  endif()
+  foreach(p ${programs})
+    run(COMMAND readelf -h -l -d --dyn-syms -W ${usr}/${p} OUT elf)
+    foreach(mark "Type: +DYN" "GNU_RELRO" "\\(FLAGS\\) +BIND_NOW|\\(FLAGS_1\\) +Flags: NOW"
+            "__stack_chk_fail" "__[a-z]+_chk@")
+      if(NOT elf MATCHES "${mark}")
+        fail("/usr/${p} lacks Debian's hardening: no '${mark}' in readelf's report")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 # The unpacked program runs against the system's libraries.
-set(sandbox_env HOME=${SCRATCH}/home XDG_DATA_HOME=${SCRATCH}/home/data
-    XDG_CONFIG_HOME=${SCRATCH}/home/config TIDRO_REGISTRY=${SCRATCH}/home/registry
-    TIDRO_DRIVES=C=${SCRATCH}/c)
+set(sandbox_env --unset=XDG_RUNTIME_DIR HOME=${SCRATCH}/home XDG_DATA_HOME=${SCRATCH}/home/data
+    XDG_CONFIG_HOME=${SCRATCH}/home/config XDG_STATE_HOME=${SCRATCH}/home/state
+    TIDRO_REGISTRY=${SCRATCH}/home/registry TIDRO_DRIVES=C=${SCRATCH}/c)
 run(COMMAND ${CMAKE_COMMAND} -E env ${sandbox_env} ${usr}/bin/tidro-cli --help OUT help)
 if(NOT help MATCHES "Commands:.*  list .*Options:")
   fail("unexpected help:\n${help}")
@@ -93,18 +112,18 @@ if(NOT completion MATCHES "^defaults describe drives\n$")
   fail("unexpected completion of 'd': '${completion}'")
 endif()
 
-# Installed where the program cannot write: its files go to the per-user folder.
+# Installed where the program cannot write: its files go to the per-user folders.
 file(WRITE ${SCRATCH}/c/t/a.tmp "1")
 file(CHMOD ${usr}/bin DIRECTORY_PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
      WORLD_READ WORLD_EXECUTE)
 run(COMMAND ${CMAKE_COMMAND} -E env ${sandbox_env} ${usr}/bin/tidro-cli test OUT out CODE code)
 file(CHMOD ${usr}/bin DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-if(NOT EXISTS ${SCRATCH}/home/data/tidro/tidro.TEST.TXT)
-  fail("no test log in the per-user folder (exit ${code}):\n${out}")
+if(NOT EXISTS ${SCRATCH}/home/state/tidro/tidro.TEST.TXT)
+  fail("no test log in the per-user state folder (exit ${code}):\n${out}")
 endif()
 file(GLOB beside ${usr}/bin/tidro.*)
 if(beside)
   fail("files were written beside the installed program: ${beside}")
 endif()
-message(STATUS "Unpacked tidro-cli ran; its files: ${SCRATCH}/home/data/tidro")
+message(STATUS "Unpacked tidro-cli ran; its files: ${SCRATCH}/home/state/tidro")

@@ -50,7 +50,7 @@ if(TARGET tidro)
   install(FILES ${TIDRO_MAN_GUI} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${CMAKE_SOURCE_DIR}/src/app/tidro.html DESTINATION ${CMAKE_INSTALL_DATADIR}/tidro
           RENAME tidro.HLP)
-  install(FILES ${TIDRO_DATA}/tidro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${TIDRO_DATA}/io.github.tidro.Tidro.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(DIRECTORY ${TIDRO_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
   install(FILES ${TIDRO_DATA}/io.github.tidro.Tidro.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -103,7 +103,33 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Shell open of logs and help links goes through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# The package's folders are rwxr-xr-x whatever the umask of whoever builds.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/CPackFolderPermissions.cmake)
+# The same sources give the same package: every time stamp in it is the date of the
+# changelog's latest entry (SOURCE_DATE_EPOCH, as Debian's own builds set it), unless the
+# builder sets SOURCE_DATE_EPOCH. cpack reads the file below before it writes the package.
+file(STRINGS ${TIDRO_DATA}/debian/changelog trailer REGEX "^ -- .*>  " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" changelog_date "${trailer}")
+execute_process(COMMAND date -u -d "${changelog_date}" +%s OUTPUT_VARIABLE TIDRO_SOURCE_DATE_EPOCH
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE code)
+if(NOT code EQUAL 0 OR NOT TIDRO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no date in the changelog's last line: '${trailer}'")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TIDRO_DATA}/debian/changelog)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/CPackProjectConfig.cmake.in
+               ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
 include(CPack)
+# `cmake --build build --target deb` makes the package as Debian's tools do, under umask
+# 022: the archive members cpack writes itself take their modes from the umask.
+add_custom_target(deb
+                  COMMAND sh -c "umask 022 && exec \"$0\" -G DEB --config CPackConfig.cmake"
+                          ${CMAKE_CPACK_COMMAND}
+                  WORKING_DIRECTORY ${CMAKE_BINARY_DIR} USES_TERMINAL VERBATIM)
+add_dependencies(deb tidro-cli tidro_docs)
+if(TARGET tidro)
+  add_dependencies(deb tidro)
+endif()
 
 # The package is built, unpacked into a scratch root and its tidro-cli run from there.
 if(TIDRO_BUILD_TESTS)
@@ -111,8 +137,15 @@ if(TIDRO_BUILD_TESTS)
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DSCRATCH=${CMAKE_BINARY_DIR}/deb-test
                    -DCPACK=${CMAKE_CPACK_COMMAND} -DWITH_GUI=$<TARGET_EXISTS:tidro>
+                   -DHARDENED=${TIDRO_DPKG_BUILDFLAGS}
                    -P ${CMAKE_SOURCE_DIR}/cmake/TestDebPackage.cmake)
   set_tests_properties(tidro_deb_package PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
+  add_test(NAME tidro_deb_reproducible
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/deb-reproducible -DCPACK=${CMAKE_CPACK_COMMAND}
+                   -DEPOCH=${TIDRO_SOURCE_DATE_EPOCH}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/TestDebReproducible.cmake)
+  set_tests_properties(tidro_deb_reproducible PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
   add_test(NAME tidro_deb_lintian
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DSCRATCH=${CMAKE_BINARY_DIR}/lintian-test -DCPACK=${CMAKE_CPACK_COMMAND}
@@ -123,6 +156,10 @@ if(TIDRO_BUILD_TESTS)
                    -DSCRATCH=${CMAKE_BINARY_DIR}/systemd-test
                    -P ${CMAKE_SOURCE_DIR}/cmake/TestSystemdUnits.cmake)
   set_tests_properties(tidro_systemd_units PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME tidro_desktop_entry
+           COMMAND ${CMAKE_COMMAND} -DENTRY=${TIDRO_DATA}/io.github.tidro.Tidro.desktop
+                   -DMETAINFO=${TIDRO_DATA}/io.github.tidro.Tidro.metainfo.xml
+                   -P ${CMAKE_SOURCE_DIR}/cmake/TestDesktopEntry.cmake)
   add_test(NAME tidro_appstream_metadata
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/validate-metainfo.sh
                    ${TIDRO_DATA}/io.github.tidro.Tidro.metainfo.xml)

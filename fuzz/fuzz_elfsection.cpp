@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/elfsection.h"
-#include "util/versioninfo.h"
+#include "platform/posix/elfsection.h"
+#include "program/versioninfo.h"
 
 using namespace tidro;
 

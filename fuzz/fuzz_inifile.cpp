@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/inifile.h"
+#include "program/inifile.h"
 
 using namespace tidro;
 

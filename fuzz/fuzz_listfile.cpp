@@ -8,7 +8,7 @@
 
 #include "junktypes/describe.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "selection/restrictions.h"
 
 using namespace tidro;

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/regstore.h"
+#include "platform/posix/regstore.h"
 
 using namespace tidro;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 using namespace tidro;
 

@@ -12,12 +12,12 @@
 
 #include "junktypes/defaults.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
-#include "platform/regstore.h"
+#include "platform/fake/fakeplatform.h"
+#include "platform/posix/regstore.h"
+#include "program/inifile.h"
+#include "program/versioninfo.h"
 #include "util/datetime.h"
-#include "util/inifile.h"
 #include "util/memstream.h"
-#include "util/versioninfo.h"
 
 using namespace tidro;
 namespace fs = std::filesystem;

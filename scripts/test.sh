@@ -31,6 +31,6 @@ run_suite "$top/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$top/tests/tsan.supp"
   export TIDRO_CTEST_EXCLUDE='^gui_desktop_'
   run_suite "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDRO_TSAN=ON \
-    -DTIDRO_BUILD_BENCH=OFF "-DTIDRO_TEST_DIRS=runs;cli"
+    -DTIDRO_BUILD_BENCH=OFF "-DTIDRO_TEST_ONLY=runs;cli"
 )
 "$top/scripts/fuzz.sh" 30

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "junktypes/drives.h"
-#include "picker/legendu.h"
-#include "picker/nufpicku.h"
+#include "picker/legendform.h"
+#include "picker/newpickform.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

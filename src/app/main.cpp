@@ -3,18 +3,18 @@
 #include <clocale>
 #include <exception>
 
-#include "app/AboutBox.h"
-#include "app/mainu.h"
+#include "app/aboutform.h"
+#include "app/mainform.h"
 #include "app/singleinstance.h"
 #include "app/stopsignalclose.h"
 #include "forms/accessibility.h"
 #include "forms/formutil.h"
 #include "forms/helpform.h"
 #include "forms/qtdialogs.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "runs/listedit.h"
-#include "util/allfuncs.h"
+#include "program/sizetext.h"
 
 int main(int argc, char** argv) {
   using namespace tidro;
@@ -22,23 +22,11 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
 
-  // One copy per user: a later copy brings the first one to the front and ends.
-  TSingleInstance instance(TSingleInstance::DefaultName());
-  if (instance.SignalRunningCopy()) return 0;
-  // Listening starts at once, so that a copy started while this one is still starting up
-  // ends too; it raises nothing until the main window exists.
-  TMainForm* mainForm = nullptr;
-  instance.Listen([&mainForm] {
-    if (!mainForm) return;
-    if (mainForm->isMinimized()) mainForm->showNormal();
-    mainForm->show();
-    mainForm->raise();
-    mainForm->activateWindow();
-  });
-
   // No display name: the window system would append it to every title ("Error — Tidro").
   QApplication::setApplicationName(QStringLiteral("tidro"));
   QApplication::setWindowIcon(ProgramIcon());
+  // The desktop entry's name, which Wayland compositors match windows to their entry by.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.tidro.Tidro"));
   InstallAccessibleFrames();
   InstallVisibleFocus();
   // The desktop's font, read before the program sets its own.
@@ -58,6 +46,29 @@ int main(int argc, char** argv) {
   // Beside the program when it may write there, else (installed) in the user's data folder.
   const TProgramFiles files = LocateProgramFiles(*platform, programPath);
   TQtDialogs dialogs(files.HelpFileName);
+  try {
+    // Files of the program that another user could replace end the start, as a list that
+    // cannot be read ends tidro-cli.
+    CheckProgramFiles(*platform, files);
+  } catch (const TUnsafeFileError& e) {
+    dialogs.ShowException(e.what());
+    return 3;
+  }
+
+  // One copy per user: a later copy brings the first one to the front and ends. The socket
+  // lies in the runtime folder just checked to be the user's own.
+  TSingleInstance instance(TSingleInstance::NameIn(files.RuntimeFolder));
+  if (instance.SignalRunningCopy()) return 0;
+  // Listening starts at once, so that a copy started while this one is still starting up
+  // ends too; it raises nothing until the main window exists.
+  TMainForm* mainForm = nullptr;
+  instance.Listen([&mainForm] {
+    if (!mainForm) return;
+    if (mainForm->isMinimized()) mainForm->showNormal();
+    mainForm->show();
+    mainForm->raise();
+    mainForm->activateWindow();
+  });
   // While it runs, the program holds its list: it writes the list when it closes, so the
   // list commands of tidro-cli refuse to change it meanwhile. One of them may hold the lock
   // for a moment; without the lock (a folder that cannot be written) the program runs all
@@ -65,9 +76,6 @@ int main(int argc, char** argv) {
   int lockError = 0;
   std::unique_ptr<IHeldLock> listLock;
   try {
-    // Files of the program that another user could replace end the start, as a list that
-    // cannot be read ends tidro-cli.
-    CheckProgramFiles(*platform, files);
     listLock =
         TakeListLock(*platform, ListLockFileName(files.ListFileName), kListLockAttempts, lockError);
   } catch (const TUnsafeFileError& e) {

@@ -1,7 +1,6 @@
 #include "app/singleinstance.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -18,14 +17,8 @@ TSingleInstance::~TSingleInstance() {
   if (Server_) Server_->close();
 }
 
-QString TSingleInstance::DefaultName() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-    return QDir(runtime).filePath(QStringLiteral("tidro-instance"));
-  QString user = qEnvironmentVariable("USER");
-  if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
-  if (user.isEmpty()) user = QDir::home().dirName();
-  return QStringLiteral("tidro-instance-") + user;
+QString TSingleInstance::NameIn(const std::string& RuntimeFolder) {
+  return QDir(QString::fromStdString(RuntimeFolder)).filePath(QStringLiteral("tidro-instance"));
 }
 
 bool TSingleInstance::SignalRunningCopy() {

@@ -1,10 +1,11 @@
-// One copy of the program per user: the first copy listens on a per-user local socket; a
-// second copy asks it to restore and raise its main window, then ends.
+// One copy of the program per user: the first copy listens on a local socket in the user's
+// own runtime folder; a second copy asks it to restore and raise its main window, then ends.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <string>
 
 class QLocalServer;
 
@@ -17,9 +18,9 @@ class TSingleInstance : public QObject {
   explicit TSingleInstance(QString Name);
   ~TSingleInstance() override;
 
-  // The socket of this user: in $XDG_RUNTIME_DIR when it is a folder, else a name that
-  // holds the user's name (Qt puts it in the temporary folder).
-  static QString DefaultName();
+  // The socket in `RuntimeFolder`, the folder of the run lock, which is checked to be the
+  // user's own: never a name in a shared folder that another user could take first.
+  static QString NameIn(const std::string& RuntimeFolder);
 
   // True when another copy answered and was asked to come to the front.
   bool SignalRunningCopy();

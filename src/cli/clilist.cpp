@@ -12,17 +12,18 @@
 
 namespace tidro {
 
-TProgramFiles CliProgramFiles(TCliContext& ctx) {
+TProgramFiles CliProgramFiles(TCliContext& ctx, TProgramFilesUse use) {
   // tidro-cli uses the files of the program `tidro` in its own folder.
   const std::string exe = ctx.Platform.ExePath();
   const size_t slash = exe.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return LocateProgramFiles(ctx.Platform, folder + "/tidro");
+  return LocateProgramFiles(ctx.Platform, folder + "/tidro", use);
 }
 
 std::string CliListFileName(TCliContext& ctx) {
   if (!ctx.ListFile.empty()) return ctx.ListFile;
-  return CliProgramFiles(ctx).ListFileName;
+  // The list stays where it always was: naming it moves and makes nothing.
+  return CliProgramFiles(ctx, TProgramFilesUse::Read).ListFileName;
 }
 
 int AddCliDefaults(TCliContext& ctx, TJunkList& rows) {

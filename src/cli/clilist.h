@@ -15,8 +15,9 @@ namespace tidro {
 struct TCliContext;
 
 // The files of the program `tidro` in tidro-cli's own folder, where the desktop program
-// keeps them: beside the programs, or in the per-user folder of an installed program.
-TProgramFiles CliProgramFiles(TCliContext& ctx);
+// keeps them: beside the programs, or in the per-user folders of an installed program.
+// `use` Read (a command that writes none of them) makes no folder and moves no file.
+TProgramFiles CliProgramFiles(TCliContext& ctx, TProgramFilesUse use);
 
 // Host path of the list the command works on.
 std::string CliListFileName(TCliContext& ctx);

@@ -11,8 +11,8 @@
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
-#include "runs/listedit.h"
 #include "runs/recyclebin.h"
 #include "util/textutil.h"
 
@@ -109,7 +109,15 @@ int RunDefaults(TCliContext& ctx) {
   }
   TJunkList rows;
   if (int rc = AddCliDefaults(ctx, rows)) return rc;
-  PrintJunkRows(ctx.Out, rows);
+  if (!ctx.Flag("json")) {
+    PrintJunkRows(ctx.Out, rows);
+    return ceOk;
+  }
+  // The same document as list --json prints.
+  TJson types = TJson::array();
+  for (size_t i = 0; i < rows.size(); ++i)
+    types.push_back(JunkRowJson(*rows[i], i + 1));
+  PrintJson(ctx.Out, TJson{{"types", types}});
   return ceOk;
 }
 
@@ -120,8 +128,11 @@ const TCliCommandRegistrar kDescribe{
      RunDescribe,
      {{"json", "print one JSON document (see the man page)"},
       {"ignoresubst", "treat no drive as a substitute; list every fixed drive"}}}};
-const TCliCommandRegistrar kDefaults{
-    {"defaults", "defaults", "show the built-in junk file types as list does", RunDefaults, {}}};
+const TCliCommandRegistrar kDefaults{{"defaults",
+                                      "defaults [--json]",
+                                      "show the built-in junk file types as list does",
+                                      RunDefaults,
+                                      {{"json", "print one JSON document (see the man page)"}}}};
 
 }  // namespace
 }  // namespace tidro

@@ -15,10 +15,10 @@
 #include "cli/clilist.h"
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
+#include "lists/listcommands.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "runs/listcommands.h"
-#include "runs/listedit.h"
 #include "runs/recyclebin.h"
 #include "util/programfiles.h"
 #include "util/textutil.h"
@@ -65,7 +65,8 @@ class TListEdit {
   // Locks the list against the desktop program when it is the program's list, and loads
   // it; ceOk or the exit code after saying why not.
   int Open() {
-    const std::string programList = CliProgramFiles(Ctx_).ListFileName;
+    // A change writes the list (and its lock): the folders are made now.
+    const std::string programList = CliProgramFiles(Ctx_, TProgramFilesUse::Write).ListFileName;
     if (Ctx_.ListFile.empty() || SameListFile(Ctx_.Platform, Ctx_.ListFile, programList)) {
       int error = 0;
       // Another list command holds the lock for a moment only.

@@ -134,7 +134,8 @@ int RunRestore(TCliContext& ctx) {
     filter.Specs.push_back(arg);
   }
 
-  const TProgramFiles files = CliProgramFiles(ctx);
+  const TProgramFiles files =
+      CliProgramFiles(ctx, dryRun ? TProgramFilesUse::Read : TProgramFilesUse::Write);
   // Like a clean-up, a restore runs alone: no run of this user moves files meanwhile.
   std::unique_ptr<IHeldLock> lock;
   // Ctrl-C, SIGTERM and SIGHUP stop the restore after the file it is at.

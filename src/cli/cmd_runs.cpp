@@ -15,10 +15,10 @@
 #include "cli/clilist.h"
 #include "cli/clirunhost.h"
 #include "junktypes/drives.h"
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/stopsignals.h"
 #include "platform/terminal.h"
-#include "runs/listedit.h"
 #include "runs/runcontroller.h"
 #include "runs/runtexts.h"
 #include "util/programfiles.h"
@@ -200,10 +200,12 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   std::atomic<int64_t> foldersSearched{0};
   TSearchEnv env{ctx.Platform, drives, dispatcher, &foldersSearched};
   TRecycleBinCheck binCheck(ctx.Platform);
-  const TProgramFiles files = CliProgramFiles(ctx);
-  // The per-user folder (the run lock, the journals) is never searched, like the program's
-  // own; for an installed program it holds the program's other files too.
-  env.DataFolder = WalkFolderName(ctx.Platform, RunFilesFolder(files));
+  // A count writes nothing of the program's: it makes no folder and moves no file.
+  const TProgramFiles files =
+      CliProgramFiles(ctx, count ? TProgramFilesUse::Read : TProgramFilesUse::Write);
+  // The per-user folders (the run lock, the journals; for an installed program the list,
+  // the settings and the logs too) are never searched, like the program's own.
+  env.DataFolders = WalkOwnFileFolders(ctx.Platform, files);
   TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);

@@ -11,12 +11,12 @@
 
 #include "cli/clicommand.h"
 #include "cli/cliopts.h"
+#include "lists/listcommands.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
 #include "platform/terminal.h"
-#include "runs/listcommands.h"
+#include "program/versioninfo.h"
 #include "util/textutil.h"
-#include "util/versioninfo.h"
 
 namespace tidro {
 
@@ -36,7 +36,9 @@ void PrintHelp(std::ostream& out) {
          "Finds and removes junk files by the list of junk file types: tidro.DAT beside\n"
          "the program when it may write there, else (an installed program) in\n"
          "$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro; or the list given with\n"
-         "--list.\n\nCommands:\n";
+         "--list. An installed program keeps its settings in $XDG_CONFIG_HOME/tidro\n"
+         "(by default ~/.config/tidro), its logs in $XDG_STATE_HOME/tidro (by default\n"
+         "~/.local/state/tidro).\n\nCommands:\n";
   auto commands = CliCommands();
   std::sort(commands.begin(), commands.end(),
             [](const TCliCommand& a, const TCliCommand& b) { return a.Name < b.Name; });
@@ -65,8 +67,8 @@ void PrintHelp(std::ostream& out) {
          "                    this user is in progress, instead of refusing to start\n"
          "  --ignoresubst     (and describe) treat no drive as a substitute of another\n"
          "                    and list every fixed drive, as tidro /ignoresubst does\n"
-         "  --json            (and list, describe, restore) print one JSON document; the\n"
-         "                    form is in the man page (JSON OUTPUT)\n"
+         "  --json            (and list, defaults, describe, restore) print one JSON\n"
+         "                    document; the form is in the man page (JSON OUTPUT)\n"
          "  --null            (test) print the host path of each file, each ended by a\n"
          "                    NUL byte, for xargs -0\n\n"
          "Exit status:\n"

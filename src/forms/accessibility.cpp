@@ -19,11 +19,15 @@ namespace tidro {
 namespace {
 
 QAccessibleInterface* FrameFactory(const QString& ClassName, QObject* Object) {
-  if (ClassName != QLatin1String("tidro::TMainForm") &&
-      ClassName != QLatin1String("tidro::THelpForm"))
-    return nullptr;
   auto* widget = qobject_cast<QWidget*>(Object);
-  return widget ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+  if (!widget) return nullptr;
+  if (ClassName == QLatin1String("tidro::TMainForm") ||
+      ClassName == QLatin1String("tidro::THelpForm"))
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  // The main window's two status panels sit in a plain widget: reported as the status bar.
+  if (ClassName == QLatin1String("tidro::TStatusPanels"))
+    return new QAccessibleWidget(widget, QAccessible::StatusBar);
+  return nullptr;
 }
 
 void DrawFocusRings(QPainter* Painter, const QRect& Rect) {

@@ -13,7 +13,8 @@ class QWidget;
 namespace tidro {
 
 // Reports the main window and the help window as frames (Qt reports a plain top-level
-// widget as a filler), and the views marked by ExposeCheckableItems with their check marks.
+// widget as a filler), the main window's status panels as a status bar, and the views
+// marked by ExposeCheckableItems with their check marks.
 // Call once after the application exists.
 void InstallAccessibleFrames();
 

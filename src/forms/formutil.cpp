@@ -7,14 +7,15 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 
-#include "util/inifile.h"
-#include "util/placement.h"
+#include "program/inifile.h"
+#include "program/placement.h"
 
 namespace tidro {
 
@@ -107,8 +108,29 @@ QRect WorkAreaOf(QWidget* Form) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
+// A sizable window's smallest size, as designed, is more than a small screen holds at a
+// large scale (460 x 350 at scale 2 is 920 x 700 pixels): it gives way to the work area less
+// the frame, down to what its layout needs. The designed size is kept to fit again on
+// another screen or once the real frame is known.
+void FitMinimumToWorkArea(QWidget* Form, bool Sizable) {
+  if (!Sizable) return;
+  const char* kDesigned = "tidroDesignedMinimum";
+  QVariant designed = Form->property(kDesigned);
+  if (!designed.isValid()) {
+    designed = Form->minimumSize();
+    Form->setProperty(kDesigned, designed);
+  }
+  const TFrameMargins frame = FrameMarginsOf(Form);
+  const QSize room =
+      WorkAreaOf(Form).size() - QSize(frame.Left + frame.Right, frame.Top + frame.Bottom);
+  const QSize layoutNeeds = Form->layout() ? Form->layout()->minimumSize() : QSize(0, 0);
+  const QSize fitted = designed.toSize().boundedTo(room).expandedTo(layoutNeeds);
+  if (fitted != Form->minimumSize()) Form->setMinimumSize(fitted);
+}
+
 // Moves Form so that it lies inside the work area with its frame.
 void KeepFrameOnScreen(QWidget* Form, bool Sizable) {
+  FitMinimumToWorkArea(Form, Sizable);
   const QRect g = Form->geometry();
   TRect r = FitFrameInWorkArea(ToRect(g), FrameMarginsOf(Form), ToRect(WorkAreaOf(Form)), Sizable);
   r.Right = r.Left + std::max(r.Width(), Form->minimumWidth());
@@ -150,6 +172,7 @@ void LoadFormPlacement(QWidget* Form, IPlatform& Platform, const std::string& In
   const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   const TIniFile ini(Platform, IniPath);
   const QSize size = Form->size();
+  FitMinimumToWorkArea(Form, Sizable);
   const TWindowPlacement p = LoadPlacement(ini, ObjectName, ToRect(work), size.width(),
                                            size.height(), CurrentPlacement(Form), Sizable);
   const TRect& r = p.NormalPosition;

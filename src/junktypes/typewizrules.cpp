@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "junktypes/junkfileobj.h"
-#include "util/allfuncs.h"
+#include "program/sizetext.h"
 
 namespace tidro {
 

@@ -1,19 +1,81 @@
 #include "platform/programlocation.h"
 
+#include <cerrno>
 #include <exception>
+#include <iostream>
+#include <mutex>
+#include <set>
 
 #include "platform/platform.h"
+#include "util/textutil.h"
 
 namespace tidro {
 
+namespace {
+
+// A line on standard error, once per process, in the name of the running program.
+void NoteOnce(IPlatform& platform, const std::string& text) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!told.insert(text).second) return;
+  const std::string exe = platform.ExePath();
+  const size_t slash = exe.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
+    name.resize(name.size() - 4);
+  std::cerr << (name.empty() ? "tidro" : name) << ": " << text << "\n";
+}
+
+// Moves what an earlier version kept in the old folder to its place, never over a file that
+// is there: when both exist the new one is used and the old one stays, with a note.
+void MoveOldFiles(IPlatform& platform, const TProgramFiles& files) {
+  for (const TMovedFile& moved : MovedFiles(files)) {
+    if (!platform.HostEntryExists(moved.Old)) continue;
+    const std::string old = "\"" + EscapeName(moved.Old) + "\"";
+    const std::string now = "\"" + EscapeName(moved.New) + "\"";
+    int error = 0;
+    try {
+      error = MoveOwnEntry(moved.Old, moved.New);
+    } catch (const TUnsafeFileError& e) {
+      NoteOnce(platform,
+               std::string(e.what()) + " It is left where it is, and " + now + " is used instead.");
+      continue;
+    }
+    if (error == 0) {
+      NoteOnce(platform, "moved " + std::string(moved.What) + " from " + old + " to " + now);
+    } else if (error == EEXIST) {
+      NoteOnce(platform, "using " + std::string(moved.What) + " " + now + "; " + old +
+                             ", from an earlier version, is left as it is (remove it when "
+                             "you no longer need it)");
+    } else {
+      NoteOnce(platform, "cannot move " + std::string(moved.What) + " " + old + " to " + now +
+                             ": " + platform.SysErrorMessage(error) + "; " + now + " is used");
+    }
+  }
+}
+
+}  // namespace
+
 TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
-                                   bool portable, const std::string& userFolder) {
+                                   bool portable, const TUserPlaces& places, TProgramFilesUse use) {
   TProgramFiles files = TProgramFiles::Locate(
-      programPath, portable, userFolder,
+      programPath, portable, places,
       [&platform](const std::string& path) { return platform.HostFileExists(path); },
       platform.HostEntryExists(TProgramFiles::ForProgram(programPath).ListFileName));
+  if (use == TProgramFilesUse::Read) {
+    // Nothing is made or moved: a file that so far lies only where an earlier version kept
+    // it is read there.
+    for (const TMovedFile& moved : MovedFiles(files))
+      if (moved.Field && !platform.HostEntryExists(moved.New) &&
+          platform.HostEntryExists(moved.Old))
+        files.*moved.Field = moved.Old;
+    return files;
+  }
   // A folder that cannot be made shows itself later, when a file in it is written.
-  if (files.DataFolder != files.ProgramFolder) CreateHostFolder(files.DataFolder);
+  for (const std::string& folder : OwnFileFolders(files))
+    if (folder != files.OldFolder || folder == files.DataFolder) CreateHostFolder(folder);
+  MoveOldFiles(platform, files);
   return files;
 }
 

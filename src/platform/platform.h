@@ -15,6 +15,7 @@
 // unless it says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -208,6 +209,18 @@ class IFolderListing {
   }
 };
 
+// A folder held open for looking at several of its entries (the files a search found in it),
+// each look made afresh at the moment it is asked. Several threads may look at once.
+class IFolderLookup {
+ public:
+  virtual ~IFolderLookup() = default;
+  // The find record of the entry `name` of the folder (a link is reported itself); nullopt
+  // when it does not exist or cannot be read.
+  virtual std::optional<TFindData> Find(const std::string& name) = 0;
+  // The identity of the folder held (unknown where the backend holds none).
+  virtual TFileIdentity FolderIdentity() const { return {}; }
+};
+
 // A file to be moved to the Recycle Bin, with the identity the search found it with
 // (unknown: any file that holds the name).
 struct TTrashItem {
@@ -267,6 +280,27 @@ class IHeldLock {
   virtual ~IHeldLock() = default;
 };
 
+// The names (hashed) of the files that the installed packages put in place. A name whose hash
+// is not among them is no package file's name; one whose hash is may be (or may share its
+// hash with one), and only the whole database tells.
+struct TPackageNames {
+  std::vector<uint64_t> Hashes;  // sorted, each once
+
+  bool MayHold(std::string_view Name) const {
+    return std::binary_search(Hashes.begin(), Hashes.end(), Hash(Name));
+  }
+  // Stable across builds and machines: the hashes are kept on disk.
+  static uint64_t Hash(std::string_view Name) {
+    uint64_t h = 0xcbf29ce484222325u;  // FNV-1a, then a final mix of its bits
+    for (const unsigned char c : Name)
+      h = (h ^ c) * 0x100000001b3u;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdu;
+    h ^= h >> 33;
+    return h;
+  }
+};
+
 // The files that the installed packages of the system put in place, as its package
 // database lists them, grouped by the folder that holds them. A folder is known by its
 // identity (links followed), so that a file listed as /lib/x/a is found when the walk reaches
@@ -281,6 +315,14 @@ struct TPackageFiles {
   std::vector<uint32_t> Names;   // offsets into Text of names, each ended by a NUL
   std::string Text;
   size_t PathsRead = 0;  // the lines the database gave (before folders were merged)
+};
+
+// How a read of the package database goes. Stopping (when set) is asked now and then on the
+// reading thread; once it says yes the read ends and gives nothing. SummaryFile (a program
+// file of this user; "" for none) receives the names of what was read, for a later run.
+struct TPackageRead {
+  std::function<bool()> Stopping;
+  std::string SummaryFile;
 };
 
 // Roots of the registry.
@@ -319,6 +361,11 @@ class IPlatform {
   virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) = 0;
   // The find record of exactly `path` (a link is reported itself, never its target).
   virtual std::optional<TFindData> FindFile(const std::string& path) = 0;
+  // The folder `folder` held for looking at its entries: each look then asks only for the
+  // entry, where FindFile finds the way to the folder again every time. The folder is
+  // reached as FindFile reaches it (below a drive root never through a link), once, when
+  // this is called; never nullptr (looks into a folder that cannot be reached find nothing).
+  virtual std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder);
 
   // ---- File operations (drive paths); results are errno values, 0 = success ----------
   // Deleting, moving and trashing act only on a file (never a folder) that still has the
@@ -423,9 +470,22 @@ class IPlatform {
 
   // The files of the installed packages as the package database lists them now (a search
   // asks once, when it first needs them; a backend may give the last read again while the
-  // database has not changed); nullptr when the system keeps no such database or it cannot
-  // be read.
-  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return nullptr; }
+  // database has not changed); nullptr when the system keeps no such database, it cannot
+  // be read or the read was stopped.
+  virtual std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) {
+    (void)How;
+    return nullptr;
+  }
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles() { return ReadPackageFiles({}); }
+  // The names of the package files from the summary that an earlier read left in
+  // How.SummaryFile, when it still tells the database as it is now: a search that meets only
+  // other names then reads nothing more. nullptr when there is none that may be trusted (it
+  // is missing, stale, damaged, or another user wrote it or could replace it): then only a
+  // read of the database tells.
+  virtual std::shared_ptr<const TPackageNames> ReadPackageNames(const TPackageRead& How) {
+    (void)How;
+    return nullptr;
+  }
 
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.
@@ -499,6 +559,24 @@ class IPlatform {
   // 256, else the CPUs this process may run on (its affinity mask, bounded by its CPU quota).
   virtual unsigned WalkThreads() { return 1; }
 };
+
+// Looks into a folder by the path of each entry: the backends that have no quicker way.
+class TPathFolderLookup : public IFolderLookup {
+ public:
+  TPathFolderLookup(IPlatform& Platform, std::string Folder)
+      : Platform_(Platform), Folder_(std::move(Folder)) {}
+  std::optional<TFindData> Find(const std::string& name) override {
+    return Platform_.FindFile(Folder_ + '\\' + name);
+  }
+
+ private:
+  IPlatform& Platform_;
+  std::string Folder_;
+};
+
+inline std::unique_ptr<IFolderLookup> IPlatform::HoldFolderForLookups(const std::string& folder) {
+  return std::make_unique<TPathFolderLookup>(*this, folder);
+}
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws
 // std::runtime_error with a clear text when its value is malformed), else from the mounts.

@@ -1,5 +1,6 @@
 // Where the running program keeps its files on this machine: beside itself when it may
-// write there, else in the user's own data folder.
+// write there, else in the user's own data, configuration, state and runtime folders; and
+// the one move of the files an earlier version kept in the data folder to their places.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +30,30 @@ bool HostIsDeviceOrPipe(const std::string& path);
 // Returns errno (0 when the folder exists at the end).
 int CreateHostFolder(const std::string& folder);
 
+// Moves the entry `from` (a file, a link, or a folder of files such as the journal folder)
+// to `to` (host paths, in folders that exist) without replacing anything: in one rename on
+// one file system, else by a whole copy that takes the new name in one step before the old
+// entry goes. Both folders and the entry must pass the own-file rule (ownfile.h), else
+// TUnsafeFileError is thrown and nothing moves; a link is moved as the link. Returns 0 when
+// moved, EEXIST when `to` is there already (a folder takes what it can of the old one's
+// entries; what remains stays where it was), else errno (the old entry is still there).
+int MoveOwnEntry(const std::string& from, const std::string& to);
+
 // The files of the program at `programPath` (host path): TProgramFiles::Locate with this
-// machine's answers (the program folder's writability, XDG_DATA_HOME and HOME, the help
-// files that exist). The per-user folder is created when it is chosen.
-TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath);
+// machine's answers (the program folder's writability, the user's folders, the help files
+// that exist). `use` Write makes the per-user folders chosen and moves there, once, the files
+// an earlier version kept in the data folder; Read makes nothing and names a file by its
+// earlier place where only that one exists.
+TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath,
+                                 TProgramFilesUse use = TProgramFilesUse::Write);
 
 // The part of LocateProgramFiles that both systems share, once each has decided whether the
-// program is portable and which per-user folder it gets.
+// program is portable and which per-user folders it gets. Each file moved, or left in the
+// old place because a file of the same name is in the new one, gets a line on standard
+// error (once per process).
 TProgramFiles LocateProgramFilesIn(IPlatform& platform, const std::string& programPath,
-                                   bool portable, const std::string& userFolder);
+                                   bool portable, const TUserPlaces& places,
+                                   TProgramFilesUse use = TProgramFilesUse::Write);
 
 // Reads the program's list, recovery copy and settings where they exist, so that one another
 // user could replace ends the start of the desktop program at once: throws TUnsafeFileError

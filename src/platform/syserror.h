@@ -1,11 +1,16 @@
-// The C library's message for an errno value, as the program shows it.
+// The message for an error code as the program shows it: the program's own text for the
+// results it names itself (kErrFileInUse, kErrNoRecycleBin, ...), else the system's.
 #pragma once
 
 #include <string>
 
 namespace tidro {
 
-// The message without trailing spaces, periods or line breaks.
+// The message without trailing spaces, periods or line breaks (each backend has its own).
 std::string SysErrorText(int code);
+
+// The program's own text for one of the results it names itself (platform.h), the same on
+// every system; nullptr for any other code.
+const char* ProgramErrorText(int code);
 
 }  // namespace tidro

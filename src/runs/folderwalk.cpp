@@ -12,11 +12,11 @@
 #include <thread>
 
 #include "junktypes/drives.h"
-#include "platform/winwildcard.h"
 #include "selection/packageprotection.h"
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 #include "selection/restrictions.h"
 #include "util/textutil.h"
+#include "util/winwildcard.h"
 
 namespace tidro {
 
@@ -60,6 +60,9 @@ std::string_view TakeText(std::string_view in, size_t& pos) {
   return text;
 }
 
+// The matches a replay hands to its sink at once, at most.
+constexpr size_t kReplayRun = 1024;
+
 // Stream records: a run of searched folders without matches, or a searched folder with its
 // matches.
 constexpr char kFolders = 'F';
@@ -69,11 +72,15 @@ constexpr char kMatches = 'M';
 
 // ---- Exclusions -----------------------------------------------------------------------
 
-TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::string DataFolder)
-    : OwnFolder_(std::move(OwnFolder)), DataFolder_(std::move(DataFolder)) {
+TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder,
+                                 std::vector<std::string> DataFolders)
+    : OwnFolder_(std::move(OwnFolder)), DataFolders_(std::move(DataFolders)) {
   HomeTrash_ = Platform.HomeTrashFolder();
   if (auto id = Platform.HomeTrashIdentity()) Excluded_.push_back(*id);
-  for (const std::string* folder : {&OwnFolder_, &DataFolder_}) {
+  std::vector<const std::string*> folders{&OwnFolder_};
+  for (const std::string& folder : DataFolders_)
+    folders.push_back(&folder);
+  for (const std::string* folder : folders) {
     // A drive root is never excluded: the program may lie at the root of a drive.
     if (folder->empty() || IsDriveRoot(*folder)) continue;
     if (auto host = Platform.ToHostPath(*folder))
@@ -84,7 +91,8 @@ TWalkExclusions::TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std
 bool TWalkExclusions::IsExcluded(const std::string& Path, const IFolderListing* Listing) const {
   if (IsDriveRoot(Path)) return false;
   if (SameText(Path, OwnFolder_) || (HomeTrash_ && SameText(Path, *HomeTrash_))) return true;
-  if (!DataFolder_.empty() && SameText(Path, DataFolder_)) return true;
+  for (const std::string& folder : DataFolders_)
+    if (!folder.empty() && SameText(Path, folder)) return true;
   if (!Listing) return false;
   const TFileIdentity id = Listing->FolderIdentity();
   return id.Known() && std::any_of(Excluded_.begin(), Excluded_.end(),
@@ -310,7 +318,7 @@ class TFolderWalk::TReaders {
 
 TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                          std::vector<const TJunkFileObj*> Types, std::string OwnFolder,
-                         std::string DataFolder, const std::string& ScratchFolder,
+                         std::vector<std::string> DataFolders, const std::string& ScratchFolder,
                          size_t MemoryBound)
     : Platform_(Platform),
       Types_(std::move(Types)),
@@ -320,8 +328,8 @@ TFolderWalk::TFolderWalk(IPlatform& Platform, const TDrives& Drives,
                                        return Platform.CreateScratchFile(ScratchFolder, error);
                                      },
              MemoryBound),
-      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolder)),
-      Packages_(std::make_shared<TPackageProtection>(Platform)) {
+      Exclusions_(Platform, std::move(OwnFolder), std::move(DataFolders)),
+      Packages_(std::make_shared<TPackageProtection>(Platform, PackageSummaryFile(ScratchFolder))) {
   std::vector<std::string> specs;
   for (const auto* type : Types_)
     for (const std::string& spec : type->DeleteSpecs)
@@ -364,6 +372,8 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   Progress_ = Progress;
   Stop_ = false;
   Walker_ = std::this_thread::get_id();
+  // A read of the package database that a match needs ends at a stop as well.
+  Packages_->SetStopping([this] { return Stopping(); });
   if (Threads == 0) Threads = std::max(1u, Platform_.WalkThreads());
   // Shorter folders first: a folder entry below another is reached by that one's walk and
   // read there, once for both.
@@ -384,6 +394,7 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
       }
     }
   }
+  Packages_->SetStopping(nullptr);
   for (auto& unit : Units_)
     unit.FlushFolders(Store_);
   Done_ = !Stop_;
@@ -579,6 +590,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
                        std::vector<std::pair<uint32_t, uint32_t>>& Hits, std::string& Record,
                        uint32_t& Count) {
   const TTypeScan& scan = *Scans_[TypeIndex];
+  const TFindData Unread{};
   Count = 0;
   // The matches are reported in the order of the folder read specification by
   // specification: (specification, entry).
@@ -587,17 +599,24 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
   IFolderListing& Listing = Stats.Listing;
   for (const auto& hit : Hits) {
     const std::string& name = Listing.Name(hit.second);
-    const TFindData* found = Stats.Get(hit.second);
-    if (!found || (found->Attributes & (faDirectory | faDevice))) continue;
+    // A file that its type looks at again gets no look here: its record says where it is,
+    // and nothing of what it was (an unknown identity is judged afresh).
+    const TFindData* found = &Unread;
+    if (!MatchesUnread_ || Listing.MayBeDirectory(hit.second)) {
+      found = Stats.Get(hit.second);
+      if (!found || (found->Attributes & (faDirectory | faDevice))) continue;
+    }
     const TFindData& entry = *found;
     TMatchOutcome outcome = TMatchOutcome::Passed;
-    if (!scan.Restrictions->Passes(entry))
+    if (found == &Unread) {
+      // judged when it is handed on
+    } else if (!scan.Restrictions->Passes(entry)) {
       outcome = TMatchOutcome::Restricted;
-    else if (!scan.Protections->Empty() &&
-             scan.Protections->IsProtected(Path, name, entry.AlternateName))
+    } else if ((!scan.Protections->Empty() &&
+                scan.Protections->IsProtected(Path, name, entry.AlternateName)) ||
+               Packages_->Covers(Listing.FolderIdentity(), name)) {
       outcome = TMatchOutcome::Protected;
-    else if (Packages_->Covers(Listing.FolderIdentity(), name))
-      outcome = TMatchOutcome::Protected;
+    }
     if (Count == 0) {
       Record.clear();
       Record += kMatches;
@@ -621,9 +640,10 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
 }
 
 bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
+  std::vector<TWalkMatch> matches;
   for (const TUnit& unit : Units_) {
     if (unit.Type != Index) continue;
-    const bool whole = Store_.Read(unit.Stream, [&Sink](std::string_view in) {
+    const bool whole = Store_.Read(unit.Stream, [&Sink, &matches](std::string_view in) {
       size_t pos = 0;
       while (pos < in.size()) {
         const char kind = in[pos++];
@@ -632,20 +652,24 @@ bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
             Sink.FolderSearched();
           continue;
         }
-        TWalkMatch match;
-        match.Folder = TakeText(in, pos);
-        const uint32_t count = Take<uint32_t>(in, pos);
+        const std::string_view folder = TakeText(in, pos);
+        uint32_t left = Take<uint32_t>(in, pos);
         Sink.FolderSearched();
-        for (uint32_t k = 0; k < count; ++k) {
-          match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
-          match.Size = Take<int64_t>(in, pos);
-          match.LastWriteTime = Take<uint64_t>(in, pos);
-          match.Identity.Device = Take<uint64_t>(in, pos);
-          match.Identity.Inode = Take<uint64_t>(in, pos);
-          match.Identity.Kind = Take<uint32_t>(in, pos);
-          match.Identity.Created = Take<uint64_t>(in, pos);
-          match.Name = TakeText(in, pos);
-          if (!Sink.Match(match)) return false;
+        while (left > 0) {
+          matches.resize(std::min<size_t>(left, kReplayRun));
+          left -= uint32_t(matches.size());
+          for (TWalkMatch& match : matches) {
+            match.Folder = folder;
+            match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
+            match.Size = Take<int64_t>(in, pos);
+            match.LastWriteTime = Take<uint64_t>(in, pos);
+            match.Identity.Device = Take<uint64_t>(in, pos);
+            match.Identity.Inode = Take<uint64_t>(in, pos);
+            match.Identity.Kind = Take<uint32_t>(in, pos);
+            match.Identity.Created = Take<uint64_t>(in, pos);
+            match.Name = TakeText(in, pos);
+          }
+          if (!Sink.FolderMatches(matches.data(), matches.size())) return false;
         }
       }
       return true;

@@ -26,18 +26,18 @@ class TPackageProtection;
 class TProtectionMatcher;
 class TRestrictionChecker;
 
-// Folders that no search enters: the program's own folder, the per-user folder and the home
+// Folders that no search enters: the program's own folder, the per-user folders and the home
 // trash, by path and by identity (whatever road leads to them).
 class TWalkExclusions {
  public:
-  // OwnFolder and DataFolder in walk form ("" for none); read when constructed.
-  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::string DataFolder);
+  // OwnFolder and DataFolders in walk form ("" for none); read when constructed.
+  TWalkExclusions(IPlatform& Platform, std::string OwnFolder, std::vector<std::string> DataFolders);
   // True for a folder that is never searched; `Listing` (when read) gives its identity.
   bool IsExcluded(const std::string& Path, const IFolderListing* Listing) const;
 
  private:
   std::string OwnFolder_;
-  std::string DataFolder_;
+  std::vector<std::string> DataFolders_;
   std::optional<std::string> HomeTrash_;
   std::vector<TFileIdentity> Excluded_;
 };
@@ -68,6 +68,14 @@ class IWalkSink {
   virtual void FolderSearched() = 0;
   // False ends the replay.
   virtual bool Match(const TWalkMatch& Match) = 0;
+  // Matches of one searched folder (after its FolderSearched), a run of them at once in their
+  // order (a folder with many comes in several runs); false ends the replay. By default each
+  // goes to Match.
+  virtual bool FolderMatches(const TWalkMatch* Matches, size_t Count) {
+    for (size_t i = 0; i < Count; ++i)
+      if (!Match(Matches[i])) return false;
+    return true;
+  }
 };
 
 // The findings a walk keeps in memory before it puts them in its scratch file: small beside
@@ -81,8 +89,8 @@ class TFolderWalk {
   // What the walk found waits in memory up to `MemoryBound` bytes, beyond it in a scratch
   // file in the host folder `ScratchFolder` ("": in memory).
   TFolderWalk(IPlatform& Platform, const TDrives& Drives, std::vector<const TJunkFileObj*> Types,
-              std::string OwnFolder, std::string DataFolder, const std::string& ScratchFolder = "",
-              size_t MemoryBound = kWalkMemoryBound);
+              std::string OwnFolder, std::vector<std::string> DataFolders,
+              const std::string& ScratchFolder = "", size_t MemoryBound = kWalkMemoryBound);
   ~TFolderWalk();
   TFolderWalk(const TFolderWalk&) = delete;
   TFolderWalk& operator=(const TFolderWalk&) = delete;
@@ -96,6 +104,11 @@ class TFolderWalk {
   bool Run(const std::function<bool()>& PollStop, std::atomic<int64_t>* Progress,
            unsigned Threads = 0);
   bool Done() const { return Done_; }
+  // Every match is looked at afresh before it is handed on (a run's walk, see TRunWalk):
+  // the walk then reads no file it matches by name (a folder or what may be one excepted),
+  // and its findings say only where the files are. Called before Run.
+  void LeaveMatchesUnread() { MatchesUnread_ = true; }
+  bool MatchesUnread() const { return MatchesUnread_; }
   // The index of Type among the walk's types; nullopt when it takes no part.
   std::optional<size_t> IndexOf(const TJunkFileObj* Type) const;
   // Replays type `Index`'s findings; false when the sink ended it. Throws
@@ -142,6 +155,7 @@ class TFolderWalk {
   std::atomic<bool> Stop_{false};
   std::thread::id Walker_;
   bool Done_ = false;
+  bool MatchesUnread_ = false;
 };
 
 // The walk shared by the types of one clean-up or test run. The types are processed one

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "runs/folderwalk.h"
 #include "selection/packageprotection.h"
-#include "selection/pmatchu.h"
+#include "selection/protectionmatcher.h"
 #include "selection/restrictions.h"
 #include "util/dispatcher.h"
 #include "util/stopevent.h"
@@ -33,6 +33,113 @@ int gLiveWorkers = 0;
 bool IsDriveRoot(const std::string& folder) {
   return folder.size() == 2;
 }
+
+// What one look at a found file gave; Made is false while nobody has looked.
+struct TLook {
+  bool Made = false;
+  std::optional<TFindData> Data;
+};
+
+// Helper threads that look at found files of one folder ahead of the thread that hands them
+// on, a few at a time, so that the looks of a test run go on beside the rest of its work.
+// One batch at a time; Finish makes the looks that no helper has taken yet.
+class TLookAhead {
+ public:
+  TLookAhead(IPlatform& Platform, unsigned Helpers) {
+    try {
+      for (unsigned i = 0; i < Helpers; ++i)
+        Threads_.emplace_back([this, &Platform] {
+          Platform.LowerThreadPriority();
+          Help();
+        });
+    } catch (...) {
+      Stop();  // no helpers then: each file is looked at as it is handed on
+    }
+  }
+  ~TLookAhead() { Stop(); }
+  TLookAhead(const TLookAhead&) = delete;
+  TLookAhead& operator=(const TLookAhead&) = delete;
+
+  bool HasHelpers() const { return !Threads_.empty(); }
+
+  // Starts the looks at the files `Matches` of `Folder` into `Looks` (as many); all stay
+  // alive and unchanged until Finish.
+  void Start(IFolderLookup& Folder, const TWalkMatch* Matches, TLook* Looks, size_t Count) {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    Folder_ = &Folder;
+    Matches_ = Matches;
+    Looks_ = Looks;
+    Count_ = Count;
+    Next_ = 0;
+    Busy_ = 0;
+    Work_.notify_all();
+  }
+  // Returns once every look of the batch is made or taken back (a look a helper could not
+  // make stays unmade: its file is looked at when it is handed on).
+  void Finish() {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    while (Next_ < Count_) {
+      const size_t first = Next_;
+      const size_t end = Next_ = std::min(Count_, first + kPiece);
+      ++Busy_;
+      lock.unlock();
+      LookAt(first, end);
+      lock.lock();
+      --Busy_;
+    }
+    Done_.wait(lock, [this] { return Busy_ == 0; });
+    Folder_ = nullptr;
+    Count_ = 0;
+  }
+
+ private:
+  static constexpr size_t kPiece = 32;  // looks a thread takes at once
+
+  // Called without the lock, on a piece no other thread looks at.
+  void LookAt(size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      try {
+        Looks_[i].Data = Folder_->Find(std::string(Matches_[i].Name));
+        Looks_[i].Made = true;
+      } catch (...) {
+        Looks_[i].Made = false;
+      }
+    }
+  }
+  void Help() {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    for (;;) {
+      Work_.wait(lock, [this] { return Quit_ || (Folder_ && Next_ < Count_); });
+      if (Quit_) return;
+      const size_t first = Next_;
+      const size_t end = Next_ = std::min(Count_, first + kPiece);
+      ++Busy_;
+      lock.unlock();
+      LookAt(first, end);
+      lock.lock();
+      if (--Busy_ == 0 && Next_ >= Count_) Done_.notify_all();
+    }
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(Mutex_);
+      Quit_ = true;
+    }
+    Work_.notify_all();
+    for (auto& t : Threads_)
+      t.join();
+    Threads_.clear();
+  }
+
+  std::vector<std::thread> Threads_;
+  std::mutex Mutex_;
+  std::condition_variable Work_, Done_;
+  IFolderLookup* Folder_ = nullptr;
+  const TWalkMatch* Matches_ = nullptr;
+  TLook* Looks_ = nullptr;
+  size_t Count_ = 0, Next_ = 0, Busy_ = 0;
+  bool Quit_ = false;
+};
 
 }  // namespace
 
@@ -115,20 +222,26 @@ void TJunkDelThread::Execute() {
   try {
     Restrictions_ = std::make_unique<TRestrictionChecker>(Env_.Platform, JunkType_);
     Protections_ = std::make_unique<TProtectionMatcher>(JunkType_.ProtectSpecs);
-    Packages_ = RunWalk_ && RunWalk_->Walk ? RunWalk_->Walk->Packages()
-                                           : std::make_shared<TPackageProtection>(Env_.Platform);
+    Packages_ = RunWalk_ && RunWalk_->Walk
+                    ? RunWalk_->Walk->Packages()
+                    : std::make_shared<TPackageProtection>(Env_.Platform,
+                                                           PackageSummaryFile(Env_.ScratchFolder));
     // A type of a run that the run's walk does not serve (its folders may hold what the
     // removals before it put there) finds its files as it removes them, as does every type
     // of a run that walks one type at a time.
     const bool ownTurn =
         RunWalk_ ? !(RunWalk_->Walk && RunWalk_->Walk->IndexOf(&JunkType_)) : Env_.TypeByTypeWalk;
     if (ownTurn) {
-      Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolder);
+      Exclusions_ = std::make_unique<TWalkExclusions>(Env_.Platform, OwnFolder_, Env_.DataFolders);
       const auto folders = Env_.Drives.ExpandFolderSet(JunkType_.Folders);
+      // A read of the package database that a match needs ends at a stop as well.
+      const bool ownPackages = !(RunWalk_ && RunWalk_->Walk);
+      if (ownPackages) Packages_->SetStopping([this] { return PollStop(); });
       for (const auto& entry : folders) {
         if (PollStop()) break;
         WalkFolder(entry.Path, entry.Mode);
       }
+      if (ownPackages) Packages_->SetStopping(nullptr);
     } else {
       SearchByWalk();
     }
@@ -150,7 +263,47 @@ class TJunkDelThread::TReplay : public IWalkSink {
 
   void FolderSearched() override { ++Owner_.FoldersSearched; }
 
-  bool Match(const TWalkMatch& Found) override {
+  bool Match(const TWalkMatch& Found) override { return Hand(Found, nullptr); }
+
+  // A test run looks at the files of a folder a few hundred ahead of handing them on, on
+  // helper threads; a clean-up looks at each file just as it hands it to its removal.
+  bool FolderMatches(const TWalkMatch* Matches, size_t Count) override {
+    if (!Run_ || Run_->Removes || Count < kLookAheadRun || !LookAhead())
+      return IWalkSink::FolderMatches(Matches, Count);
+    IFolderLookup& folder = Lookup(Matches[0].Folder);
+    // Each step hands on what the step before looked at while the helpers look at the next.
+    size_t at = 0, cur = 0;
+    size_t n = std::min(kLookAheadRun, Count);
+    Looks_[cur].assign(n, TLook{});
+    LookAhead_->Start(folder, Matches, Looks_[cur].data(), n);
+    LookAhead_->Finish();
+    while (n > 0) {
+      const size_t nextAt = at + n;
+      const size_t next = std::min(kLookAheadRun, Count - nextAt);
+      if (next > 0) {
+        Looks_[1 - cur].assign(next, TLook{});
+        LookAhead_->Start(folder, Matches + nextAt, Looks_[1 - cur].data(), next);
+      }
+      bool go = true;
+      try {
+        for (size_t i = 0; i < n && go; ++i)
+          go = Hand(Matches[at + i], &Looks_[cur][i]);
+      } catch (...) {
+        if (next > 0) LookAhead_->Finish();
+        throw;
+      }
+      if (next > 0) LookAhead_->Finish();
+      if (!go) return false;
+      at = nextAt;
+      n = next;
+      cur = 1 - cur;
+    }
+    return true;
+  }
+
+ private:
+  // Hands on one file; `Look` (when made) is the look already taken at it.
+  bool Hand(const TWalkMatch& Found, const TLook* Look) {
     TJunkDelThread& o = Owner_;
     if (o.PollStop()) return false;
     Path_.assign(Found.Folder);
@@ -167,7 +320,10 @@ class TJunkDelThread::TReplay : public IWalkSink {
       // restrictions and protections again, and the removal then expects the entry that is
       // there now. A file that an earlier type handed to its removal is judged afresh too:
       // only what is still there counts, as it is now.
-      const auto now = o.Env_.Platform.FindFile(Path_);
+      IFolderLookup& folder = Lookup(Found.Folder);
+      std::optional<TFindData> own;
+      if (!Look || !Look->Made) own = folder.Find(std::string(Found.Name));
+      const std::optional<TFindData>& now = Look && Look->Made ? Look->Data : own;
       if (!now || (now->Attributes & (faDirectory | faDevice))) return true;
       const bool touched =
           Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
@@ -183,7 +339,9 @@ class TJunkDelThread::TReplay : public IWalkSink {
                  o.Protections_->IsProtected(std::string(Found.Folder), std::string(Found.Name),
                                              now->AlternateName))
           outcome = TMatchOutcome::Protected;
-        else if (o.Packages_->Covers(std::string(Found.Folder), Found.Name))
+        else if (const TFileIdentity folderId = folder.FolderIdentity();
+                 folderId.Known() ? o.Packages_->Covers(folderId, Found.Name)
+                                  : o.Packages_->Covers(std::string(Found.Folder), Found.Name))
           outcome = TMatchOutcome::Protected;
         else
           outcome = TMatchOutcome::Passed;
@@ -213,10 +371,43 @@ class TJunkDelThread::TReplay : public IWalkSink {
     return !o.Stopped;
   }
 
- private:
+  // The helpers of a test run's looks, one fewer than the threads of its walk; nullptr when
+  // the walk has one thread.
+  TLookAhead* LookAhead() {
+    if (!LookAheadAsked_) {
+      LookAheadAsked_ = true;
+      IPlatform& platform = Owner_.Env_.Platform;
+      const unsigned threads =
+          Owner_.Env_.WalkThreads ? Owner_.Env_.WalkThreads : std::max(1u, platform.WalkThreads());
+      if (threads > 1) {
+        LookAhead_ = std::make_unique<TLookAhead>(platform, threads - 1);
+        if (!LookAhead_->HasHelpers()) LookAhead_.reset();
+      }
+    }
+    return LookAhead_.get();
+  }
+
+  // The folder of the file, held for the files after it in the same folder: the walk hands
+  // them on folder by folder, so the way to a folder is found once, not once per file.
+  IFolderLookup& Lookup(std::string_view Folder) {
+    if (!Lookup_ || Folder != LookupFolder_) {
+      Lookup_.reset();  // one folder held at a time
+      LookupFolder_.assign(Folder);
+      Lookup_ = Owner_.Env_.Platform.HoldFolderForLookups(LookupFolder_);
+    }
+    return *Lookup_;
+  }
+
   TJunkDelThread& Owner_;
   TRunWalk* Run_;
   std::string Path_;
+  std::string LookupFolder_;
+  std::unique_ptr<IFolderLookup> Lookup_;
+  static constexpr size_t kLookAheadRun = 256;  // files looked at ahead, at most
+  bool LookAheadAsked_ = false;
+  std::vector<TLook> Looks_[2];
+  // Last: its helpers are gone before what they look into.
+  std::unique_ptr<TLookAhead> LookAhead_;
 };
 
 void TJunkDelThread::SearchByWalk() {
@@ -230,7 +421,7 @@ void TJunkDelThread::SearchByWalk() {
   if (!walk) {
     own = std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives,
                                         std::vector<const TJunkFileObj*>{&JunkType_}, OwnFolder_,
-                                        Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
+                                        Env_.DataFolders, Env_.ScratchFolder, Env_.WalkMemoryBound);
     walk = own.get();
     index = 0;
     Packages_ = own->Packages();
@@ -241,6 +432,13 @@ void TJunkDelThread::SearchByWalk() {
     return;
   }
   TReplay replay(*this, own ? nullptr : RunWalk_.get());
+  // A file judged again may need the package database read: that read ends at a stop too.
+  // The types of a run search one after another, so the walk's protection is this one's.
+  struct TStopGuard {
+    const TPackageProtection& Packages;
+    ~TStopGuard() { Packages.SetStopping(nullptr); }
+  } guard{*Packages_};
+  Packages_->SetStopping([this] { return PollStop(); });
   try {
     walk->Replay(*index, replay);
   } catch (const TScratchReadError& e) {

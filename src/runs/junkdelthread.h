@@ -46,10 +46,10 @@ struct TSearchEnv {
   // When set, every search adds each folder it examines here as it goes, so that a front end
   // can show progress while the search runs (the counters are only read at its end).
   std::atomic<int64_t>* FolderProgress = nullptr;
-  // The folder of the program's own files when they do not lie beside the program (the
-  // per-user folder of an installed program), as WalkFolderName gives it; never searched,
-  // like the program's own folder. "" when there is none.
-  std::string DataFolder{};
+  // The folders of the program's own files that do not lie beside the program (the per-user
+  // folders: OwnFileFolders), as WalkFolderName gives them; never searched, like the
+  // program's own folder.
+  std::vector<std::string> DataFolders{};
   // Every search walks its own folders one at a time, folder by folder, and a run walks the
   // disk once per type: the plain walk that the faster one is checked against.
   bool TypeByTypeWalk = false;

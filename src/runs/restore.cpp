@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <set>
 
+#include "program/sizetext.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
 #include "runs/runtexts.h"
-#include "selection/pmatchu.h"
-#include "util/allfuncs.h"
+#include "selection/protectionmatcher.h"
 #include "util/textutil.h"
 
 namespace tidro {

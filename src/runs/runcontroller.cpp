@@ -12,6 +12,14 @@
 
 namespace tidro {
 
+std::vector<std::string> WalkOwnFileFolders(IPlatform& Platform, const TProgramFiles& Files) {
+  std::vector<std::string> folders;
+  for (const std::string& folder : OwnFileFolders(Files))
+    if (std::string walk = WalkFolderName(Platform, folder); !walk.empty())
+      folders.push_back(std::move(walk));
+  return folders;
+}
+
 TRunController::TRunController(TSearchEnv& Env, IRunHost& Host, TRecycleBinCheck& BinCheck,
                                const TProgramFiles& Files)
     : Removal(Env.Platform, BinCheck.DriveBinInfo,
@@ -53,12 +61,7 @@ int TRunController::NextCheckedRow(int From) {
 }
 
 std::string TRunController::OwnFolder() {
-  const auto drivePath = Env_.Platform.ToDrivePath(Files_.ProgramFolder);
-  if (!drivePath) return "";
-  std::string folder = *drivePath;
-  if (folder.size() == 2) folder += '\\';  // a drive root keeps its backslash
-  if (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  return folder;
+  return WalkFolderName(Env_.Platform, Files_.ProgramFolder);
 }
 
 void TRunController::ShowTypeFileCount(int32_t Count) {
@@ -261,7 +264,8 @@ std::shared_ptr<TRunWalk> TRunController::MakeRunWalk(int First, bool Removes) {
   walk->Removes = Removes;
   walk->Walk =
       std::make_unique<TFolderWalk>(Env_.Platform, Env_.Drives, std::move(types), OwnFolder(),
-                                    Env_.DataFolder, Env_.ScratchFolder, Env_.WalkMemoryBound);
+                                    Env_.DataFolders, Env_.ScratchFolder, Env_.WalkMemoryBound);
+  walk->Walk->LeaveMatchesUnread();  // each type looks at its files as it hands them on
   return walk;
 }
 

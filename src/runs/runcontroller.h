@@ -32,6 +32,10 @@ inline constexpr const char* kCountHint =
 inline constexpr const char* kStopCaption = "Stop";
 inline constexpr const char* kStopCountHint = "Stop counting files";
 
+// The per-user folders of the program's files (OwnFileFolders) as a search names them, for
+// TSearchEnv::DataFolders; a folder no drive holds is left out.
+std::vector<std::string> WalkOwnFileFolders(IPlatform& Platform, const TProgramFiles& Files);
+
 enum TRunStateValue : int { rsIdle = 0, rsCounting = 1, rsCleaning = 2 };
 
 // How the last clean-up, test or count request ended, for front ends without windows.

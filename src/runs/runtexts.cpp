@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "util/allfuncs.h"
+#include "program/sizetext.h"
 #include "util/textutil.h"
 
 namespace tidro {

@@ -1,6 +1,6 @@
 // The checks of the two entry dialogs of a junk file type: a file specification to process
-// (getspecu) and a protection, which is a specification or the full path of one file
-// (getnameu). The dialogs call these on every change of their boxes.
+// (TSpecForm) and a protection, which is a specification or the full path of one file
+// (TNameForm). The dialogs call these on every change of their boxes.
 #pragma once
 
 #include <functional>

@@ -1,24 +1,84 @@
 #include "selection/packageprotection.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace tidro {
 
-const TPackageFiles* TPackageProtection::Files() const {
-  std::call_once(Read_, [this] {
-    try {
-      Files_ = Platform_.ReadPackageFiles();
-    } catch (...) {
-      // A database that cannot be read protects nothing; the search goes on.
-      Files_.reset();
+std::string PackageSummaryFile(const std::string& RunFolder) {
+  return RunFolder.empty() ? std::string() : RunFolder + "/tidro.package-names";
+}
+
+void TPackageProtection::SetStopping(std::function<bool()> Stopping) const {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  Stopping_ = std::move(Stopping);
+}
+
+bool TPackageProtection::RunOnce(
+    TOnce& Once, const std::function<bool(const std::function<bool()>&)>& Load) const {
+  if (Once.Done.load(std::memory_order_acquire)) return true;
+  std::unique_lock<std::mutex> lock(Mutex_);
+  for (;;) {
+    if (Once.Done.load(std::memory_order_relaxed)) return true;
+    const std::function<bool()> stopping = Stopping_;
+    if (!Once.Running) {
+      Once.Running = true;
+      lock.unlock();
+      bool done = true;
+      try {
+        done = Load(stopping);
+      } catch (...) {
+        // What cannot be read protects nothing; the search goes on.
+      }
+      lock.lock();
+      Once.Running = false;
+      if (done) Once.Done.store(true, std::memory_order_release);
+      Loaded_.notify_all();
+      return done;
     }
+    // Another thread loads. The thread that answers for the stop may be this one: it goes on
+    // asking while it waits, so that the loading thread learns of a stop.
+    Loaded_.wait_for(lock, std::chrono::milliseconds(5));
+    if (Once.Done.load(std::memory_order_relaxed)) return true;
+    if (stopping) {
+      lock.unlock();
+      const bool stop = stopping();
+      lock.lock();
+      if (stop) return false;
+    }
+  }
+}
+
+const TPackageFiles* TPackageProtection::Files(bool& Stopped) const {
+  Stopped = !RunOnce(FilesOnce_, [this](const std::function<bool()>& stopping) {
+    auto files = Platform_.ReadPackageFiles(TPackageRead{stopping, SummaryFile_});
+    // A read that gave nothing because the search is stopping is no answer.
+    if (!files && stopping && stopping()) return false;
+    Files_ = std::move(files);
+    return true;
   });
-  return Files_.get();
+  return Stopped ? nullptr : Files_.get();
+}
+
+const TPackageFiles* TPackageProtection::Files() const {
+  bool stopped = false;
+  return Files(stopped);
+}
+
+bool TPackageProtection::MayBeListed(std::string_view Name) const {
+  const bool known = RunOnce(NamesOnce_, [this](const std::function<bool()>& stopping) {
+    Names_ = Platform_.ReadPackageNames(TPackageRead{stopping, SummaryFile_});
+    return true;
+  });
+  return !known || !Names_ || Names_->MayHold(Name);
 }
 
 bool TPackageProtection::Covers(const TFileIdentity& Folder, std::string_view Name) const {
-  if (!Folder.Known()) return false;
-  const TPackageFiles* files = Files();
+  if (!Folder.Known() || !MayBeListed(Name)) return false;
+  bool stopped = false;
+  const TPackageFiles* files = Files(stopped);
+  // A stopped search takes nothing it has not judged.
+  if (stopped) return true;
   if (!files || files->Folders.empty()) return false;
   const auto folder = std::lower_bound(
       files->Folders.begin(), files->Folders.end(), Folder, [](const auto& f, const auto& id) {
@@ -39,7 +99,10 @@ bool TPackageProtection::Covers(const TFileIdentity& Folder, std::string_view Na
 
 bool TPackageProtection::Covers(const std::string& Folder, std::string_view Name) const {
   // Only a search that needs the files asks the folder's identity.
-  const TPackageFiles* files = Files();
+  if (!MayBeListed(Name)) return false;
+  bool stopped = false;
+  const TPackageFiles* files = Files(stopped);
+  if (stopped) return true;
   if (!files || files->Folders.empty()) return false;
   const auto host = Platform_.ToHostPath(Folder.size() == 2 ? Folder + "\\" : Folder);
   if (!host) return false;

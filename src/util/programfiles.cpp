@@ -1,5 +1,7 @@
 #include "util/programfiles.h"
 
+#include <algorithm>
+
 namespace tidro {
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
@@ -26,23 +28,33 @@ TProgramFiles TProgramFiles::ForProgram(const std::string& programPath) {
 }
 
 TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool ProgramFolderWritable,
-                                    const std::string& UserFolder,
+                                    const TUserPlaces& Places,
                                     const std::function<bool(const std::string&)>& FileExists,
                                     bool ListBesideProgram) {
   TProgramFiles f = ForProgram(programPath);
-  f.UserFolder = UserFolder;
-  if (!ProgramFolderWritable && !UserFolder.empty()) {
-    const size_t slash = programPath.find_last_of('/');
-    const std::string name =
-        slash == std::string::npos ? programPath : programPath.substr(slash + 1);
-    const TProgramFiles user = ForProgram(UserFolder + "/" + name);
-    if (!ListBesideProgram) f.ListFileName = user.ListFileName;
-    f.RecoveryFileName = user.RecoveryFileName;
-    f.LogFileName = user.LogFileName;
-    f.TestLogFileName = user.TestLogFileName;
-    f.IniFileName = user.IniFileName;
-    f.CountListFileName = user.CountListFileName;
-    f.DataFolder = UserFolder;
+  const size_t slash = programPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+  // A per-user folder that is not known falls back to the next one that is: the data folder,
+  // else (no home at all) the program's folder.
+  const std::string data = Places.Data.empty() ? f.ProgramFolder : Places.Data;
+  const std::string state = Places.State.empty() ? data : Places.State;
+  f.OldFolder = Places.Data;
+  f.RunFolder = state;
+  f.RuntimeFolder = Places.Runtime.empty() ? state : Places.Runtime;
+  f.ConfigFolder = f.StateFolder = f.DataFolder;
+  if (!ProgramFolderWritable && !Places.Data.empty()) {
+    auto in = [&](const std::string& folder, const char* ext) {
+      return folder + "/" + ChangeFileExt(name, ext);
+    };
+    f.DataFolder = data;
+    f.ConfigFolder = Places.Config.empty() ? data : Places.Config;
+    f.StateFolder = state;
+    if (!ListBesideProgram) f.ListFileName = in(f.DataFolder, ".DAT");
+    f.IniFileName = in(f.ConfigFolder, ".INI");
+    f.RecoveryFileName = in(f.StateFolder, ".D$$");
+    f.LogFileName = in(f.StateFolder, ".LOG.TXT");
+    f.TestLogFileName = in(f.StateFolder, ".TEST.TXT");
+    f.CountListFileName = in(f.StateFolder, ".$$$.TXT");
   }
   // A build tree or a portable copy has its help beside the program; an installed program
   // finds it in the shared data of its prefix.
@@ -51,6 +63,16 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
     if (FileExists(installed)) f.HelpFileName = installed;
   }
   return f;
+}
+
+TUserPlaces UserPlaces(const std::string& DataHome, const std::string& ConfigHome,
+                       const std::string& StateHome, const std::string& RuntimeDir) {
+  // A relative folder is invalid and is ignored.
+  auto below = [](const std::string& folder) {
+    return folder.empty() || folder[0] != '/' ? std::string()
+                                              : (folder == "/" ? "" : folder) + "/tidro";
+  };
+  return {below(DataHome), below(ConfigHome), below(StateHome), below(RuntimeDir)};
 }
 
 bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser) {
@@ -65,29 +87,69 @@ bool InstalledProgramFolder(const std::string& Folder, bool OwnedByUser) {
 }
 
 std::string RunFilesFolder(const TProgramFiles& Files) {
-  return Files.UserFolder.empty() ? Files.DataFolder : Files.UserFolder;
+  return Files.RunFolder.empty() ? Files.DataFolder : Files.RunFolder;
 }
 
-std::string RunLockFileName(const TProgramFiles& Files) {
+namespace {
+
+std::string ProgramName(const TProgramFiles& Files) {
   const size_t slash = Files.ProgramPath.find_last_of('/');
-  const std::string name =
-      slash == std::string::npos ? Files.ProgramPath : Files.ProgramPath.substr(slash + 1);
-  return RunFilesFolder(Files) + "/" + ChangeFileExt(name, ".run.lock");
+  return slash == std::string::npos ? Files.ProgramPath : Files.ProgramPath.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string RunLockFileName(const TProgramFiles& Files) {
+  const std::string folder =
+      Files.RuntimeFolder.empty() ? RunFilesFolder(Files) : Files.RuntimeFolder;
+  return folder + "/" + ChangeFileExt(ProgramName(Files), ".run.lock");
 }
 
 std::string ClaimJournalFolder(const TProgramFiles& Files) {
-  return ChangeFileExt(ChangeFileExt(RunLockFileName(Files), ""), ".claims");
+  return RunFilesFolder(Files) + "/" + ChangeFileExt(ProgramName(Files), ".claims");
+}
+
+std::vector<std::string> OwnFileFolders(const TProgramFiles& Files) {
+  std::vector<std::string> folders;
+  for (const std::string* folder : {&Files.DataFolder, &Files.ConfigFolder, &Files.StateFolder,
+                                    &Files.RuntimeFolder, &Files.RunFolder, &Files.OldFolder}) {
+    if (folder->empty() || *folder == Files.ProgramFolder) continue;
+    if (std::find(folders.begin(), folders.end(), *folder) == folders.end())
+      folders.push_back(*folder);
+  }
+  return folders;
+}
+
+std::vector<TMovedFile> MovedFiles(const TProgramFiles& Files) {
+  std::vector<TMovedFile> moved;
+  if (Files.OldFolder.empty()) return moved;
+  const TProgramFiles old = TProgramFiles::ForProgram(Files.OldFolder + "/" + ProgramName(Files));
+  const struct {
+    std::string TProgramFiles::*Field;
+    const char* What;
+  } files[] = {
+      {&TProgramFiles::IniFileName, "the settings"},
+      {&TProgramFiles::RecoveryFileName, "the recovery copy"},
+      {&TProgramFiles::LogFileName, "the clean-up log"},
+      {&TProgramFiles::TestLogFileName, "the test log"},
+      {&TProgramFiles::CountListFileName, "the count list"},
+  };
+  // A portable copy keeps these beside itself, as it always did: only an installed
+  // program's move.
+  const bool installed = Files.DataFolder != Files.ProgramFolder;
+  for (const auto& file : files)
+    if (installed && old.*file.Field != Files.*file.Field)
+      moved.push_back({file.Field, old.*file.Field, Files.*file.Field, file.What});
+  TProgramFiles oldRun = old;
+  oldRun.RunFolder = Files.OldFolder;
+  const std::string oldJournals = ClaimJournalFolder(oldRun);
+  if (oldJournals != ClaimJournalFolder(Files))
+    moved.push_back({nullptr, oldJournals, ClaimJournalFolder(Files), "the journal folder"});
+  return moved;
 }
 
 std::string ListLockFileName(const std::string& ListFileName) {
   return ChangeFileExt(ListFileName, ".list.lock");
-}
-
-std::string UserDataFolder(const std::string& XdgDataHome, const std::string& Home) {
-  // A relative XDG_DATA_HOME is invalid and is ignored.
-  if (!XdgDataHome.empty() && XdgDataHome[0] == '/') return XdgDataHome + "/tidro";
-  if (Home.empty()) return "";
-  return (Home == "/" ? "" : Home) + "/.local/share/tidro";
 }
 
 std::string InstalledHelpFileName(const std::string& programPath) {

@@ -1,6 +1,6 @@
 #include "util/textutil.h"
 
-#include "platform/casefold.h"
+#include "util/casefold.h"
 
 namespace tidro {
 

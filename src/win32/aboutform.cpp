@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 #include "win32/guitext.h"
 #include "win32/modalloop.h"
 

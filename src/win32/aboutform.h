@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 #include "win32/aboutinfo.h"
 
 namespace tidro::win32 {

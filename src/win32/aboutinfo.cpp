@@ -1,7 +1,7 @@
 #include "win32/aboutinfo.h"
 
 #include "platform/platform.h"
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 namespace tidro::win32 {
 

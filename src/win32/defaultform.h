@@ -7,7 +7,7 @@
 #include <string>
 
 #include "junktypes/listfile.h"
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 #include "util/programfiles.h"
 
 namespace tidro {

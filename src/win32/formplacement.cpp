@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "util/inifile.h"
-#include "util/placement.h"
+#include "program/inifile.h"
+#include "program/placement.h"
 
 namespace tidro::win32 {
 

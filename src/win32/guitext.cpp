@@ -1,6 +1,6 @@
 #include "win32/guitext.h"
 
-#include "platform/wintext.h"
+#include "platform/windows/wintext.h"
 
 namespace tidro::win32 {
 

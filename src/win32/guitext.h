@@ -2,7 +2,7 @@
 // reads back.
 #pragma once
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <string>
 

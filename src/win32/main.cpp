@@ -1,5 +1,5 @@
 // Tidro: the Windows desktop program.
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -7,10 +7,10 @@
 #include <clocale>
 #include <exception>
 
+#include "lists/listedit.h"
 #include "platform/platform.h"
 #include "platform/programlocation.h"
-#include "runs/listedit.h"
-#include "util/allfuncs.h"
+#include "program/sizetext.h"
 #include "win32/guitext.h"
 #include "win32/mainform.h"
 #include "win32/singleinstance.h"

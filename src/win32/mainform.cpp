@@ -45,9 +45,9 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   Drives_ = std::make_unique<TDrives>(Context_.Platform, IgnoreSubst_);
   Dispatcher_ = std::make_unique<TWinDispatcher>();
   Env_.reset(new TSearchEnv{Context_.Platform, *Drives_, *Dispatcher_});
-  // The per-user folder (the run lock, the journals) is never searched, like the program's
-  // own.
-  Env_->DataFolder = WalkFolderName(Context_.Platform, RunFilesFolder(Context_.Files));
+  // The per-user folders (the run lock, the journals; for an installed program the list,
+  // the settings and the logs too) are never searched, like the program's own.
+  Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
   BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
   CleanupCaption_ = kCleanupCaption;

@@ -4,7 +4,7 @@
 // controller); this class turns messages into those calls and their results into controls.
 #pragma once
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <commctrl.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "junktypes/junkfileobj.h"
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
 #include "runs/runhost.h"
 #include "util/programfiles.h"
 #include "win32/aboutinfo.h"

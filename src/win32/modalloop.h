@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 namespace tidro::win32 {
 

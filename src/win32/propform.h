@@ -5,7 +5,7 @@
 #include <string>
 
 #include "junktypes/junkfileobj.h"
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 #include "util/programfiles.h"
 
 namespace tidro {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "junktypes/describe.h"
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 namespace tidro::win32 {
 

@@ -3,7 +3,7 @@
 // its 32-bit handle value); a later copy restores and activates them and ends.
 #pragma once
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <cstdint>
 

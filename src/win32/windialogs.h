@@ -2,7 +2,7 @@
 // error box, owned by the program's active window; Help opens the help file.
 #pragma once
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // loop or in any modal loop (a message box, a menu) the main thread is in.
 #pragma once
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <deque>
 #include <functional>

@@ -155,9 +155,12 @@ TEST_F(CliDocs, EveryHelpFitsEightyColumns) {
     while (std::getline(in, line))
       EXPECT_LT(line.size(), 80u) << args[0] << ": " << line;
   }
-  // Where an installed program keeps its list.
-  EXPECT_NE(Cli.Run({"--help"}).Out.find("$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro"),
-            std::string::npos);
+  // Where an installed program keeps its list, its settings and its logs.
+  const std::string help = Cli.Run({"--help"}).Out;
+  for (const char* place : {"$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro",
+                            "settings in $XDG_CONFIG_HOME/tidro\n(by default ~/.config/tidro)",
+                            "logs in $XDG_STATE_HOME/tidro (by default\n~/.local/state/tidro)"})
+    EXPECT_NE(help.find(place), std::string::npos) << place;
 }
 
 // The README and the man page name the built-in types of Linux, their number, and which

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "junktypes/listfile.h"
-#include "platform/regstore.h"
+#include "platform/posix/regstore.h"
 #include "runs/recyclebin.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"

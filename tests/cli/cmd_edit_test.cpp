@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "junktypes/listfile.h"
-#include "platform/filelock.h"
-#include "platform/regstore.h"
+#include "platform/posix/filelock.h"
+#include "platform/posix/regstore.h"
 #include "runs/recyclebin.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"

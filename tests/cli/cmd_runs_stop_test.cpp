@@ -68,7 +68,7 @@ TEST(CliStop, CtrlCEndsTheRunAfterTheHaltedLine) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(WEXITSTATUS(status), 4) << box.ReadFile("err.txt");
 
   const std::string log = box.ReadFile("bin/tidro.TEST.TXT");
   EXPECT_NE(log.find("**** PROCESSING HALTED BY USER ****\r\n\r\n"), std::string::npos);
@@ -223,8 +223,8 @@ TEST(CliStop, AFifoNamedLikeAJournalDoesNotHoldUpTheRun) {
   TJunkList rows;
   rows.push_back(TJunkFileObj::CreateFromTexts("Junk", true, 2, "C:\\", "*.tmp", "", 0));
   box.WriteFile("bin/tidro.DAT", WriteJunkList(rows));
-  box.MakeDir("home/.local/share/tidro/tidro.claims");
-  ASSERT_EQ(mkfifo(box.Path("home/.local/share/tidro/tidro.claims/9-1-1.journal").c_str(), 0600),
+  box.MakeDir("home/.local/state/tidro/tidro.claims");
+  ASSERT_EQ(mkfifo(box.Path("home/.local/state/tidro/tidro.claims/9-1-1.journal").c_str(), 0600),
             0);
 
   const pid_t pid = Start(box, cli, "clean");

@@ -8,9 +8,9 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
+#include "program/sizetext.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
-#include "util/allfuncs.h"
 
 namespace tidro {
 namespace {
@@ -267,11 +267,10 @@ TEST_F(CliRuns, ARunLockThatCannotBeOpenedIsNamedWithoutTheHintToWait) {
   SaveTypes(std::move(rows));
   Box.WriteFile("c/j/a.tmp", "a");
   // A folder in the lock's place: no other run holds it, and waiting would never end.
-  Box.MakeDir("home/.local/share/tidro/tidro.run.lock");
+  Box.MakeDir("home/run/tidro/tidro.run.lock");
   const auto r = Cli.Run({"clean"});
   EXPECT_EQ(r.ExitCode, 5);
-  EXPECT_NE(r.Err.find(Box.Path("home/.local/share/tidro/tidro.run.lock")), std::string::npos)
-      << r.Err;
+  EXPECT_NE(r.Err.find(Box.Path("home/run/tidro/tidro.run.lock")), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("--wait"), std::string::npos) << r.Err;
   EXPECT_TRUE(Box.Exists("c/j/a.tmp"));
 }
@@ -350,23 +349,28 @@ TEST_F(CliRuns, ASpecificationEndingInPeriodsOrSpacesSearchesWithoutThem) {
   }
 }
 
-// A copy of the program that keeps its list and logs beside itself still has a per-user
-// folder, where the run lock and the journals are: no run searches it, even when it lies in
-// a searched folder.
-TEST_F(CliRuns, ThePerUserFolderIsNeverSearchedAlsoForACopyThatKeepsItsFilesBesideIt) {
-  for (auto& [name, value] : Cli.Options.Env)
+// A copy of the program that keeps its list and logs beside itself still has per-user
+// folders, where the run lock and the journals are: no run searches them, even when they lie
+// in a searched folder.
+TEST_F(CliRuns, ThePerUserFoldersAreNeverSearchedAlsoForACopyThatKeepsItsFilesBesideIt) {
+  for (auto& [name, value] : Cli.Options.Env) {
     if (name == "XDG_DATA_HOME") value = Box.Path("c/data");
+    if (name == "XDG_STATE_HOME") value = Box.Path("c/state");
+    if (name == "XDG_RUNTIME_DIR") value = Box.Path("c/run");
+  }
+  ASSERT_EQ(chmod(Box.MakeDir("c/run").c_str(), 0700), 0);
   Box.WriteFile("c/data/other/x.lock", "x");
+  Box.WriteFile("c/state/tidro/tidro.claims/1-1-1.journal", "");
   TJunkList rows;
   rows.push_back(Type("Locks", 2, "C:\\", 0, "*.lock\r\n*.journal"));
   SaveTypes(std::move(rows));
   const auto listed = Cli.Run({"test", "--null"});
   EXPECT_EQ(listed.ExitCode, 0) << listed.Err;
   EXPECT_EQ(listed.Out, Box.Path("c/data/other/x.lock") + std::string(1, '\0'));
-  ASSERT_TRUE(Box.Exists("c/data/tidro/tidro.run.lock"));
+  ASSERT_TRUE(Box.Exists("c/run/tidro/tidro.run.lock"));
   const auto cleaned = Cli.Run({"--yes", "clean"});
   EXPECT_EQ(cleaned.ExitCode, 0) << cleaned.Err;
-  EXPECT_TRUE(Box.Exists("c/data/tidro/tidro.run.lock"));
+  EXPECT_TRUE(Box.Exists("c/run/tidro/tidro.run.lock"));
   EXPECT_FALSE(Box.Exists("c/data/other/x.lock"));
 }
 

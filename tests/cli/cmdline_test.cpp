@@ -203,7 +203,7 @@ TEST_F(CliCommandLine, AProgramFolderOfAnotherUserIsAnInstalledOne) {
   ASSERT_EQ(chmod(Box.Path("bin").c_str(), 0777), 0);
   const auto r = Cli.Run({"test"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_TRUE(Box.Exists("home/.local/share/tidro/tidro.TEST.TXT"));
+  EXPECT_TRUE(Box.Exists("home/.local/state/tidro/tidro.TEST.TXT"));
   EXPECT_EQ(fs::directory_iterator(Box.Path("bin"))->path().filename(), "tidro-cli");
   EXPECT_EQ(std::distance(fs::directory_iterator(Box.Path("bin")), fs::directory_iterator()), 1);
 }
@@ -243,6 +243,48 @@ TEST_F(CliCommandLine, ListsGoThroughTheStandardStreams) {
             std::string::npos)
       << pipe.Err;
   EXPECT_FALSE(Box.Exists("p.dat"));
+}
+
+// A named pipe, standard error or another open descriptor is no file a list is saved into
+// or read from by name: each is refused with what it is and the way that works. The names
+// of the standard streams are the streams, also when they are pipes.
+TEST_F(CliCommandLine, PipesAndDescriptorsByNameGetTheTrueReason) {
+  const std::string list = TwoTypeList();
+  Box.WriteFile("two.dat", list);
+  ASSERT_EQ(mkfifo(Box.Path("pipe.dat").c_str(), 0600), 0);
+  const std::string exportWay =
+      ": not a regular file (a terminal, pipe, device or open descriptor); \"export -\" writes "
+      "the list to standard output\n";
+  const std::string importWay =
+      ": not a regular file (a terminal, pipe or device); \"import -\" reads standard input\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--list=two.dat", "export", "pipe.dat"}, "tidro-cli: pipe.dat" + exportWay},
+      {{"--list=two.dat", "export", "/dev/stderr"}, "tidro-cli: /dev/stderr" + exportWay},
+      {{"--list=two.dat", "export", "/dev/fd/2"}, "tidro-cli: /dev/fd/2" + exportWay},
+      {{"--list=new.dat", "import", "pipe.dat"}, "tidro-cli: import: pipe.dat" + importWay},
+      {{"--list=new.dat", "import", "/dev/null"}, "tidro-cli: import: /dev/null" + importWay},
+  };
+  for (const auto& c : refused) {
+    const auto r = Cli.Run(c.args);
+    EXPECT_EQ(r.ExitCode, 2) << c.args[1] << " " << c.args[2];
+    EXPECT_EQ(r.Err, c.err);
+    EXPECT_EQ(r.Out, "");
+  }
+  EXPECT_FALSE(Box.Exists("new.dat"));
+  // Standard output and input by their names, both pipes.
+  const auto out = test::RunProgram(
+      "/bin/bash", {"-c", "\"$0\" --list=two.dat export /dev/stdout | cat", Cli.Path()},
+      Cli.Options);
+  EXPECT_EQ(out.ExitCode, 0) << out.Err;
+  EXPECT_EQ(out.Out, list);
+  const auto in = test::RunProgram(
+      "/bin/bash", {"-c", "cat two.dat | \"$0\" --list=new.dat import /dev/stdin", Cli.Path()},
+      Cli.Options);
+  EXPECT_EQ(in.ExitCode, 0) << in.Err;
+  EXPECT_EQ(in.Out, "1\tx\t2\tZed\n2\t-\t2\tWhy\n");
 }
 
 TEST_F(CliCommandLine, RestoreNamesTheCharacterASpecificationCannotHold) {

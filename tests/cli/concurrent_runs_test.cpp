@@ -16,7 +16,7 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
-#include "platform/platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/runcli.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
@@ -92,6 +92,9 @@ class ConcurrentRuns : public ::testing::Test {
     SetEnv(options, "HOME", Box.Path("home2"));
     SetEnv(options, "XDG_DATA_HOME", Box.Path("home2/.local/share"));
     SetEnv(options, "XDG_CONFIG_HOME", Box.Path("home2/.config"));
+    SetEnv(options, "XDG_STATE_HOME", Box.Path("home2/.local/state"));
+    chmod(Box.MakeDir("home2/run").c_str(), 0700);
+    SetEnv(options, "XDG_RUNTIME_DIR", Box.Path("home2/run"));
     return options;
   }
   // Runs a clean-up of both copies at the same moment.

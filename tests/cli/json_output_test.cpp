@@ -239,6 +239,19 @@ TEST_F(CliJson, ListDescribeAndCount) {
   EXPECT_EQ(doc["files_protected"], 0);
   EXPECT_EQ(doc["files_processed"], 4);
 
+  // The built-in types as list prints a list: the same rows as the text of defaults.
+  r = Cli.Run({"defaults", "--json"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  doc = json::parse(r.Out);
+  ASSERT_FALSE(doc["types"].empty()) << r.Out;
+  EXPECT_EQ(doc["types"][0]["name"], "Backup files");
+  std::string rows;
+  for (const auto& t : doc["types"])
+    rows += std::to_string(t["index"].get<int>()) + "\t" + (t["enabled"].get<bool>() ? "x" : "-") +
+            "\t" + std::to_string(t["method"].get<int>()) + "\t" + t["name"].get<std::string>() +
+            "\n";
+  EXPECT_EQ(rows, Cli.Run({"defaults"}).Out);
+
   // A damaged list: what could be read goes to standard error, not into the document.
   Box.WriteFile("bad.dat", "not a list");
   r = Cli.Run({"--list=bad.dat", "list", "--json"});

@@ -37,10 +37,11 @@ struct TSharedMachine {
     chmod(Box.Root().c_str(), 0755);
     Box.MakeDir("c");
     chmod(Box.Path("c").c_str(), 0755);
-    for (const char* name : {"alice", "c/docs"}) {
+    for (const char* name : {"alice", "c/docs", "alice-run"}) {
       Box.MakeDir(name);
       test::ChownTo(Box.Path(name), alice);
     }
+    chmod(Box.Path("alice-run").c_str(), 0700);
     for (int i = 1; i <= 3; ++i)
       test::ChownTo(Box.WriteFile(Doc(i), "hers"), alice);
   }
@@ -54,7 +55,9 @@ struct TSharedMachine {
              {"TIDRO_REGISTRY", Box.Path("alice/registry")},
              {"HOME", Box.Path("alice")},
              {"XDG_DATA_HOME", Box.Path("alice/.local/share")},
-             {"XDG_CONFIG_HOME", Box.Path("alice/.config")}};
+             {"XDG_CONFIG_HOME", Box.Path("alice/.config")},
+             {"XDG_STATE_HOME", Box.Path("alice/.local/state")},
+             {"XDG_RUNTIME_DIR", Box.Path("alice-run")}};
     return o;
   }
   // A copy of tidro-cli in `folder` (made, root's) with the mode and group given.
@@ -148,28 +151,32 @@ TEST(OwnFilesOnASharedMachine, APerUserFolderOrLockAnotherUserCouldHoldIsRefused
   TIDRO_REQUIRE_LOCAL_USERS();
   struct {
     const char* Name;
+    std::string Folder;  // her per-user folder, below the sandbox
     mode_t FolderMode;
-    std::string His;      // an entry of bob's in her per-user folder ("" none)
+    std::string His;      // an entry of bob's in that folder ("" none)
     std::string Refused;  // below the sandbox
   } cases[] = {
-      {"her per-user folder anyone may write", 0777, "", "alice/.local/share/tidro"},
-      {"a run lock there that is his", 0700, "tidro.run.lock",
-       "alice/.local/share/tidro/tidro.run.lock"},
-      {"a journal folder there that is his", 0700, "tidro.claims/",
-       "alice/.local/share/tidro/tidro.claims"},
+      {"her data folder anyone may write", "alice/.local/share/tidro", 0777, "",
+       "alice/.local/share/tidro"},
+      {"her state folder anyone may write", "alice/.local/state/tidro", 0777, "",
+       "alice/.local/state/tidro"},
+      {"a run lock in her runtime folder that is his", "alice-run/tidro", 0700, "tidro.run.lock",
+       "alice-run/tidro/tidro.run.lock"},
+      {"a journal folder in her state folder that is his", "alice/.local/state/tidro", 0700,
+       "tidro.claims/", "alice/.local/state/tidro/tidro.claims"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TSharedMachine m(alice);
-    // An installed program: its files go to her per-user folder.
+    // An installed program: its files go to her per-user folders.
     const std::string program = m.CopyProgram("bin", 0755);
-    const std::string folder = m.Box.MakeDir("alice/.local/share/tidro");
-    for (const char* part : {"alice/.local", "alice/.local/share", "alice/.local/share/tidro"})
-      test::ChownTo(m.Box.Path(part), alice);
-    ASSERT_EQ(chmod(folder.c_str(), c.FolderMode), 0);
+    for (const char* part : {"alice/.local", "alice/.local/share", "alice/.local/share/tidro",
+                             "alice/.local/state", "alice/.local/state/tidro", "alice-run/tidro"})
+      test::ChownTo(m.Box.MakeDir(part), alice);
+    ASSERT_EQ(chmod(m.Box.Path(c.Folder).c_str(), c.FolderMode), 0);
     test::ChownTo(m.Box.WriteFile("alice/.local/share/tidro/tidro.DAT", DeleteDocsList()), alice);
     if (!c.His.empty()) {
-      const std::string his = "alice/.local/share/tidro/" + c.His;
+      const std::string his = c.Folder + "/" + c.His;
       const std::string entry =
           his.back() == '/' ? m.Box.MakeDir(his.substr(0, his.size() - 1)) : m.Box.WriteFile(his);
       test::ChownTo(entry, bob);
@@ -195,16 +202,20 @@ TEST(OwnFilesOnASharedMachine, ARunWithAnotherUsersHomeUsesItsOwnFolders) {
   his.Env[1] = {"TIDRO_REGISTRY", m.Box.Path("bob-registry")};
   m.Box.MakeDir("bob-registry");
   test::ChownTo(m.Box.Path("bob-registry"), bob);
-  const std::string hisFolder = bob.Home + "/.local/share/tidro";
+  // Her runtime folder is not his either: his lock lies in his own state folder.
+  const std::string hisFolder = bob.Home + "/.local/state/tidro";
   test::ChownTo(m.Box.WriteFile("bob-list.DAT", DeleteDocsList()), bob);
   const auto r = RunProgram(program, {"--list=" + m.Box.Path("bob-list.DAT"), "test"}, his);
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_NE(r.Err.find("HOME=" + m.Box.Path("alice") + " is not the folder of " + bob.Name +
-                       " (it is " + alice.Name + "'s): it is ignored"),
-            std::string::npos)
-      << r.Err;
+  for (const std::string& variable :
+       {"HOME=" + m.Box.Path("alice"), "XDG_STATE_HOME=" + m.Box.Path("alice/.local/state"),
+        "XDG_RUNTIME_DIR=" + m.Box.Path("alice-run")})
+    EXPECT_NE(r.Err.find(variable + " is not the folder of " + bob.Name), std::string::npos)
+        << variable << "\n"
+        << r.Err;
   EXPECT_TRUE(fs::exists(hisFolder + "/tidro.run.lock"));
   EXPECT_FALSE(m.Box.Exists("alice/.local"));
+  EXPECT_FALSE(m.Box.Exists("alice-run/tidro"));
   fs::remove_all(hisFolder);
 
   // Root with her folders: the same note, and nothing of root's lands in her home.
@@ -222,7 +233,7 @@ TEST(CliRunLockReason, ALockThatCannotBeOpenedNamesItsCauseWithoutTheWaitHint) {
   TSandbox box;
   TCliUnderTest cli{box};
   box.WriteFile("bin/tidro.DAT", DeleteDocsList());
-  box.MakeDir("home/.local/share/tidro/tidro.run.lock");  // a folder in the lock's place
+  box.MakeDir("home/run/tidro/tidro.run.lock");  // a folder in the lock's place
   const auto r = cli.Run({"test"});
   EXPECT_EQ(r.ExitCode, 5) << r.Err;
   EXPECT_NE(r.Err.find("tidro.run.lock\". Is a directory"), std::string::npos) << r.Err;

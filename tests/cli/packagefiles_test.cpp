@@ -60,6 +60,29 @@ TEST_F(CliPackageFiles, CountTestAndCleanLeaveThePackageFiles) {
   EXPECT_EQ(Box.ReadFile("bin/tidro.LOG.TXT").find("pkg.tmp"), std::string::npos);
 }
 
+TEST_F(CliPackageFiles, ALaterRunTrustsTheSummaryOnlyForTheDatabaseItTells) {
+  // A count makes no folder of its own; an earlier run made the state folder.
+  ASSERT_EQ(chmod(Box.MakeDir("home/.local/state/tidro").c_str(), 0700), 0);
+  const std::string summary = "home/.local/state/tidro/tidro.package-names";
+  const auto protectedCount = [&] {
+    const auto r = Cli.Run({"count", "1"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    const size_t at = r.Out.find(" files were protected");
+    return at == std::string::npos ? r.Out : r.Out.substr(at - 1, 1);
+  };
+  EXPECT_EQ(protectedCount(), "2");
+  ASSERT_TRUE(Box.Exists(summary));
+  // With the summary: the package files on the drive are still spared.
+  EXPECT_EQ(protectedCount(), "2");
+  // A package installed since: the summary is stale, and free.tmp is now a package's.
+  Box.WriteFile("db/info/later.list", Box.Path("c") + "/t/free.tmp\n");
+  EXPECT_EQ(protectedCount(), "3");
+  const auto r = Cli.Run({"clean"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(Box.ReadFile("c/t/free.tmp"), "345");
+  EXPECT_EQ(Box.ReadFile("c/t/pkg.tmp"), "12");
+}
+
 TEST_F(CliPackageFiles, WithoutADatabaseEveryMatchIsTaken) {
   Cli.Options.Env.back().second = Box.Path("no-such-db");
   const auto r = Cli.Run({"clean"});

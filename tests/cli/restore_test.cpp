@@ -275,7 +275,7 @@ TEST_F(CliRestore, WaitsForOrRefusesBesideAnotherRun) {
   MakeHeldTree(Box);
   auto platform = CreatePosixPlatform(std::vector<std::pair<char, std::string>>{});
   int error = 0;
-  auto lock = platform->TryLockHostFile(Box.Path("home/.local/share/tidro/tidro.run.lock"), error);
+  auto lock = platform->TryLockHostFile(Box.Path("home/run/tidro/tidro.run.lock"), error);
   ASSERT_TRUE(lock) << error;
   const auto before = test::SnapshotTree(Box.Root());
   auto r = Cli.Run({"restore"});

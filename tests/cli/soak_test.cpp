@@ -164,6 +164,9 @@ class Soak : public ::testing::Test {
     SetEnv(Second, "HOME", Box.Path("home2"));
     SetEnv(Second, "XDG_DATA_HOME", Box.Path("home2/.local/share"));
     SetEnv(Second, "XDG_CONFIG_HOME", Box.Path("home2/.config"));
+    SetEnv(Second, "XDG_STATE_HOME", Box.Path("home2/.local/state"));
+    chmod(Box.MakeDir("home2/run").c_str(), 0700);
+    SetEnv(Second, "XDG_RUNTIME_DIR", Box.Path("home2/run"));
   }
   std::string ListBytes(int method) {
     TJunkList rows;
@@ -849,11 +852,11 @@ TEST_F(Soak, FilesChangeAndAreHeldOpenWhileRunsGoAndStop) {
       Box.WriteFile("outside/precious.txt", "precious");
       // A journal nobody holds that names a file outside every selection, as a killed run's
       // own would name one of its claims.
-      Box.WriteFile("home/.local/share/tidro/tidro.claims/forged.journal",
+      Box.WriteFile("home/.local/state/tidro/tidro.claims/forged.journal",
                     "T " + Box.Path("outside") + " precious.txt\nI " +
                         Box.Path("outside/precious.txt") + " " + Box.Path("outside/none") + "\nC " +
                         Box.Path("outside") + " precious.txt kept.txt 1 1 0 0\n");
-      chmod(Box.Path("home/.local/share/tidro/tidro.claims").c_str(), 0700);
+      chmod(Box.Path("home/.local/state/tidro/tidro.claims").c_str(), 0700);
 
       // What the other program does, each file once.
       std::vector<std::string> names;

@@ -44,11 +44,11 @@ TEST_F(CliUserList, AListBesideAReadOnlyProgramIsTheList) {
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_FALSE(Box.Exists("c/t/a.zzz"));
   EXPECT_TRUE(Box.Exists("c/other/x.bak"));  // the built-in types did not run
-  // The log goes to the per-user folder, since the program's folder cannot take it.
+  // The log goes to the per-user state folder, since the program's folder cannot take it.
   EXPECT_EQ(r.Out,
             "Tidro processed 1 junk file types and removed 1 junk files.\nBy permanently deleting "
             "these files you have realized a savings of at least 1 bytes\nLog: " +
-                Box.Path("home/.local/share/tidro/tidro.LOG.TXT") + "\n");
+                Box.Path("home/.local/state/tidro/tidro.LOG.TXT") + "\n");
 }
 
 TEST_F(CliUserList, AListThatCannotBeReadIsAnErrorNamingIt) {

@@ -15,6 +15,7 @@ mkdir -p "$box/prog" "$box/c/data" "$box/home" "$box/registry" "$box/run"
 chmod 700 "$box/run"
 cp "$program" "$box/prog/tidro"
 export HOME="$box/home" XDG_DATA_HOME="$box/home/.local/share" XDG_CONFIG_HOME="$box/home/.config"
+export XDG_STATE_HOME="$box/home/.local/state"
 export XDG_RUNTIME_DIR="$box/run" TIDRO_REGISTRY="$box/registry" TIDRO_DRIVES="C=$box/c"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 

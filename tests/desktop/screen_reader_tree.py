@@ -1,8 +1,9 @@
 """Reads the accessible tree of the running tidro over AT-SPI, as a screen reader does, and
 checks what a screen-reader user depends on: the main window is a frame named Tidro; the
-list of types is named by its label; its rows and the folders of the picker are check boxes
+status bars are named; the list of types is named by its label; the folder list's cells are
+named, also one that shows only a picture; its rows and the folders of the picker are check boxes
 that say whether they are checked, on or off, and a change of the mark by Space sends the
-state-changed event; the focus follows the keys. Keys go to the program with xdotool.
+state-changed event; the focus follows the keys; F2 and typing replace a row's name. Keys go to the program with xdotool.
 Exit 0 when all holds, 1 on a failure, 77 when the registry cannot be reached."""
 import subprocess
 import sys
@@ -115,6 +116,9 @@ pyatspi.Registry.registerEventListener(on_state, "object:state-changed")
 frames = [c for c in app if c is not None and c.getRole() == pyatspi.ROLE_FRAME]
 expect(any(f.name == "Tidro" for f in frames), "the main window is a frame named Tidro")
 
+expect(named(app, pyatspi.ROLE_STATUS_BAR, "Status bar") is not None,
+       "the main window has a status bar named 'Status bar'")
+
 view = named(app, pyatspi.ROLE_LIST, "Junk file types:")
 expect(view is not None, "a list is named 'Junk file types:'")
 if view is not None:
@@ -145,6 +149,15 @@ if view is not None and len(rows) >= 2:
            has(rows[1], pyatspi.STATE_SELECTED) and not has(rows[0], pyatspi.STATE_FOCUSED),
            "Down moves the focus and the selection to row 2")
     expect(rows[1].getIndexInParent() == 1, "row 2 knows its place in the list")
+    # F2 and typing at once replace the name of row 2; Space goes into the name, so no
+    # row's check mark changes.
+    keys("F2")
+    subprocess.run(["xdotool", "type", "--delay", "0", "new one"], check=True)
+    keys("Return")
+    expect(wait_for(lambda: rows[1].name == "new one", 10),
+           "F2 and typing replace the name of row 2 (now '%s')" % rows[1].name)
+    expect(not has(rows[0], pyatspi.STATE_CHECKED) and has(rows[1], pyatspi.STATE_CHECKED),
+           "typing a space into the name changes no check mark")
     # The bridge of Qt 6.4 passes no "checkable" state (a check box role says it).
     print("note: STATE_CHECKABLE on the rows: %s" % has(rows[0], pyatspi.STATE_CHECKABLE))
 
@@ -160,6 +173,15 @@ page = wait_for(lambda: next((n for n in walk(app) if n.getRole() == pyatspi.ROL
                               n.name == "Folders to search" and
                               has(n, pyatspi.STATE_SHOWING)), None))
 expect(page is not None, "Return (Next) shows the folders page")
+if page is not None:
+    # The all-drives row shows its selection by a picture: its cell is named all the same.
+    cells = [c.name for c in walk(page) if c is not None and c.getRole() != pyatspi.ROLE_TREE]
+    print("cells of the folder list: %s" % cells)
+    expect("Folder and subfolders" in cells,
+           "the selection cell of the all-drives row is named 'Folder and subfolders'")
+wizard_bars = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_STATUS_BAR and
+               n.name == "Status bar" and has(n, pyatspi.STATE_SHOWING)]
+expect(len(wizard_bars) >= 2, "the wizard's status bar is named 'Status bar' too")
 keys("alt+g")
 tree = wait_for(lambda: named(app, pyatspi.ROLE_TREE, "Folders"))
 expect(tree is not None, "the picker shows a tree named Folders")

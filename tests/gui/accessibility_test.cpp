@@ -10,29 +10,30 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <cmath>
 #include <functional>
 #include <map>
 
-#include "app/AboutBox.h"
-#include "app/defaultu.h"
-#include "app/propu.h"
+#include "app/aboutform.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
 #include "forms/checkableitems.h"
+#include "forms/foundform.h"
 #include "forms/helpform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"
-#include "picker/legendu.h"
-#include "picker/nufpicku.h"
+#include "picker/legendform.h"
+#include "picker/newpickform.h"
 #include "runs/runcontroller.h"
 #include "userinput.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
-#include "wizard/junkwizu.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {
@@ -186,6 +187,40 @@ TEST_F(TAccessibilityTest, EveryControlOfEveryWindowHasAName) {
         << expected;
   EXPECT_NE(std::find(windows[0].second.begin(), windows[0].second.end(), "list: Junk file types:"),
             windows[0].second.end());
+}
+
+// The status bars are reported and named as such; a cell that shows only a picture (the
+// folder list's row of all local drives, whose selection its icon shows) has a name.
+TEST_F(TAccessibilityTest, StatusBarsAndPictureCellsHaveNames) {
+  TMainForm& main = StartForm();
+  ShowActive(&main);
+  const auto blank = TJunkFileObj::Create();
+  TTypeWiz wizard(nullptr, Context(), Env);
+  wizard.LoadJunkType(*blank, false);
+  wizard.show();
+  for (QWidget* bar :
+       {static_cast<QWidget*>(main.StatusBar1), static_cast<QWidget*>(wizard.StatusBar1)}) {
+    SCOPED_TRACE(bar->window()->objectName().toStdString());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StatusBar);
+    EXPECT_EQ(node->text(QAccessible::Name), "Status bar");
+  }
+  wizard.nbWizard->setCurrentIndex(wpDirectories);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(wizard.lvDirs->topLevelItemCount(), 1);
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(wizard.lvDirs);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->tableInterface(), nullptr);
+  QAccessibleInterface* folder = tree->tableInterface()->cellAt(0, 0);
+  QAccessibleInterface* selection = tree->tableInterface()->cellAt(0, 1);
+  ASSERT_NE(folder, nullptr);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(folder->text(QAccessible::Name), "Local drives (C:)");
+  EXPECT_EQ(selection->text(QAccessible::Name), "Folder and subfolders");
+  // What is shown stays as it was: no text in the cell.
+  EXPECT_EQ(wizard.lvDirs->topLevelItem(0)->text(1), "");
+  wizard.hide();
 }
 
 // Shift+F10 and the Menu key open the popup menu of the list and of the folder tree.

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/mainu.h"
+#include "app/mainform.h"
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "util/dialogs.h"
 

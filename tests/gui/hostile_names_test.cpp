@@ -13,15 +13,15 @@
 #include <QThread>
 #include <set>
 
-#include "app/propu.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
+#include "forms/foundform.h"
 #include "forms/qtdialogs.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "junktypes/typewizrules.h"
 #include "runs/runcontroller.h"
-#include "wizard/junkwizu.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {

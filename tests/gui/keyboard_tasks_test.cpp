@@ -243,6 +243,15 @@ TEST_F(TKeyboardTasks, TheThreeMainTasksWithKeysOnly) {
        {"aAdd", "aExit"},
        {"Mine|on|2|C:\\data\\(0);|*.tmp;", "Keyed|on|0|C:\\(2);|*.log;"},
        {}},
+      {"a rename with F2",
+       // F2 opens the selected row's name wholly selected: the keys typed replace it, and
+       // Space goes to the editor (the row keeps its check mark). Return keeps the name.
+       {Key(M, Qt::Key_F2), Key(M, Qt::Key_N), Key(M, Qt::Key_E), Key(M, Qt::Key_W),
+        Key(M, Qt::Key_Space), Key(M, Qt::Key_O), Key(M, Qt::Key_N), Key(M, Qt::Key_E),
+        Key(M, Qt::Key_Return), Alt(M, Qt::Key_X)},
+       {"aExit"},
+       {"new one|on|2|C:\\data\\(0);|*.tmp;"},
+       {}},
       {"a test run and its summary",
        {Alt(M, Qt::Key_T), Alt(M, Qt::Key_C), Alt(M, Qt::Key_X)},
        {"aCleanup", "aExit"},

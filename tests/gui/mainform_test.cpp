@@ -14,10 +14,11 @@
 
 #include "forms/helpform.h"
 #include "guifixture.h"
-#include "runs/listcommands.h"
+#include "layoutcheck.h"
+#include "lists/listcommands.h"
+#include "program/inifile.h"
 #include "runs/runcontroller.h"
 #include "userinput.h"
-#include "util/inifile.h"
 
 namespace tidro::test {
 namespace {
@@ -589,6 +590,26 @@ TEST_F(TMainFormTest, F1OpensHelp) {
   ASSERT_NE(THelpForm::Current(), nullptr);
   EXPECT_TRUE(THelpForm::Current()->isVisible());
   THelpForm::Current()->close();
+}
+
+// The window, frame included, and its smallest size fit the work area of the screen, and at
+// its smallest size every control is whole. The test tidro_gui_scale2 runs this at
+// QT_SCALE_FACTOR=2 on the 800 x 600 screen of the offscreen platform (400 x 300 pixels of
+// the program), where the usual smallest size (460 x 350) does not fit.
+TEST_F(TMainFormTest, TheWindowAndItsSmallestSizeFitTheScreen) {
+  TMainForm& form = StartForm();
+  ShowActive(&form);
+  QCoreApplication::processEvents();
+  const QRect work = form.screen()->availableGeometry();
+  SCOPED_TRACE("work area " + std::to_string(work.width()) + "x" + std::to_string(work.height()));
+  EXPECT_LE(form.minimumWidth(), work.width());
+  EXPECT_LE(form.minimumHeight(), work.height());
+  EXPECT_TRUE(work.contains(form.frameGeometry()))
+      << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+  form.resize(form.minimumSize());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.size(), form.minimumSize());
+  EXPECT_EQ(Lines(LayoutFaults(&form)), "");
 }
 
 // A stored placement that would put the title bar above the screen or the bottom edge below

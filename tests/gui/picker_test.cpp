@@ -15,12 +15,12 @@
 
 #include "guifixture.h"
 #include "junktypes/drives.h"
-#include "picker/legendu.h"
-#include "picker/nufpicku.h"
-#include "platform/fakeplatform.h"
+#include "picker/legendform.h"
+#include "picker/newpickform.h"
+#include "platform/fake/fakeplatform.h"
+#include "program/inifile.h"
 #include "support/sandbox.h"
 #include "userinput.h"
-#include "util/inifile.h"
 
 namespace tidro {
 namespace {

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <set>
 
-#include "app/AboutBox.h"
+#include "app/aboutform.h"
 
 namespace tidro {
 namespace {

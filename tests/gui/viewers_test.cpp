@@ -17,16 +17,16 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/AboutBox.h"
-#include "app/defaultu.h"
-#include "app/propu.h"
-#include "forms/FoundU.h"
+#include "app/aboutform.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
+#include "forms/foundform.h"
 #include "forms/helpform.h"
 #include "forms/qtdialogs.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
-#include "runs/listcommands.h"
-#include "util/inifile.h"
+#include "lists/listcommands.h"
+#include "program/inifile.h"
 
 namespace tidro::test {
 namespace {

@@ -17,15 +17,15 @@
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
-#include "picker/nufpicku.h"
-#include "platform/filelock.h"
-#include "runs/hookplatform.h"
+#include "picker/newpickform.h"
+#include "platform/posix/filelock.h"
+#include "support/hookplatform.h"
 #include "support/runcli.h"
 #include "userinput.h"
 #include "wizard/comparecombo.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
-#include "wizard/junkwizu.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {

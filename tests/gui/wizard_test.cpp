@@ -1,4 +1,5 @@
 // The junk file type wizard driven offscreen over a sandbox drive C.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
@@ -22,23 +23,23 @@
 #include <filesystem>
 #include <set>
 
-#include "app/AboutBox.h"
-#include "app/defaultu.h"
-#include "app/propu.h"
+#include "app/aboutform.h"
+#include "app/defaultform.h"
+#include "app/propform.h"
 #include "app/qtdispatcher.h"
-#include "forms/FoundU.h"
+#include "forms/foundform.h"
 #include "guifixture.h"
 #include "junktypes/drives.h"
 #include "layoutcheck.h"
-#include "picker/nufpicku.h"
-#include "runs/hookplatform.h"
+#include "picker/newpickform.h"
+#include "support/hookplatform.h"
 #include "userinput.h"
 #include "util/textutil.h"
 #include "wizard/comparecombo.h"
-#include "wizard/getnameu.h"
-#include "wizard/getspecu.h"
 #include "wizard/hintpanel.h"
-#include "wizard/junkwizu.h"
+#include "wizard/nameform.h"
+#include "wizard/specform.h"
+#include "wizard/typewiz.h"
 
 namespace tidro::test {
 namespace {
@@ -112,6 +113,33 @@ class TWizardTest : public testing::Test {
   TSearchEnv Env;
   std::function<int(QDialog*)> Fill;
 };
+
+// Alt+N is Next's access key; the caption shown and read out stays "Next >".
+TEST_F(TWizardTest, AltNIsNextAndTheCaptionReadsNext) {
+  const auto blank = TJunkFileObj::Create();
+  auto w = Open(*blank);
+  ShowActive(w.get());
+  QAccessibleInterface* next = QAccessible::queryAccessibleInterface(w->btnNext);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->text(QAccessible::Name), "Next >");
+  // A mnemonic holds its button down for a moment before the click.
+  auto settle = [&] {
+    QElapsedTimer waited;
+    waited.start();
+    do
+      QTest::qWait(10);
+    while (w->btnNext->isDown() && waited.elapsed() < 10000);
+  };
+  // Disabled (no name yet), the key does nothing.
+  UserKey(w.get(), Qt::Key_N, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(w->Page(), wpName);
+  TypeKeys(w->ebName, "Keyed");
+  UserKey(w.get(), Qt::Key_N, Qt::AltModifier);
+  settle();
+  EXPECT_EQ(w->Page(), wpDirectories);
+  EXPECT_EQ(next->text(QAccessible::Name), "Next >");
+}
 
 TEST_F(TWizardTest, NewTypeFromNothingToFinish) {
   Box.WriteFile("c/data/keep.dat", "x");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 
 namespace tidro {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "util/memstream.h"
 
@@ -437,6 +437,9 @@ TEST(ListFile, EmptyFileHoldsNoRows) {
 }
 
 TEST(ListFile, SaveListAndLoadListGoThroughThePlatform) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the error text is the C library's and the host path is written with '/'";
+#endif
   test::TSandbox box;
   TFakePlatform platform;
   const std::string path = box.Path("tidro.DAT");

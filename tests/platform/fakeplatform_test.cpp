@@ -1,4 +1,4 @@
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +117,9 @@ TEST(FakePlatform, ClockLocaleAndSpecialFoldersAsSet) {
 }
 
 TEST(FakePlatform, DrivesAsSet) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the host path is written with '/'";
+#endif
   TSandbox Box;
   Box.MakeDir("c");
   TFakePlatform Fake;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "program/inifile.h"
+#include "program/placement.h"
 #include "support/sandbox.h"
-#include "util/inifile.h"
-#include "util/placement.h"
 
 namespace tidro {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fileops.h"
 #include "platform/platform.h"
+#include "platform/posix/fileops.h"
 #include "support/localusers.h"
 #include "support/sandbox.h"
 

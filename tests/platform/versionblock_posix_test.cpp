@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/elfsection.h"
 #include "platform/platform.h"
+#include "platform/posix/elfsection.h"
 
 namespace tidro {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 namespace tidro {
 namespace {

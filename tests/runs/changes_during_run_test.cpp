@@ -1,18 +1,21 @@
 // The types of a run judge each file as it is when they hand it on, not as the walk at the
 // start of the run saw it: another program may grow, write to or re-save a file while the
-// types before it run.
+// types before it run. So they do when the walk leaves the files it matches unread (as a
+// run's walk does), and when a test run looks at many files of a folder ahead on helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
 #include "junktypes/junkwords.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/folderwalk.h"
 #include "runs/junkdelthread.h"
 #include "support/sandbox.h"
@@ -59,12 +62,15 @@ class ChangesDuringRun : public ::testing::Test {
 
   // One walk serves both types, as in a clean-up run; `Change` runs on the worker when the
   // first type hands on its file, after the walk.
-  TLaterType Run(const TJunkFileObj& Later, const std::function<void()>& Change) {
+  TLaterType Run(const TJunkFileObj& Later, const std::function<void()>& Change,
+                 bool Unread = false) {
     const auto first = TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
     auto run = std::make_shared<TRunWalk>();
     run->Removes = true;
-    run->Walk = std::make_unique<TFolderWalk>(
-        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), &Later}, "", "");
+    run->Walk = std::make_unique<TFolderWalk>(Platform, Drives,
+                                              std::vector<const TJunkFileObj*>{first.get(), &Later},
+                                              "", std::vector<std::string>{});
+    if (Unread) run->Walk->LeaveMatchesUnread();
     TLaterType result;
     Search(
         *first, run, [&](const std::string&, const TFileIdentity&) { Change(); }, nullptr);
@@ -109,6 +115,7 @@ TEST_F(ChangesDuringRun, AFileIsJudgedAsItIsWhenItsTypeHandsItOn) {
     std::function<void(const test::TSandbox&)> Change;
     bool Taken;
     int32_t Restricted;
+    std::string Content = "ten bytes!";  // before the run
   } cases[] = {
       {"grown past the size limit", true, false,
        [](const test::TSandbox& box) { box.WriteFile("c/later/x.tmp", std::string(5010, 'g')); },
@@ -121,22 +128,93 @@ TEST_F(ChangesDuringRun, AFileIsJudgedAsItIsWhenItsTypeHandsItOn) {
        [](const test::TSandbox& box) { Resave(box, "c/later/x.tmp", std::string(2000, 's')); },
        false, 1},
       {"left alone", true, true, [](const test::TSandbox&) {}, true, 0},
+      {"too large from the start", true, false, [](const test::TSandbox&) {}, false, 1,
+       std::string(3000, 'l')},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.What);
-    test::SetFileTimes(Box.WriteFile("c/later/x.tmp", "ten bytes!"), kTwoYearsAgo);
-    const auto later = LaterType(c.Small, c.Old);
-    const TLaterType result = Run(*later, [&] { c.Change(Box); });
-    EXPECT_EQ(result.Restricted, c.Restricted);
-    EXPECT_EQ(Box.Exists("c/later/x.tmp"), !c.Taken);
-    if (c.Taken) {
-      EXPECT_EQ(result.Handed, std::vector<std::string>{"C:\\later\\x.tmp"});
-      EXPECT_EQ(result.Results, std::vector<int>{0});  // the entry there, not a failure
-    } else {
-      EXPECT_EQ(result.Handed, std::vector<std::string>{});
+  // The walk reads the files it matches, or leaves them to the look of their type.
+  for (const bool unread : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + (unread ? ", matches left unread" : ", matches read"));
+      test::SetFileTimes(Box.WriteFile("c/later/x.tmp", c.Content), kTwoYearsAgo);
+      const auto later = LaterType(c.Small, c.Old);
+      const TLaterType result = Run(
+          *later, [&] { c.Change(Box); }, unread);
+      EXPECT_EQ(result.Restricted, c.Restricted);
+      EXPECT_EQ(Box.Exists("c/later/x.tmp"), !c.Taken);
+      if (c.Taken) {
+        EXPECT_EQ(result.Handed, std::vector<std::string>{"C:\\later\\x.tmp"});
+        EXPECT_EQ(result.Results, std::vector<int>{0});  // the entry there, not a failure
+      } else {
+        EXPECT_EQ(result.Handed, std::vector<std::string>{});
+      }
+      std::filesystem::remove(Box.Path("c/later/x.tmp"));
+      Box.WriteFile("c/first/a.tmp", "first");
     }
-    std::filesystem::remove(Box.Path("c/later/x.tmp"));
-    Box.WriteFile("c/first/a.tmp", "first");
+}
+
+TEST_F(ChangesDuringRun, ATestRunLookingAheadJudgesEachOfManyFilesAsItIsThen) {
+  // More files in one folder than a test run looks at ahead in one step: after the walk,
+  // some go, some grow past the later type's limit and some are re-saved at a new size.
+  constexpr int kFiles = 700;
+  const auto name = [](int i) { return "f" + std::to_string(i) + ".tmp"; };
+  const auto change = [&] {
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string rel = "c/later/" + name(i);
+      if (i % 7 == 0)
+        std::filesystem::remove(Box.Path(rel));
+      else if (i % 5 == 0)
+        Box.WriteFile(rel, std::string(2000, 'g'));
+      else if (i % 3 == 0)
+        Resave(Box, rel, std::string(size_t(i % 90 + 2), 's'));
+    }
+  };
+  std::vector<std::pair<std::string, int64_t>> expected;
+  int32_t expectedRestricted = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    if (i % 7 == 0) continue;
+    if (i % 5 == 0) {
+      ++expectedRestricted;
+      continue;
+    }
+    expected.emplace_back("C:\\later\\" + name(i), i % 3 == 0 ? i % 90 + 2 : i % 50 + 1);
+  }
+  std::sort(expected.begin(), expected.end());
+
+  // One thread (every look as the file is handed on) and helpers looking ahead.
+  for (const unsigned threads : {1u, 3u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    for (int i = 0; i < kFiles; ++i)
+      Box.WriteFile("c/later/" + name(i), std::string(size_t(i % 50 + 1), 'x'));
+    Env.WalkThreads = threads;
+    const auto first = TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
+    const auto later = LaterType(true, false);
+    auto run = std::make_shared<TRunWalk>();  // a test run: it removes nothing
+    run->Walk = std::make_unique<TFolderWalk>(
+        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "",
+        std::vector<std::string>{});
+    run->Walk->LeaveMatchesUnread();
+    Search(
+        *first, run, [&](const std::string&, const TFileIdentity&) { change(); }, nullptr);
+    std::vector<std::pair<std::string, int64_t>> handed;
+    int32_t restricted = -1;
+    bool ended = false;
+    StartSearch(
+        Env, *later, Stop, "",
+        [&](const std::string& Path, int64_t Size, const TFileIdentity&) {
+          handed.emplace_back(Path, Size);
+        },
+        nullptr,
+        [&](TJunkDelThread& Sender) {
+          restricted = Sender.FilesRestricted;
+          ended = true;
+        },
+        run);
+    Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
+    std::sort(handed.begin(), handed.end());
+    EXPECT_EQ(handed, expected);
+    EXPECT_EQ(restricted, expectedRestricted);
+    std::filesystem::remove_all(Box.Path("c/later"));
+    Box.MakeDir("c/later");
   }
 }
 

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "hookplatform.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -51,6 +51,9 @@ TEST_F(HostileNameLines, TestRunListsAndMarksTheDuplicate) {
 }
 
 TEST_F(HostileNameLines, EveryMethodWritesOneLineAndAFailureTwo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses names with control characters";
+#endif
   // Holding folder: moved by its exact name.
   Box.WriteFile("c/t/" + kName, "held");
   R.CurrentMethod = 1;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostileremoval.h"
-#include "platform/platformtestutil.h"
+#include "support/platformtestutil.h"
 #include "support/treesnapshot.h"
 
 namespace tidro {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "hookplatform.h"
 #include "junktypes/drives.h"
 #include "platform/platform.h"
 #include "runs/junkdelthread.h"
 #include "runs/removal.h"
 #include "runs/runlog.h"
 #include "support/envguard.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"
 #include "util/stopevent.h"

@@ -84,15 +84,23 @@ TEST_F(JunkDelThreadTest, OwnFolderIsNeverSearched) {
   EXPECT_EQ(r.Files.size(), 3u);
 }
 
-TEST_F(JunkDelThreadTest, DataFolderIsNeverSearchedEither) {
-  Box.WriteFile("c/home/.local/share/tidro/tidro.LOG.TXT");
+TEST_F(JunkDelThreadTest, TheProgramsPerUserFoldersAreNeverSearchedEither) {
+  Box.WriteFile("c/home/.local/share/tidro/tidro.DAT");
   Box.WriteFile("c/home/.local/share/tidro/old.tmp");
+  Box.WriteFile("c/home/.local/state/tidro/tidro.LOG.TXT");
+  Box.WriteFile("c/home/.config/tidro/tidro.INI");
   Box.WriteFile("c/home/.local/share/other/x.tmp");
-  Env.DataFolder = WalkFolderName(Platform, Box.Path("c/home/.local/share/tidro/"));
-  EXPECT_EQ(Env.DataFolder, "C:\\home\\.local\\share\\tidro");
+  Box.WriteFile("c/home/.local/state/other/y.tmp");
+  for (const char* folder :
+       {"c/home/.local/share/tidro/", "c/home/.local/state/tidro", "c/home/.config/tidro"})
+    Env.DataFolders.push_back(WalkFolderName(Platform, Box.Path(folder)));
+  EXPECT_EQ(Env.DataFolders[0], "C:\\home\\.local\\share\\tidro");
   auto r = Run(*Type("C:\\home", "*.*"), "C:\\Program");
-  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\home\\.local\\share\\other\\x.tmp"}));
+  EXPECT_EQ(Sorted(r.Files), (std::vector<std::string>{"C:\\home\\.local\\share\\other\\x.tmp",
+                                                       "C:\\home\\.local\\state\\other\\y.tmp"}));
   r = Run(*Type("C:\\HOME\\.local\\share\\TIDRO", "*.*"), "C:\\Program");
+  EXPECT_TRUE(r.Files.empty());
+  r = Run(*Type("C:\\home\\.config\\tidro", "*.*"), "C:\\Program");
   EXPECT_TRUE(r.Files.empty());
   // Names of folders outside every drive.
   EXPECT_EQ(WalkFolderName(Platform, "/nowhere/tidro"), "");

@@ -12,7 +12,7 @@
 
 #include "junktypes/drives.h"
 #include "junktypes/junkfileobj.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/junkdelthread.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"

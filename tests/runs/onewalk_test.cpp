@@ -7,11 +7,12 @@
 #include <random>
 
 #include "failingscratch.h"
-#include "hookplatform.h"
 #include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runcontroller.h"
 #include "runs/runtexts.h"
+#include "support/fakerunhost.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "support/treesnapshot.h"
 #include "util/dispatcher.h"
@@ -19,39 +20,6 @@
 
 namespace tidro {
 namespace {
-
-// A main window without widgets: every row of the list is checked.
-class TListHost : public IRunHost, public IDialogs {
- public:
-  explicit TListHost(TQueueDispatcher& Dispatcher) : Dispatcher_(Dispatcher) {}
-  std::vector<std::unique_ptr<TJunkFileObj>> Rows;
-  bool TestMode = false;
-
-  int RowCount() override { return int(Rows.size()); }
-  std::string RowCaption(int Row) override { return Rows[Row]->Name; }
-  bool RowChecked(int) override { return true; }
-  void SetRowChecked(int, bool) override {}
-  TJunkFileObj* RowType(int Row) override { return Rows[Row].get(); }
-  int SelectedRow() override { return 0; }
-  void SelectRow(int) override {}
-  void SetListReadOnly(bool) override {}
-  bool TestModeChecked() override { return TestMode; }
-  void SetStatusText(int, const std::string&) override {}
-  void SetBusyCursor(bool) override {}
-  void SetCommand(TRunCommand, const std::string&, const std::string&) override {}
-  IDialogs& Dialogs() override { return *this; }
-  void OpenLog(const std::string&) override {}
-  void ProcessEventsWhile(const std::function<bool()>& BusyFn) override {
-    Dispatcher_.ProcessUntil([&] { return !BusyFn(); });
-  }
-  bool AskYesNo(const std::string&, const std::string&, TMsgIcon, int) override { return true; }
-  void ShowMessage(const std::string&, const std::string&, TMsgIcon, int) override {}
-  void ShowException(const std::string& Message) override { Errors.push_back(Message); }
-  std::vector<std::string> Errors;
-
- private:
-  TQueueDispatcher& Dispatcher_;
-};
 
 // What a run left behind.
 struct TRunResult {
@@ -100,7 +68,7 @@ class TRunWorld {
     TRunResult result;
     result.Log = Box.ReadFile(TestMode ? "bin/tidro.TEST.TXT" : "bin/tidro.LOG.TXT");
     result.Tree = test::SnapshotTree(Box.Path("c"));
-    result.Errors = Host.Errors;
+    result.Errors = Host.Texts("exception");
     return result;
   }
 
@@ -110,7 +78,7 @@ class TRunWorld {
   TDrives Drives{Platform, false};
   TQueueDispatcher Dispatcher;
   TSearchEnv Env{Platform, Drives, Dispatcher};
-  TListHost Host{Dispatcher};
+  test::TFakeRunHost Host{Dispatcher, true};
   TRecycleBinCheck BinCheck{Platform};
   TProgramFiles Files = TProgramFiles::ForProgram(Box.Path("bin/tidro"));
   TRunController Controller{Env, Host, BinCheck, Files};
@@ -175,7 +143,7 @@ void MakeList(TRunWorld& World, uint32_t Seed) {
     for (size_t k = pick(3); k > 0; --k)
       protections.push_back(kProtections[pick(kProtections.size())]);
     const bool date = pick(4) == 0, age = pick(4) == 0, size = pick(4) == 0;
-    World.Host.Rows.push_back(TJunkFileObj::CreateFull(
+    World.Host.AddRow(TJunkFileObj::CreateFull(
         "T" + std::to_string(t), true, int32_t(pick(3)), folders, specs, protections, date,
         int32_t(pick(5)), EncodeDate(2024, 1, 1 + int(pick(28))), EncodeDate(2024, 5, 1), age,
         int32_t(pick(5)), int32_t(pick(7)), int32_t(pick(7)), size, int32_t(pick(5)),
@@ -250,10 +218,8 @@ TEST(OneWalk, AScratchFileThatDoesNotGiveBackWhatItTookEndsTheRunWithTheReason) 
   TRunWorld world(false, 4, 16);
   for (int k = 0; k < 10; ++k)
     world.Box.WriteFile("c/t" + std::to_string(k) + "/x.tmp", "1");
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\", "*.tmp", "", 0));
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\", "*.tmp", "", 0));
+  world.Host.AddRow(TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\", "*.tmp", "", 0));
+  world.Host.AddRow(TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\", "*.tmp", "", 0));
   FailScratch(world, SIZE_MAX, true);
   const TRunResult result = world.Run(false);
   // The reason in the system's words (Linux: "Input/output error").
@@ -368,16 +334,19 @@ TEST(OneWalk, ALaterTypeNeverSeesAFileAnEarlierOneRemovedAndRetriesOneThatStayed
   test::MakeReadOnly(world.Box.WriteFile("c/t/kept.tmp", "22"));
   // Permanent deletion leaves the read-only file (Linux: "Permission denied"); the holding
   // folder takes it.
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("Delete", true, 2, "C:\\t", "*.tmp", "", 0));
-  world.Host.Rows.push_back(
-      TJunkFileObj::CreateFromTexts("Hold", true, 1, "C:\\t", "*.tmp", "", 0));
+  world.Host.AddRow(TJunkFileObj::CreateFromTexts("Delete", true, 2, "C:\\t", "*.tmp", "", 0));
+  world.Host.AddRow(TJunkFileObj::CreateFromTexts("Hold", true, 1, "C:\\t", "*.tmp", "", 0));
   const TRunResult result = world.Run(false);
   const std::string log = result.Log;
-  EXPECT_NE(log.find("\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') +
-                     "\r\n\tC:\\t\\gone.tmp\r\nERR\tC:\\t\\kept.tmp\r\n\t* " +
-                     world.Platform.SysErrorMessage(EACCES) + "\r\n"),
-            std::string::npos)
+  // The folder's own order of its names decides which line comes first (tmpfs lists the
+  // newest name first, ext4 by a hash): the section holds both entries, in either order.
+  const std::string header =
+      "\"Delete\" files have been deleted permanently\r\n" + std::string(60, '-') + "\r\n";
+  const std::string gone = "\tC:\\t\\gone.tmp\r\n";
+  const std::string kept =
+      "ERR\tC:\\t\\kept.tmp\r\n\t* " + world.Platform.SysErrorMessage(EACCES) + "\r\n";
+  EXPECT_TRUE(log.find(header + gone + kept) != std::string::npos ||
+              log.find(header + kept + gone) != std::string::npos)
       << log;
   EXPECT_NE(log.find("\"Hold\" files have been moved to holding folder\r\n" + std::string(60, '-') +
                      "\r\n\tC:\\t\\kept.tmp\r\n*"),
@@ -395,10 +364,9 @@ TEST(OneWalk, AStopDuringTheWalkRemovesNothing) {
     world.Box.WriteFile("c/b/y.tmp", "2");
     for (int k = 0; k < 20; ++k)
       world.Box.WriteFile("c/b/s" + std::to_string(k) + "/z.tmp", "3");
-    world.Host.Rows.push_back(
+    world.Host.AddRow(
         TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\a\r\nC:\\b", "*.tmp", "", 0));
-    world.Host.Rows.push_back(
-        TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\b", "*.tmp", "", 0));
+    world.Host.AddRow(TJunkFileObj::CreateFromTexts("Second", true, 2, "C:\\b", "*.tmp", "", 0));
     // The stop comes while a subfolder of C:\b is read, on whichever thread reads it.
     world.Platform.OnListFolder = [&](const std::string& folder) {
       if (folder == "C:\\b\\s7")

@@ -82,7 +82,8 @@ TEST_F(PackageFilesSearch, AFileJudgedAgainInARunStaysProtected) {
   auto run = std::make_shared<TRunWalk>();
   run->Removes = true;
   run->Walk = std::make_unique<TFolderWalk>(
-      Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "", "");
+      Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "",
+      std::vector<std::string>{});
   std::vector<std::string> handed;
   int32_t protectedFiles = -1;
   const auto search = [&](const TJunkFileObj& type, const std::function<void()>& onFile) {

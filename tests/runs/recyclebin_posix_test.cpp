@@ -7,8 +7,8 @@
 #include <string>
 
 #include "binsettings.h"
-#include "platform/fakeplatform.h"
-#include "platform/regstore.h"
+#include "platform/fake/fakeplatform.h"
+#include "platform/posix/regstore.h"
 #include "runs/recyclebin.h"
 #include "support/sandbox.h"
 

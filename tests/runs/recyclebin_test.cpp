@@ -9,7 +9,7 @@
 
 #include "binsettings.h"
 #include "junktypes/junkfileobj.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "util/dialogs.h"
 
 namespace tidro {

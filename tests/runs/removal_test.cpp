@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 
-#include "hookplatform.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runlog.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -164,6 +164,9 @@ TEST_F(RemovalTest, HoldingFolderReplacesAnOlderReadOnlyCopy) {
 }
 
 TEST_F(RemovalTest, HoldingFolderNeverFollowsALink) {
+#ifdef _WIN32
+  GTEST_SKIP() << "std::filesystem cannot make links in the MinGW build";
+#endif
   // An older copy that is a link: the link goes, its target keeps content and mode.
   const std::string outside = Box.WriteFile("outside/x.tmp", "precious");
   ASSERT_EQ(chmod(outside.c_str(), 0444), 0);

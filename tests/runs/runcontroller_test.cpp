@@ -4,86 +4,19 @@
 
 #include <cerrno>
 
-#include "hookplatform.h"
 #include "junktypes/drives.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/runtexts.h"
+#include "support/fakerunhost.h"
+#include "support/hookplatform.h"
 #include "support/sandbox.h"
 #include "util/dispatcher.h"
 
 namespace tidro {
 namespace {
 
-struct TDialogCall {
-  std::string Kind, Caption, Text;
-  TMsgIcon Icon;
-  int Help;
-};
-
-// A main window without widgets: rows, status texts and dialogs are recorded.
-class TFakeHost : public IRunHost, public IDialogs {
- public:
-  explicit TFakeHost(TQueueDispatcher& Dispatcher) : Dispatcher_(Dispatcher) {}
-
-  struct TRow {
-    std::unique_ptr<TJunkFileObj> Type;
-    bool Checked = true;
-  };
-  std::vector<TRow> Rows;
-  int Selected = -1;
-  bool ReadOnly = false, Busy = false, TestMode = false, Answer = false;
-  int ReadOnlyCalls = 0;
-  std::string Status[2];
-  std::vector<std::string> Panel1History, Selections, Commands, Opened;
-  std::vector<TDialogCall> Calls;
-
-  int RowCount() override { return int(Rows.size()); }
-  std::string RowCaption(int Row) override { return Rows[Row].Type->Name; }
-  bool RowChecked(int Row) override { return Rows[Row].Checked; }
-  void SetRowChecked(int Row, bool Checked) override { Rows[Row].Checked = Checked; }
-  TJunkFileObj* RowType(int Row) override { return Rows[Row].Type.get(); }
-  int SelectedRow() override { return Selected; }
-  void SelectRow(int Row) override {
-    Selected = Row;
-    Selections.push_back(std::to_string(Row));
-  }
-  void SetListReadOnly(bool Value) override {
-    ReadOnly = Value;
-    ++ReadOnlyCalls;
-  }
-  bool TestModeChecked() override { return TestMode; }
-  void SetStatusText(int Panel, const std::string& Text) override {
-    Status[Panel] = Text;
-    if (Panel == 1) Panel1History.push_back(Text);
-  }
-  void SetBusyCursor(bool Value) override { Busy = Value; }
-  void SetCommand(TRunCommand Command, const std::string& Caption,
-                  const std::string& Hint) override {
-    Commands.push_back(std::string(Command == TRunCommand::Count ? "count:" : "cleanup:") +
-                       Caption + "|" + Hint);
-  }
-  IDialogs& Dialogs() override { return *this; }
-  void OpenLog(const std::string& HostPath) override { Opened.push_back(HostPath); }
-  void ProcessEventsWhile(const std::function<bool()>& BusyFn) override {
-    Dispatcher_.ProcessUntil([&] { return !BusyFn(); });
-  }
-
-  bool AskYesNo(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                int HelpContext) override {
-    Calls.push_back({"ask", Caption, Text, Icon, HelpContext});
-    return Answer;
-  }
-  void ShowMessage(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                   int HelpContext) override {
-    Calls.push_back({"message", Caption, Text, Icon, HelpContext});
-  }
-  void ShowException(const std::string& Message) override {
-    Calls.push_back({"exception", "Tidro", Message, TMsgIcon::Stop, 0});
-  }
-
- private:
-  TQueueDispatcher& Dispatcher_;
-};
+using test::TDialogCall;
+using TFakeHost = test::TFakeRunHost;
 
 const std::string kStars(60, '*');
 const std::string kDashes(60, '-');
@@ -231,6 +164,26 @@ TEST_F(RunControllerTest, CleanupRunsCheckedTypesInOrderAndAppendsToTheLog) {
             "deleting these files you have realized a savings of at least 3 bytes\r\n\r\nDo you "
             "want to view the log file?");
   EXPECT_EQ(Host.Opened.size(), 1u);  // answered No
+}
+
+TEST_F(RunControllerTest, TheProgramsOwnFolderIsNeverSearchedButADriveRootIs) {
+  // The program lies in C:\prog, a folder of the type: its files stay.
+  Files = TProgramFiles::ForProgram(Box.Path("c/prog/tidro"));
+  AddRow("Gone", 2, "C:\\prog\r\nC:\\other");
+  Box.WriteFile("c/prog/a.tmp", "1");
+  Box.WriteFile("c/other/b.tmp", "2");
+  Host.Answer = false;
+  RunToEnd();
+  EXPECT_TRUE(Box.Exists("c/prog/a.tmp"));
+  EXPECT_FALSE(Box.Exists("c/other/b.tmp"));
+
+  // At the root of a drive the program never shields the whole drive.
+  Files = TProgramFiles::ForProgram(Box.Path("c/tidro"));
+  Host.Rows.clear();
+  AddRow("Root", 2, "C:\\");
+  Box.WriteFile("c/r.tmp", "3");
+  RunToEnd();
+  EXPECT_FALSE(Box.Exists("c/r.tmp"));
 }
 
 TEST_F(RunControllerTest, LogThatCannotBeOpenedLeavesTheHostIdle) {

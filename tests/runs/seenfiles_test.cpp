@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "failingscratch.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "runs/walkstore.h"
 #include "support/sandbox.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "failingscratch.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 
 namespace tidro {
@@ -104,6 +104,9 @@ TEST_F(WalkStoreTest, StreamsComeBackWholeAndInOrderWhereverTheyWaited) {
 }
 
 TEST_F(WalkStoreTest, TheScratchFileIsMadeOnlyPastTheBoundAndNeverHasAName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the scratch file's folder and its permission bits are the posix backend's";
+#endif
   TWalkStore store(Scratch(), 1 << 20);
   Fill(store, 100000);
   EXPECT_EQ(Made, 0);

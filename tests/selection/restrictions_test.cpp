@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "junktypes/junkfileobj.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "platform/platform.h"
 
 namespace tidro {

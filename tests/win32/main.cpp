@@ -2,7 +2,7 @@
 // registered as the program registers them.
 #include <gtest/gtest.h>
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <commctrl.h>
 

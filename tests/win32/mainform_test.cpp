@@ -3,9 +3,9 @@
 // and the runs.
 #include <cstdlib>
 
-#include "runs/listcommands.h"
+#include "lists/listcommands.h"
+#include "program/inifile.h"
 #include "runs/runcontroller.h"
-#include "util/inifile.h"
 #include "win32/aboutform.h"
 #include "win32/guitext.h"
 #include "win32/modalloop.h"

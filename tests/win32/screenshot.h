@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 namespace tidro::test {
 

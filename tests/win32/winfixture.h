@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/winapi.h"
+#include "platform/windows/winapi.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "junktypes/listfile.h"
-#include "platform/fakeplatform.h"
+#include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
 #include "util/dialogs.h"
 #include "win32/mainform.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // SendMessage and PostMessage for its controls, the list view's rows read through memory
 // in the program's process.
 // Before the Windows headers, whose VS_FF_PRERELEASE macro would rename its constant.
-#include "util/versioninfo.h"
+#include "program/versioninfo.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 
 #include "junktypes/listfile.h"
 #include "platform/platform.h"
-#include "platform/winapi.h"
-#include "platform/wintext.h"
+#include "platform/windows/winapi.h"
+#include "platform/windows/wintext.h"
 #include "screenshot.h"
 #include "support/sandbox.h"
 #include "win32/mainform.h"

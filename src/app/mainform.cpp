@@ -1,0 +1,929 @@
+#include "app/mainform.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "app/defaultform.h"
+#include "app/propform.h"
+#include "app/qtdispatcher.h"
+#include "forms/accessibility.h"
+#include "forms/checkableitems.h"
+#include "forms/foundform.h"
+#include "forms/helpform.h"
+#include "junktypes/defaults.h"
+#include "junktypes/drives.h"
+#include "junktypes/listfile.h"
+#include "lists/listcommands.h"
+#include "runs/recyclebin.h"
+#include "runs/runcontroller.h"
+#include "wizard/typewiz.h"
+
+namespace tidro {
+
+namespace {
+
+constexpr const char* kTestKey = "Test";
+
+// A popup entry runs its command, follows its enabled state and shows its hint; its own
+// caption stays when the command's caption changes.
+void LinkMenuEntry(QAction* Entry, QAction* Command) {
+  auto sync = [Entry, Command] {
+    Entry->setEnabled(Command->isEnabled());
+    Entry->setStatusTip(Command->statusTip());
+  };
+  sync();
+  QObject::connect(Command, &QAction::changed, Entry, sync);
+  QObject::connect(Entry, &QAction::triggered, Command, [Command] { Command->trigger(); });
+}
+
+}  // namespace
+
+namespace {
+
+// The in-place editor of a row's caption says what it edits.
+class TRenameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                        const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (editor) editor->setAccessibleName(QString::fromUtf8(kRenameEditorName));
+    return editor;
+  }
+  // The whole name is selected, so that typing replaces it, however the editor got the
+  // focus.
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    QStyledItemDelegate::setEditorData(Editor, Index);
+    if (auto* line = qobject_cast<QLineEdit*>(Editor)) line->selectAll();
+  }
+};
+
+}  // namespace
+
+// ---- Status bar ----------------------------------------------------------------------------
+
+TStatusPanels::TStatusPanels(QWidget* Parent) : QWidget(Parent) {
+  setObjectName(QStringLiteral("StatusBar1"));
+  setAccessibleName(QStringLiteral("Status bar"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  Panel0_ = new QLabel(this);
+  Panel0_->setObjectName(QStringLiteral("Panel0"));
+  Panel0_->setFixedWidth(Px(80));
+  Panel0_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Panel1_ = new QLabel(this);
+  Panel1_->setObjectName(QStringLiteral("Panel1"));
+  Panel1_->setMinimumWidth(1);
+  Panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  for (QLabel* panel : {Panel0_, Panel1_}) {
+    panel->setTextFormat(Qt::PlainText);  // a type's name is shown, never rendered
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    // The frame lies just outside the contents rectangle, so the text keeps its distance
+    // from the frame by an indent: contents margins narrower than the frame would push the
+    // frame's top and bottom lines out of the panel, where they are not drawn.
+    panel->setIndent(3);
+    panel->setMinimumHeight(panel->fontMetrics().height() + 6);
+  }
+  layout->addWidget(Panel0_);
+  layout->addWidget(Panel1_, 1);
+}
+
+// ---- Creation --------------------------------------------------------------------------
+
+TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>& Args,
+                     const TAboutInfo& About)
+    : QWidget(nullptr), Context_(Context), About_(About), IgnoreSubst_(HasIgnoreSubstSwitch(Args)) {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Tidro"));
+  setFont(FormFont());
+  setMinimumSize(Px(460, 350));
+
+  Drives_ = std::make_unique<TDrives>(Context_.Platform, IgnoreSubst_);
+  Dispatcher_ = new TQtDispatcher(this);
+  Env_.reset(new TSearchEnv{Context_.Platform, *Drives_, *Dispatcher_});
+  // The per-user folders (the run lock, the journals; for an installed program the list,
+  // the settings and the logs too) are never searched, like the program's own.
+  Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
+  BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
+  Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
+  // New item and Edit open the junk file type wizard; tests put an editor of their own here.
+  TypeEditor_ = [this](QWidget* Owner, const TJunkFileObj& Type, bool RecycleBinUnusable) {
+    return EditJunkType(Owner, Context_, *Env_, Type, RecycleBinUnusable);
+  };
+
+  CreateActions();
+  CreateControls();
+  CreatePopupMenu();
+
+  // The Test mode box shows whether the key exists; a first start shows it unchecked.
+  try {
+    cbTestMode->setChecked(Context_.Platform.RegKeyExists(TRegRoot::CurrentUser, kTestKey));
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+  // The hints of every control and menu entry come to the status bar.
+  qApp->installEventFilter(this);
+
+  resize(Px(540, 440));
+  LoadFormPlacement(this, Context_, "MainForm", true);
+  LoadJunkList();
+
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* Now) {
+    if (Now && Now != windowHandle()) OtherFocusWindow_ = Now;
+    if (!Now) OtherFocusWindow_ = nullptr;  // another application
+  });
+  IdleConnection_ = connect(QAbstractEventDispatcher::instance(),
+                            &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::aAddUpdate);
+  aAddUpdate();
+}
+
+TMainForm::~TMainForm() {
+  FormDestroy();
+}
+
+void TMainForm::CreateActions() {
+  // The captions and hints are the core's, shared with the Windows program.
+  auto make = [this](QAction*& Action, TListCommand Command, QKeySequence Shortcut = {}) {
+    const TCommandText& text = ListCommandText(Command);
+    Action = new QAction(QString::fromUtf8(text.Caption), this);
+    Action->setObjectName(QString::fromLatin1(text.Name));
+    Action->setStatusTip(QString::fromUtf8(text.Hint));
+    Action->setToolTip(QString());
+    if (!Shortcut.isEmpty()) {
+      Action->setShortcut(Shortcut);
+      Action->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(Action);
+  };
+  using C = TListCommand;
+  make(aCleanup, C::Cleanup);
+  make(aAbout, C::About);
+  make(aExit, C::Exit);
+  make(aAdd, C::Add, QKeySequence(Qt::Key_Insert));
+  make(aRem, C::Rem, QKeySequence(Qt::CTRL | Qt::Key_X));
+  make(aProps, C::Props, QKeySequence(Qt::CTRL | Qt::Key_Return));
+  aProps->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  make(aEdit, C::Edit);
+  make(aDefaults, C::Defaults);
+  make(aUndo, C::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  make(aCount, C::Count);
+  make(aUp, C::Up, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+  make(aDn, C::Dn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  make(aCheckAll, C::CheckAll);
+  make(aClearAll, C::ClearAll);
+  aCheckAll->setData(1);
+  aClearAll->setData(0);
+
+  // F1 opens the help at its start; the main window has no topic of its own.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  help->setObjectName(QStringLiteral("scHelp"));
+  connect(help, &QShortcut::activated, this,
+          [this] { THelpForm::ShowHelp(Context_.Files.HelpFileName, 0); });
+
+  connect(aCleanup, &QAction::triggered, this, &TMainForm::aCleanupExecute);
+  connect(aAbout, &QAction::triggered, this, &TMainForm::aAboutExecute);
+  connect(aExit, &QAction::triggered, this, &QWidget::close);
+  connect(aAdd, &QAction::triggered, this, &TMainForm::aAddExecute);
+  connect(aRem, &QAction::triggered, this, &TMainForm::aRemExecute);
+  connect(aProps, &QAction::triggered, this, &TMainForm::aPropsExecute);
+  connect(aEdit, &QAction::triggered, this, &TMainForm::aEditExecute);
+  connect(aDefaults, &QAction::triggered, this, &TMainForm::aDefaultsExecute);
+  connect(aUndo, &QAction::triggered, this, &TMainForm::aUndoExecute);
+  connect(aCount, &QAction::triggered, this, &TMainForm::aCountExecute);
+  connect(aUp, &QAction::triggered, this, &TMainForm::aUpExecute);
+  connect(aDn, &QAction::triggered, this, &TMainForm::aDnExecute);
+  // Check All and Uncheck All share one handler that reads the command's tag.
+  for (QAction* a : {aCheckAll, aClearAll})
+    connect(a, &QAction::triggered, this, [this, a] { aCheckAllExecute(a->data().toInt()); });
+}
+
+void TMainForm::CreateControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* top = new QHBoxLayout;
+  top->setContentsMargins(8, 6, 8, 4);
+  lblTypes = new QLabel(QString::fromUtf8(kTypesLabel), this);
+  lblTypes->setObjectName(QStringLiteral("lblTypes"));
+  lblTypes->setFont(FormFont(16));
+  top->addWidget(lblTypes);
+  layout->addLayout(top);
+
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(8, 0, 8, 0);
+  lvJunk = new QListWidget(this);
+  lvJunk->setObjectName(QStringLiteral("lvJunk"));
+  ExposeCheckableItems(lvJunk);
+  lvJunk->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvJunk->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvJunk->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  lvJunk->setContextMenuPolicy(Qt::CustomContextMenu);
+  lvJunk->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lvJunk->setTextElideMode(Qt::ElideRight);
+  // The selection stays visible in the list's own colours when the list loses the focus.
+  QPalette palette = lvJunk->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  lvJunk->setPalette(palette);
+  NameControl(lvJunk, lblTypes->text(), lblTypes);
+  lvJunk->setItemDelegate(new TRenameDelegate(lvJunk));
+  AddPopupMenuKeys(lvJunk);
+  middle->addWidget(lvJunk);
+  layout->addLayout(middle, 1);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(8, 8, 8, 8);
+  btnCleanup = new QPushButton(this);
+  btnCleanup->setObjectName(QStringLiteral("btnCleanup"));
+  QFont bold = font();
+  bold.setBold(true);
+  btnCleanup->setFont(bold);
+  btnCleanup->setMinimumWidth(Px(96));
+  LinkButton(btnCleanup, aCleanup);
+  cbTestMode = new QCheckBox(QString::fromUtf8(kTestModeCaption), this);
+  cbTestMode->setObjectName(QStringLiteral("cbTestMode"));
+  cbTestMode->setStatusTip(QString::fromUtf8(kTestModeHint));
+  btnAbout = new QPushButton(this);
+  btnAbout->setObjectName(QStringLiteral("btnAbout"));
+  LinkButton(btnAbout, aAbout);
+  btnExit = new QPushButton(this);
+  btnExit->setObjectName(QStringLiteral("btnExit"));
+  LinkButton(btnExit, aExit);
+  bottom->addWidget(btnCleanup);
+  bottom->addSpacing(8);
+  bottom->addWidget(cbTestMode);
+  bottom->addStretch();
+  bottom->addWidget(btnAbout);
+  bottom->addWidget(btnExit);
+  layout->addLayout(bottom);
+
+  StatusBar1 = new TStatusPanels(this);
+  layout->addWidget(StatusBar1);
+
+  connect(lvJunk, &QListWidget::itemChanged, this, &TMainForm::lvJunkItemChanged);
+  connect(lvJunk, &QListWidget::itemSelectionChanged, this, &TMainForm::lvJunkChange);
+  connect(lvJunk, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+    aAddUpdate();
+    pmMain->popup(lvJunk->viewport()->mapToGlobal(Pos));
+  });
+}
+
+void TMainForm::CreatePopupMenu() {
+  pmMain = new QMenu(this);
+  pmMain->setObjectName(QStringLiteral("pmMain"));
+  pmMain->setFont(FormFont());
+  // The entries, their captions and order are the core's (PopupEntryTexts); a separator
+  // comes before each entry that follows one there.
+  const auto& texts = PopupEntryTexts();
+  size_t next = 0;
+  auto entry = [this, &texts, &next](QAction*& Entry, QAction* Command,
+                                     QList<QKeySequence> Shortcuts = {}) {
+    while (texts[next].Separator) {
+      pmMain->addSeparator();
+      ++next;
+    }
+    const TPopupEntryText& text = texts[next++];
+    Entry = new QAction(QString::fromUtf8(text.Caption), pmMain);
+    Entry->setObjectName(QString::fromLatin1(text.Name));
+    if (!Shortcuts.isEmpty()) {
+      Entry->setShortcuts(Shortcuts);
+      // The entries' own shortcuts act while the list has the focus.
+      Entry->setShortcutContext(Qt::WidgetShortcut);
+    }
+    LinkMenuEntry(Entry, Command);
+    pmMain->addAction(Entry);
+  };
+  entry(AddnewItem1, aAdd, {QKeySequence(Qt::Key_Insert)});
+  entry(mnuDefaults, aDefaults);
+  entry(mnuEdit, aEdit);
+  entry(mnuRem, aRem, {QKeySequence(Qt::CTRL | Qt::Key_X)});
+  entry(mnuUndo, aUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  entry(mnuUp, aUp, {QKeySequence(Qt::CTRL | Qt::Key_H)});
+  entry(mnuDown, aDn, {QKeySequence(Qt::CTRL | Qt::Key_L)});
+  entry(mnuProps, aProps,
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  entry(mnuCount, aCount);
+  entry(mnuCheckAll, aCheckAll);
+  entry(mnuClearAll, aClearAll);
+  mnuMethodAll = pmMain->addMenu(QString::fromUtf8(kMethodAllCaption));
+  mnuMethodAll->setObjectName(QString::fromLatin1(kMethodAllName));
+  mnuMethodAll->menuAction()->setObjectName(QStringLiteral("mnuMethodAllEntry"));
+  mnuMethodAll->setFont(FormFont());
+  QAction** methodEntries[] = {&mnuRecycleAll, &mnuBackupAll, &mnuDeleteAll};
+  for (const TMethodEntryText& text : MethodEntryTexts()) {
+    QAction*& Entry = *methodEntries[text.Tag];
+    Entry = mnuMethodAll->addAction(QString::fromUtf8(text.Caption));
+    Entry->setObjectName(QString::fromLatin1(text.Name));
+    Entry->setStatusTip(QString::fromUtf8(text.Hint));
+    Entry->setData(text.Tag);
+    const int tag = text.Tag;
+    connect(Entry, &QAction::triggered, this, [this, tag] { mnuMethodExecute(tag); });
+  }
+  connect(mnuMethodAll, &QMenu::aboutToShow, this, &TMainForm::mnuMethodAllPopup);
+  connect(pmMain, &QMenu::aboutToHide, this, [this] { HintToStatusBar(this, QString()); });
+  // Ctrl+H and Ctrl+L work in the list itself; the other entries' keys are the commands'
+  // own, which act in the whole window.
+  lvJunk->addActions({mnuUp, mnuDown});
+}
+
+void TMainForm::SetTypeEditor(TTypeEditor Editor) {
+  TypeEditor_ = std::move(Editor);
+  aAddUpdate();
+}
+
+// ---- Loading and saving ----------------------------------------------------------------
+
+void TMainForm::LoadJunkList() {
+  IPlatform& platform = Context_.Platform;
+  const TProgramFiles& files = Context_.Files;
+  int64_t listSize = -1;
+  // A link to nowhere or a folder by the list's name is reported, never taken for no list.
+  if (platform.HostEntryExists(files.ListFileName)) {
+    try {
+      listSize = int64_t(platform.ReadHostFile(files.ListFileName).size());
+    } catch (const std::exception&) {
+      listSize = 1;  // it exists; reading it below reports why it cannot be read
+    }
+  }
+  const TListSource source = ChooseListSource(
+      platform.HostFileExists(files.RecoveryFileName),
+      [this] {
+        return Context_.Dialogs.AskYesNo("Tidro", kRecoveryQuestion, TMsgIcon::Question, 0);
+      },
+      listSize);
+  if (source == TListSource::None) {
+    // A start without a list shows the built-in types.
+    TJunkList defaults;
+    AddDefaultTypes(platform, defaults, RecycleBinUnusable());
+    for (auto& type : defaults)
+      AppendRow(std::move(type), false);
+    return;
+  }
+  const std::string& fileName =
+      source == TListSource::RecoveryCopy ? files.RecoveryFileName : files.ListFileName;
+  std::string error;
+  TJunkList rows;
+  try {
+    rows = ReadJunkList(platform.ReadHostFile(fileName), error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // The types read before a fault stay in the list.
+  for (auto& type : rows)
+    AppendRow(std::move(type), false);
+  if (!error.empty()) Context_.Dialogs.ShowException(error);
+}
+
+void TMainForm::SaveList(const std::string& FileName) {
+  TJunkList rows;
+  for (int row = 0; row < RowCount(); ++row)
+    if (const TJunkFileObj* type = RowType(row)) rows.push_back(TJunkFileObj::CreateCopy(*type));
+  tidro::SaveList(Context_.Platform, FileName, rows);
+}
+
+void TMainForm::SaveRecovery() {
+  try {
+    SaveList(Context_.Files.RecoveryFileName);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+TCloseRecovery TMainForm::KeepListForRecovery() {
+  IPlatform& platform = Context_.Platform;
+  const std::string& recovery = Context_.Files.RecoveryFileName;
+  try {
+    SaveList(recovery);
+    return TCloseRecovery::Current;
+  } catch (const std::exception&) {
+  }
+  // An older copy would bring back a list the user has since changed: it goes.
+  try {
+    if (platform.HostEntryExists(recovery)) platform.DeleteHostFile(recovery);
+  } catch (const std::exception&) {
+  }
+  return platform.HostFileExists(recovery) ? TCloseRecovery::Older : TCloseRecovery::None;
+}
+
+// ---- Activation, closing, destruction --------------------------------------------------
+
+bool TMainForm::event(QEvent* Event) {
+  if (Event->type() == QEvent::WindowActivate) {
+    // The first activation, and a return from another non-modal window of the program;
+    // not a return from a modal dialog or from another application.
+    bool qualifies = !Activated_;
+    if (Activated_ && OtherFocusWindow_) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || w->windowHandle() != OtherFocusWindow_) continue;
+        const Qt::WindowType type = w->windowType();
+        qualifies = w->windowModality() == Qt::NonModal && !w->isModal() && type != Qt::Popup &&
+                    type != Qt::ToolTip && type != Qt::SplashScreen;
+      }
+    }
+    Activated_ = true;
+    OtherFocusWindow_ = nullptr;
+    if (qualifies) QMetaObject::invokeMethod(this, &TMainForm::FormActivate, Qt::QueuedConnection);
+  }
+  return QWidget::event(Event);
+}
+
+void TMainForm::FormActivate() {
+  if (!isVisible()) show();
+  QCoreApplication::processEvents();
+  // While a run is active the list belongs to the run.
+  if (RunState() != rsIdle) return;
+  std::vector<TJunkFileObj*> types;
+  for (int row = 0; row < RowCount(); ++row)
+    types.push_back(RowType(row));
+  try {
+    ActivationBinCheck(
+        *BinCheck_, types, [this](size_t Row) { SetRowChecked(int(Row), false); },
+        Context_.Dialogs);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+  if (RowCount() > 0) SelectRow(0);
+  aAddUpdate();
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+  // A run in progress is stopped and its worker finished before the list is written.
+  Runs_->Shutdown();
+  bool saved = true;
+  try {
+    SaveList(Context_.Files.ListFileName);
+  } catch (const std::exception& e) {
+    // The user decides: close without the list or stay open and try again. The recovery
+    // copy is written first, so what the question promises is what the next start offers;
+    // moves and check marks do not write it as they happen.
+    saved = false;
+    const TCloseRecovery recovery = KeepListForRecovery();
+    if (!Context_.Dialogs.AskYesNo("Error", CloseWithoutListQuestion(e.what(), recovery),
+                                   TMsgIcon::Error, 0)) {
+      Event->ignore();
+      return;
+    }
+  }
+  if (saved) Context_.Platform.DeleteHostFile(Context_.Files.RecoveryFileName);
+  Event->accept();
+  if (THelpForm* help = THelpForm::Current()) help->close();
+}
+
+void TMainForm::FormDestroy() {
+  QObject::disconnect(IdleConnection_);
+  qApp->removeEventFilter(this);
+  if (Runs_) Runs_->Shutdown();
+  Runs_.reset();
+  while (BusyCursors_ > 0)
+    SetBusyCursor(false);
+  try {
+    if (cbTestMode->isChecked())
+      Context_.Platform.RegCreateKey(TRegRoot::CurrentUser, kTestKey);
+    else
+      Context_.Platform.RegDeleteKey(TRegRoot::CurrentUser, kTestKey);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+    return;
+  }
+  try {
+    SaveFormPlacement(this, Context_, "MainForm", true);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+// ---- Rows ------------------------------------------------------------------------------
+
+TJunkItem* TMainForm::Item(int Row) const {
+  return Row >= 0 && Row < lvJunk->count() ? static_cast<TJunkItem*>(lvJunk->item(Row)) : nullptr;
+}
+
+void TMainForm::AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling) {
+  auto* item = new TJunkItem;
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  if (!ReadOnly_) flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+  item->setFlags(flags);
+  item->setText(Q(Type->Name));
+  const Qt::CheckState mark = Type->Enabled ? Qt::Checked : Qt::Unchecked;
+  if (!Handling) {
+    // The type is attached after its mark is set: no check-mark handling.
+    item->setCheckState(mark);
+    item->KnownCheck = mark;
+    lvJunk->addItem(item);
+    item->Type = std::move(Type);
+    return;
+  }
+  item->setCheckState(Qt::Unchecked);
+  item->KnownCheck = Qt::Unchecked;
+  item->Type = std::move(Type);
+  lvJunk->addItem(item);
+  item->setCheckState(mark);
+}
+
+int TMainForm::RowCount() {
+  return lvJunk->count();
+}
+
+std::string TMainForm::RowCaption(int Row) {
+  const TJunkItem* item = Item(Row);
+  return item ? S(item->text()) : std::string();
+}
+
+bool TMainForm::RowChecked(int Row) {
+  const TJunkItem* item = Item(Row);
+  return item && item->checkState() == Qt::Checked;
+}
+
+void TMainForm::SetRowChecked(int Row, bool Checked) {
+  if (TJunkItem* item = Item(Row)) item->setCheckState(Checked ? Qt::Checked : Qt::Unchecked);
+}
+
+TJunkFileObj* TMainForm::RowType(int Row) {
+  TJunkItem* item = Item(Row);
+  return item ? item->Type.get() : nullptr;
+}
+
+int TMainForm::SelectedRow() {
+  const auto selected = lvJunk->selectedItems();
+  return selected.isEmpty() ? -1 : lvJunk->row(selected.first());
+}
+
+void TMainForm::SelectRow(int Row) {
+  if (Row >= 0 && Row < RowCount()) {
+    lvJunk->setCurrentRow(Row, QItemSelectionModel::ClearAndSelect);
+    lvJunk->scrollToItem(lvJunk->item(Row));
+  } else {
+    lvJunk->clearSelection();
+  }
+}
+
+bool TMainForm::AnyRowChecked() {
+  return Runs_->AnyRowChecked();
+}
+
+void TMainForm::lvJunkItemChanged(QListWidgetItem* Changed) {
+  if (Updating_ > 0) return;
+  auto* item = static_cast<TJunkItem*>(Changed);
+  if (item->checkState() != item->KnownCheck) {
+    item->KnownCheck = item->checkState();
+    AnnounceCheckChange(lvJunk, lvJunk->indexFromItem(item));
+    CheckMarkChanged(item);
+  }
+  if (!item->Type || item->text() == Q(item->Type->Name)) return;
+  // The user finished editing the row's caption.
+  switch (RenameAction(S(item->text()), item->Type->Name)) {
+    case TRenameAction::Discard:
+      ++Updating_;
+      item->setText(Q(item->Type->Name));
+      --Updating_;
+      break;
+    case TRenameAction::Rename:
+      item->Type->Name = S(item->text());
+      SaveRecovery();
+      break;
+    case TRenameAction::Unchanged:
+      break;
+  }
+}
+
+void TMainForm::CheckMarkChanged(TJunkItem* Item) {
+  if (!Item->Type || ReadOnly_) return;
+  const bool checked = Item->checkState() == Qt::Checked;
+  if (Item->Type->Method == cmRecycleBin && checked && RecycleBinUnusable()) {
+    // Clearing the mark runs this handling again, which disables the type.
+    Item->setCheckState(Qt::Unchecked);
+    Context_.Dialogs.ShowMessage("Error",
+                                 FormatBinMessage(BinCheck_->BinCheckMessage, kBinRefusalSentence),
+                                 TMsgIcon::Error, kHelpRecycleBin);
+    return;
+  }
+  Item->Type->Enabled = checked;
+}
+
+bool TMainForm::RecycleBinUnusable() {
+  try {
+    return BinCheck_->CheckRecycleBin();
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+    return false;
+  }
+}
+
+void TMainForm::lvJunkMouseDown(QMouseEvent* Event) {
+  // A press on a row's check box selects the row first; the list then toggles the mark, so
+  // that the row just touched is the one the commands act on.
+  QListWidgetItem* item = lvJunk->itemAt(Event->position().toPoint());
+  if (Event->button() != Qt::LeftButton || !item || item->isSelected() ||
+      !(item->flags() & Qt::ItemIsUserCheckable))
+    return;
+  QStyleOptionViewItem option;
+  option.initFrom(lvJunk->viewport());
+  option.rect = lvJunk->visualItemRect(item);
+  option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+  option.checkState = item->checkState();
+  option.text = item->text();
+  const QRect box =
+      lvJunk->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, lvJunk);
+  if (box.contains(Event->position().toPoint())) SelectRow(lvJunk->row(item));
+}
+
+void TMainForm::lvJunkChange() {
+  if (InLvJunkChange_) return;
+  const int current = CurrentTypeIndex();
+  // During a run the selection stays on the type being processed.
+  if (RunState() != rsIdle && current >= 0 && current < RowCount() && SelectedRow() != current) {
+    InLvJunkChange_ = true;
+    SelectRow(current);
+    InLvJunkChange_ = false;
+    return;
+  }
+  aAddUpdate();
+}
+
+void TMainForm::SetListReadOnly(bool ReadOnly) {
+  ReadOnly_ = ReadOnly;
+  // Neither the captions nor the check marks can be changed while a run reads them.
+  lvJunk->setEditTriggers(ReadOnly ? QAbstractItemView::NoEditTriggers
+                                   : QAbstractItemView::SelectedClicked |
+                                         QAbstractItemView::EditKeyPressed);
+  ++Updating_;
+  for (int row = 0; row < RowCount(); ++row) {
+    TJunkItem* item = Item(row);
+    Qt::ItemFlags flags = item->flags();
+    flags.setFlag(Qt::ItemIsUserCheckable, !ReadOnly);
+    flags.setFlag(Qt::ItemIsEditable, !ReadOnly);
+    item->setFlags(flags);
+  }
+  --Updating_;
+}
+
+// ---- Command enabling and hints -------------------------------------------------------------
+
+int TMainForm::RunState() const {
+  return Runs_ ? Runs_->RunState : rsIdle;
+}
+
+int TMainForm::CurrentTypeIndex() const {
+  return Runs_ ? Runs_->CurrentTypeIndex : -1;
+}
+
+void TMainForm::aAddUpdate() {
+  if (!Runs_) return;
+  TListState state;
+  state.RunState = RunState();
+  state.RowCount = RowCount();
+  state.SelectedRow = SelectedRow();
+  state.UndoHeld = UndoType_ != nullptr;
+  state.AnyRowChecked = state.RunState == rsIdle && AnyRowChecked();
+  const TCommandStates c = CommandStates(state);
+  aCleanup->setEnabled(c.Cleanup);
+  cbTestMode->setEnabled(c.TestMode);
+  aAdd->setEnabled(c.Add);
+  aDefaults->setEnabled(c.Defaults);
+  aRem->setEnabled(c.Rem);
+  aEdit->setEnabled(c.Edit);
+  aProps->setEnabled(c.Props);
+  aCount->setEnabled(c.Count);
+  aUndo->setEnabled(c.Undo);
+  aUp->setEnabled(c.Up);
+  aDn->setEnabled(c.Dn);
+  aCheckAll->setEnabled(c.CheckAll);
+  aClearAll->setEnabled(c.ClearAll);
+  mnuMethodAll->menuAction()->setEnabled(c.MethodAll);
+  aAbout->setEnabled(c.About);
+  aExit->setEnabled(c.Exit);
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == lvJunk->viewport() && Event->type() == QEvent::MouseButtonPress)
+    lvJunkMouseDown(static_cast<QMouseEvent*>(Event));
+  if (Event->type() == QEvent::StatusTip) {
+    HintToStatusBar(qobject_cast<QWidget*>(Watched), static_cast<QStatusTipEvent*>(Event)->tip());
+    return true;
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TMainForm::HintToStatusBar(QWidget* Receiver, const QString& Hint) {
+  // During a clean-up run the status bar belongs to the run.
+  if (RunState() == rsCleaning) return;
+  QWidget* window = Receiver ? Receiver->window() : nullptr;
+  // A popup menu shows its hints in the window it belongs to.
+  while (auto* menu = qobject_cast<QMenu*>(window)) {
+    if (!menu->parentWidget()) break;
+    window = menu->parentWidget()->window();
+  }
+  if (window == this) {
+    StatusBar1->Panel(1)->setText(Hint);
+  } else if (window && window->objectName() == QLatin1String("TypeWiz")) {
+    if (auto* bar = window->findChild<QStatusBar*>()) bar->showMessage(Hint);
+  }
+}
+
+// ---- Run host ----------------------------------------------------------------------------
+
+bool TMainForm::TestModeChecked() {
+  return cbTestMode->isChecked();
+}
+
+void TMainForm::SetStatusText(int Panel, const std::string& Text) {
+  StatusBar1->Panel(Panel == 0 ? 0 : 1)->setText(Q(Text));
+}
+
+void TMainForm::SetBusyCursor(bool Busy) {
+  if (Busy) {
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    ++BusyCursors_;
+  } else if (BusyCursors_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --BusyCursors_;
+  }
+}
+
+void TMainForm::SetCommand(TRunCommand Command, const std::string& Caption,
+                           const std::string& Hint) {
+  QAction* action = Command == TRunCommand::Cleanup ? aCleanup : aCount;
+  // A running command is stopped with Esc (or Alt+S, which its button underlines).
+  const bool stop = Caption == kStopCaption;
+  action->setText(stop ? QStringLiteral("&Stop") : Q(Caption));
+  action->setShortcut(stop ? QKeySequence(Qt::Key_Escape) : QKeySequence());
+  action->setStatusTip(Q(Hint));
+  aAddUpdate();
+}
+
+void TMainForm::OpenLog(const std::string& HostPath) {
+  const int error = Context_.Platform.ShellOpen(HostPath);
+  if (error != 0)
+    Context_.Dialogs.ShowException("Cannot open \"" + HostPath + "\". " +
+                                   Context_.Platform.SysErrorMessage(error));
+}
+
+void TMainForm::ProcessEventsWhile(const std::function<bool()>& Busy) {
+  while (Busy()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (Busy()) QThread::msleep(2);
+  }
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void TMainForm::aCleanupExecute() {
+  Runs_->aCleanupExecute();
+}
+
+void TMainForm::aCountExecute() {
+  Runs_->aCountExecute();
+}
+
+void TMainForm::aAboutExecute() {
+  TAboutForm form(this, About_);
+  form.exec();
+}
+
+void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {
+  for (int row = 0; row < RowCount(); ++row) {
+    const TJunkFileObj* existing = RowType(row);
+    if (existing && existing->SameFunction(*Type) &&
+        !Context_.Dialogs.AskYesNo("Tidro", DuplicateTypeQuestion(RowCaption(row)),
+                                   TMsgIcon::Question, 0))
+      return;  // the new type is released
+  }
+  AppendRow(std::move(Type), true);
+}
+
+void TMainForm::aAddExecute() {
+  if (!TypeEditor_ || RunState() != rsIdle) return;
+  const auto empty = TJunkFileObj::Create();
+  const auto result = TypeEditor_(this, *empty, RecycleBinUnusable());
+  if (!result) return;
+  AddType(TJunkFileObj::CreateCopy(*result));
+  SaveRecovery();
+}
+
+void TMainForm::aEditExecute() {
+  TJunkItem* item = Item(SelectedRow());
+  if (!TypeEditor_ || !item || !item->Type || RunState() != rsIdle) return;
+  const auto result = TypeEditor_(this, *item->Type, RecycleBinUnusable());
+  if (!result) return;
+  item->Type = TJunkFileObj::CreateCopy(*result);
+  ++Updating_;
+  item->setText(Q(item->Type->Name));
+  --Updating_;
+  const Qt::CheckState mark = item->Type->Enabled ? Qt::Checked : Qt::Unchecked;
+  if (item->checkState() != mark)
+    item->setCheckState(mark);  // with the check-mark handling for the new type
+  SaveRecovery();
+}
+
+void TMainForm::aRemExecute() {
+  const int row = SelectedRow();
+  if (row < 0 || RunState() != rsIdle) return;
+  auto* item = static_cast<TJunkItem*>(lvJunk->takeItem(row));
+  // One level of undo: the type removed before is released.
+  UndoType_ = std::move(item->Type);
+  delete item;
+  const int next = RowAfterRemove(row, RowCount());
+  if (next >= 0) SelectRow(next);
+  SaveRecovery();
+}
+
+void TMainForm::aUndoExecute() {
+  if (!UndoType_ || RunState() != rsIdle) return;
+  AppendRow(std::move(UndoType_), true);
+  UndoType_.reset();
+  SaveRecovery();
+}
+
+void TMainForm::aPropsExecute() {
+  const TJunkFileObj* type = RowType(SelectedRow());
+  if (!type) return;
+  TPropForm form(this, Context_, *Drives_);
+  form.ShowType(*type);
+  form.exec();
+}
+
+void TMainForm::aDefaultsExecute() {
+  if (RunState() != rsIdle) return;
+  TDefaultForm form(this, Context_, *Drives_, RecycleBinUnusable());
+  if (form.exec() != QDialog::Accepted) return;
+  auto chosen = form.ChosenType();
+  if (!chosen) return;
+  AddType(std::move(chosen));
+  SaveRecovery();
+}
+
+void TMainForm::SwapRows(int A, int B) {
+  TJunkItem* a = Item(A);
+  TJunkItem* b = Item(B);
+  if (!a || !b) return;
+  // Caption, check mark and type travel together.
+  ++Updating_;
+  const QString text = a->text();
+  const Qt::CheckState mark = a->checkState();
+  a->setText(b->text());
+  a->setCheckState(b->checkState());
+  b->setText(text);
+  b->setCheckState(mark);
+  std::swap(a->Type, b->Type);
+  std::swap(a->KnownCheck, b->KnownCheck);
+  --Updating_;
+}
+
+void TMainForm::aUpExecute() {
+  const int row = SelectedRow();
+  if (row <= 0 || RunState() != rsIdle) return;
+  SwapRows(row, row - 1);
+  SelectRow(row - 1);
+}
+
+void TMainForm::aDnExecute() {
+  const int row = SelectedRow();
+  if (row < 0 || row >= RowCount() - 1 || RunState() != rsIdle) return;
+  SwapRows(row, row + 1);
+  SelectRow(row + 1);
+}
+
+void TMainForm::aCheckAllExecute(int Tag) {
+  if (RunState() != rsIdle) return;
+  for (int row = 0; row < RowCount(); ++row)
+    SetRowChecked(row, Tag == 1);
+}
+
+void TMainForm::mnuMethodAllPopup() {
+  mnuRecycleAll->setEnabled(!RecycleBinUnusable());
+}
+
+void TMainForm::mnuMethodExecute(int Tag) {
+  if (RunState() != rsIdle) return;
+  try {
+    for (int row = 0; row < RowCount(); ++row)
+      if (TJunkFileObj* type = RowType(row)) type->SetMethod(Tag);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+}  // namespace tidro

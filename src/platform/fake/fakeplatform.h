@@ -1,0 +1,183 @@
+// The fake backend of the platform interface, for tests.
+//
+// File content lives in real folders: every file, search, trash, program-file, registry and
+// shell call goes to an inner real backend whose drive table holds the fake drives that
+// have a host folder. What a test sets is answered by the fake itself: the drive table
+// (any letters and types; a drive without a host folder exists for the drive list only),
+// volume serials, DOS device targets, whether the DOS device query works, the platform
+// family, drive sizes, short names of chosen files, the clock, a time zone as a fixed
+// offset from UTC, the locale and the special folders.
+//
+// Setters are meant to run before the code under test; every member is safe to call from
+// any thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tidro {
+
+class TFakePlatform : public IPlatform {
+ public:
+  // No drives; NT family; the DOS device query works; UTC; the clock runs; locale with
+  // "," thousands, "." decimals, "/" dates and the long date form "dddd, MMMM d, yyyy".
+  TFakePlatform();
+  ~TFakePlatform() override;
+
+  // ---- What a test sets ---------------------------------------------------------------
+  // Adds or replaces a drive. HostRoot "" = a drive without content. This form gives the
+  // drive a serial of its own (0x1000 * (letter index + 1)) and the default device target.
+  void AddDrive(char Letter, TDriveType Type, const std::string& HostRoot = "");
+  // Serial nullopt = cannot be read. DosTarget "" = the default target: on the NT family
+  // "\Device\HarddiskVolume<letter index + 1>", elsewhere the drive name ("C:") itself.
+  void AddDrive(char Letter, TDriveType Type, const std::string& HostRoot,
+                std::optional<uint32_t> Serial, const std::string& DosTarget = "");
+  void RemoveDrive(char Letter);
+  void SetVolumeSerial(char Letter, std::optional<uint32_t> Serial);
+  // A substitute drive's target is "\??\" and its folder, for example "\??\C:\data".
+  void SetDosTarget(char Letter, const std::string& Target);
+  // Off: every query returns nothing with a non-zero last error.
+  void SetDosDeviceQueryWorks(bool Works);
+  void SetNTPlatform(bool IsNT);
+  // nullopt = cannot be measured. Unset: the inner backend measures the host folder.
+  void SetDriveSize(char Letter, std::optional<uint64_t> Size);
+  // The short (8.3) name of one file or folder, given by its drive path, for example
+  // SetShortName("C:\\data\\Very long name.tmp", "VERYLO~1.TMP"). Short path names and
+  // find records use it; other names stay long.
+  void SetShortName(const std::string& DrivePath, const std::string& ShortName);
+  // Fixes the current local time (unset: the system clock shifted by the UTC offset).
+  void SetNow(const TCivilTime& Now);
+  // Local time = UTC + Minutes, all the year round.
+  void SetUtcOffsetMinutes(int Minutes);
+  void SetLocale(const TLocaleInfo& Locale);
+  // nullopt = the system gives no such folder. Unset: the inner backend answers.
+  void SetTempPath(std::optional<std::string> Path);
+  void SetInternetCachePath(std::optional<std::string> Path);
+  void SetWindowsPath(std::optional<std::string> Path);
+  void SetThumbnailCachePath(std::optional<std::string> Path);
+
+  // The backend the file calls go to.
+  IPlatform& Inner();
+
+  // ---- IPlatform ----------------------------------------------------------------------
+  uint32_t LogicalDrives() override;
+  TDriveType DriveType(char letter) override;
+  std::string QueryDosDevice(char letter, int& error) override;
+  std::optional<uint32_t> VolumeSerial(char letter) override;
+  std::optional<uint64_t> DriveTotalSize(char letter) override;
+  bool IsNTPlatform() override;
+
+  std::optional<std::string> ToHostPath(const std::string& drivePath) override;
+  std::optional<std::string> ToDrivePath(const std::string& hostPath) override;
+
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override;
+  std::optional<TFindData> FindFile(const std::string& path) override;
+  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder) override;
+
+  int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) override;
+  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect = {},
+               bool replaceFile = false) override;
+  int SetFileAttributes(const std::string& path, uint32_t attributes) override;
+  int ForceDirectories(const std::string& folder) override;
+  int RemoveEmptyFolder(const std::string& folder) override;
+  bool FileExists(const std::string& path) override;
+  std::optional<std::string> GetShortPathName(const std::string& path) override;
+  bool SameEntry(const std::string& a, const std::string& b) override {
+    return Inner().SameEntry(a, b);
+  }
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override;
+  std::string SysErrorMessage(int code) override;
+
+  std::optional<std::string> TempPath() override;
+  std::optional<std::string> InternetCachePath() override;
+  std::optional<std::string> HomeTrashFolder() override;
+  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override;
+  std::optional<TFileIdentity> HomeTrashIdentity() override;
+  using IPlatform::ReadPackageFiles;
+  std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) override {
+    return InnerPtr()->ReadPackageFiles(How);
+  }
+  std::shared_ptr<const TPackageNames> ReadPackageNames(const TPackageRead& How) override {
+    return InnerPtr()->ReadPackageNames(How);
+  }
+  void BeginRemovals() override;
+  void EndRemovals() override;
+  std::optional<std::string> WindowsPath() override;
+  std::optional<std::string> ThumbnailCachePath() override;
+
+  std::string ExePath() override;
+  bool HostFileExists(const std::string& hostPath) override;
+  bool HostEntryExists(const std::string& hostPath) override;
+  std::string ReadHostFile(const std::string& hostPath) override;
+  void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override;
+  int DeleteHostFile(const std::string& hostPath) override;
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override;
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override;
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
+                                                  int& error) override {
+    return Inner().CreateScratchFile(hostFolder, error);
+  }
+  std::string ReadVersionBlock(const std::string& hostPath) override;
+
+  bool RegKeyExists(TRegRoot root, const std::string& key) override;
+  void RegCreateKey(TRegRoot root, const std::string& key) override;
+  void RegDeleteKey(TRegRoot root, const std::string& key) override;
+  bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) override;
+  std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
+                                           const std::string& name, size_t maxSize) override;
+  void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
+                      const std::string& bytes) override;
+
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) override;
+  TCivilTime Now() override;
+  TLocaleInfo Locale() override;
+
+  int ShellOpen(const std::string& hostPath) override;
+  void LowerThreadPriority() override;
+  unsigned WalkThreads() override;
+
+  // Drive paths whose short name a test set (for the folder listings).
+  std::optional<std::string> ShortNameOf(const std::string& DrivePath);
+
+ private:
+  struct TFakeDrive {
+    bool Exists = false;
+    TDriveType Type = TDriveType::NoRootDir;
+    std::string HostRoot;
+    std::optional<uint32_t> Serial;
+    std::string DosTarget;
+    bool SizeSet = false;
+    std::optional<uint64_t> Size;
+  };
+
+  // The drive of a letter (either case); nullptr when the letter is no drive letter.
+  TFakeDrive* Slot(char Letter);
+  // Builds a new inner backend over the drives with host folders (lock held). Replaced
+  // backends stay alive, so listings a test still holds keep working.
+  void RebuildInner();
+  std::shared_ptr<IPlatform> InnerPtr();
+  void ApplyShortName(TFindData& Data, const std::string& DrivePath);
+
+  std::mutex Mutex_;
+  std::array<TFakeDrive, 26> Drives_;
+  std::shared_ptr<IPlatform> Inner_;
+  std::vector<std::shared_ptr<IPlatform>> Retired_;
+  bool DosQueryWorks_ = true;
+  bool IsNT_ = true;
+  std::vector<std::pair<std::string, std::string>> ShortNames_;
+  std::optional<TCivilTime> Now_;
+  int UtcOffsetMinutes_ = 0;
+  TLocaleInfo Locale_;
+  std::optional<std::optional<std::string>> TempPath_, InternetCachePath_, WindowsPath_,
+      ThumbnailCachePath_;
+};
+
+}  // namespace tidro

@@ -1,0 +1,39 @@
+// The folders of the holding folder, made and checked one at a time on open descriptors, and
+// the folders on a held file's way back. A holding folder must be the running user's (or
+// root's) and writable by nobody else, and so must every folder in it: a folder another user
+// made could let him read, replace or plant the files held there. The folders a hold makes
+// are never wider than the folders they mirror, so a held file stays readable by exactly
+// those who could read it where it was. No link is ever followed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/posix/beneath.h"
+
+namespace tidro {
+
+// Opens (with `create`, making what is missing) the folder `heldRel` ("Tidro$$$.$$$/a/b")
+// below the open drive root `root`, checking the holding folder and each folder below it.
+// A folder made here mirrors the folder of the same place below the root ("a", "a/b"): its
+// mode is that folder's less the umask and less write for group and others; the holding
+// folder itself is made 0700. Returns errno, or kErrHoldingNotOwned for a folder that is
+// not the user's or root's or that others can write.
+int OpenHoldingFolder(int root, const std::string& heldRel, bool create, TFd& out);
+
+// Opens the folder `rel` below `root` as the way back to it, making what is missing unless
+// `dryRun`; a dry run only checks that the missing folders could be made. A link or a file
+// in the way fails (ELOOP, ENOTDIR or EEXIST). `made` tells whether a folder was missing
+// (with `dryRun`, `out` then stays closed).
+int OpenWayBack(int root, const std::string& rootHost, const std::string& rel, bool dryRun,
+                TFd& out, bool& made);
+
+// Whether the running user may move back a held entry owned by `owner` into a folder with
+// the record `folder` (null: a folder the restore makes): her own files or root's; as root
+// also the files of the folder's owner, anyone's in a sticky folder all may write and in a
+// folder it makes. Otherwise another user's file would be planted in her folder.
+bool MayMoveBack(uid_t owner, const struct stat* folder);
+
+}  // namespace tidro

@@ -1,0 +1,56 @@
+// The program's own files (its list, recovery copy, settings, logs, locks, journals and the
+// folders that hold them) are used only when no other user can replace them: the file and
+// its folder belong to the running user or to root, no one else may write the file, and
+// others may write the folder only when it is sticky. Every open of such a file in the posix
+// backend goes through here, and the rule is judged on the open descriptors.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/posix/beneath.h"
+
+namespace tidro {
+
+// What makes `file` (null: not made yet) in `folder` unsafe for the user `uid`, "" when
+// nothing does; a folder's problem comes first. `groupIsPrivate` tells whether a group holds
+// nobody but that user: a file or folder such a group may write is as safe as one only she
+// may write (a private group with the umask 002).
+struct TOwnFileProblem {
+  bool InFolder = false;  // the folder is found wanting, not the file
+  uid_t Owner = 0;        // the owner of what is found wanting
+  mode_t Mode = 0;        // and its mode
+  std::string Reason;     // "" when both may be used
+};
+TOwnFileProblem JudgeOwnFile(const struct stat& folder, const struct stat* file, uid_t uid,
+                             const std::function<bool(gid_t)>& groupIsPrivate);
+
+// True when the group has no member but the user `uid` (its primary group named after her).
+bool GroupIsPrivateTo(gid_t gid, uid_t uid);
+
+// The folder of own files (of `forFile`, for the message), opened (links in its path
+// followed) and judged. An invalid TFd with errno set when it cannot be opened; throws
+// TUnsafeFileError when it fails the rule.
+TFd OpenOwnFolder(const std::string& folder, const std::string& forFile = "");
+
+// The folder a save of `path` writes in and the name there: a link in the file's place is
+// followed only when it belongs to this user or root (its folder judged as well), so a link
+// she made to a file of her own still works. Returns errno (0: `name` may be missing); throws
+// TUnsafeFileError as OpenOwnFolder, or for a link another user made.
+int ResolveOwnFile(const std::string& path, TFd& folder, std::string& folderPath,
+                   std::string& name);
+
+// Opens an own file with the flags of open(2) (O_CREAT makes it with `mode`). Never follows
+// a link another user controls, never blocks on a pipe, and empties the file for O_TRUNC
+// only once it has been judged. Returns the descriptor, or -1 with errno; throws
+// TUnsafeFileError when the file or its folder fails the rule.
+int OpenOwnFile(const std::string& path, int flags, mode_t mode = 0600);
+
+// Throws TUnsafeFileError for a file found wanting: `path` names it in the message.
+void ThrowUnsafeFile(const std::string& path, const TOwnFileProblem& problem,
+                     const std::string& folderPath);
+
+}  // namespace tidro
