@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Windows stage of the tests: cross-builds the core, the Windows backend, tidro-cli.exe
-# and the tests without Qt with MinGW-w64 in build-win, and runs them under Wine in a
-# throw-away prefix (see scripts/wine-run.sh), the end-to-end runs of tidro-cli.exe
-# included. Skips with the reason when the tools are missing or Wine cannot run here.
+# The Windows stage of the tests: cross-builds the core, the Windows backend, tidro-cli.exe,
+# the desktop program tidro.exe and the tests without Qt with MinGW-w64 in build-win, and
+# runs them under Wine in a throw-away prefix (see scripts/wine-run.sh), the end-to-end runs
+# of tidro-cli.exe included. The window tests of tidro.exe (win32_gui, win32_exe) bring an
+# X server and a window manager of their own and a prefix of their own
+# (tests/win32/xsession.sh); they skip without Xvfb and openbox. Skips with the reason when
+# the tools are missing or Wine cannot run here.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir="$top/build-win"

@@ -11,7 +11,14 @@ shift
 export WINEPREFIX="$prefix/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
        HOME="$prefix/home" XDG_DATA_HOME="$prefix/home/.local/share" \
        XDG_CONFIG_HOME="$prefix/home/.config" XDG_CACHE_HOME="$prefix/home/.cache"
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+# Only the window tests, which start an X server of their own, name a display
+# (TIDRO_WINE_DISPLAY); every other program runs without one.
+if [ -n "${TIDRO_WINE_DISPLAY:-}" ]; then
+  export DISPLAY="$TIDRO_WINE_DISPLAY"
+else
+  unset DISPLAY
+fi
 mkdir -p "$HOME"
 (
   flock 9

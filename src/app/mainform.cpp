@@ -64,7 +64,7 @@ class TRenameDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
                         const QModelIndex& Index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
-    if (editor) editor->setAccessibleName(QStringLiteral("Name of the junk file type"));
+    if (editor) editor->setAccessibleName(QString::fromUtf8(kRenameEditorName));
     return editor;
   }
   // The whole name is selected, so that typing replaces it, however the editor got the
@@ -161,11 +161,12 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateActions() {
-  auto make = [this](QAction*& Action, const char* Name, const char* Caption, const char* Hint,
-                     QKeySequence Shortcut = {}) {
-    Action = new QAction(QString::fromUtf8(Caption), this);
-    Action->setObjectName(QString::fromLatin1(Name));
-    Action->setStatusTip(QString::fromUtf8(Hint));
+  // The captions and hints are the core's, shared with the Windows program.
+  auto make = [this](QAction*& Action, TListCommand Command, QKeySequence Shortcut = {}) {
+    const TCommandText& text = ListCommandText(Command);
+    Action = new QAction(QString::fromUtf8(text.Caption), this);
+    Action->setObjectName(QString::fromLatin1(text.Name));
+    Action->setStatusTip(QString::fromUtf8(text.Hint));
     Action->setToolTip(QString());
     if (!Shortcut.isEmpty()) {
       Action->setShortcut(Shortcut);
@@ -173,27 +174,23 @@ void TMainForm::CreateActions() {
     }
     addAction(Action);
   };
-  make(aCleanup, "aCleanup", kCleanupCaption, kCleanupHint);
-  make(aAbout, "aAbout", "A&bout", "Display version and copyright information");
-  make(aExit, "aExit", "E&xit", "Exit the program");
-  make(aAdd, "aAdd", "&New item", "Add a new junk file type", QKeySequence(Qt::Key_Insert));
-  make(aRem, "aRem", "&Remove", "Remove the highlighted junk file type",
-       QKeySequence(Qt::CTRL | Qt::Key_X));
-  make(aProps, "aProps", "&Properties", "Display properties for the selected junk file type",
-       QKeySequence(Qt::CTRL | Qt::Key_Return));
+  using C = TListCommand;
+  make(aCleanup, C::Cleanup);
+  make(aAbout, C::About);
+  make(aExit, C::Exit);
+  make(aAdd, C::Add, QKeySequence(Qt::Key_Insert));
+  make(aRem, C::Rem, QKeySequence(Qt::CTRL | Qt::Key_X));
+  make(aProps, C::Props, QKeySequence(Qt::CTRL | Qt::Key_Return));
   aProps->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  make(aEdit, "aEdit", "&Edit", "Edit the selected junk file type");
-  make(aDefaults, "aDefaults", "&Defaults", "Add one of the default junk file types");
-  make(aUndo, "aUndo", "&Undo", "Undo the most recent Remove operation",
-       QKeySequence(Qt::CTRL | Qt::Key_Z));
-  make(aCount, "aCount", kCountCaption, kCountHint);
-  make(aUp, "aUp", "&Higher", "Move the selected item higher in the list",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
-  make(aDn, "aDn", "&Lower", "Move the selected item lower in the list",
-       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-  make(aCheckAll, "aCheckAll", "Check &All", "");
-  make(aClearAll, "aClearAll", "Unchec&k All", "");
+  make(aEdit, C::Edit);
+  make(aDefaults, C::Defaults);
+  make(aUndo, C::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+  make(aCount, C::Count);
+  make(aUp, C::Up, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H));
+  make(aDn, C::Dn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+  make(aCheckAll, C::CheckAll);
+  make(aClearAll, C::ClearAll);
   aCheckAll->setData(1);
   aClearAll->setData(0);
 
@@ -227,7 +224,7 @@ void TMainForm::CreateControls() {
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(8, 6, 8, 4);
-  lblTypes = new QLabel(QStringLiteral("Junk file types:"), this);
+  lblTypes = new QLabel(QString::fromUtf8(kTypesLabel), this);
   lblTypes->setObjectName(QStringLiteral("lblTypes"));
   lblTypes->setFont(FormFont(16));
   top->addWidget(lblTypes);
@@ -266,9 +263,9 @@ void TMainForm::CreateControls() {
   btnCleanup->setFont(bold);
   btnCleanup->setMinimumWidth(Px(96));
   LinkButton(btnCleanup, aCleanup);
-  cbTestMode = new QCheckBox(QStringLiteral("&Test mode"), this);
+  cbTestMode = new QCheckBox(QString::fromUtf8(kTestModeCaption), this);
   cbTestMode->setObjectName(QStringLiteral("cbTestMode"));
-  cbTestMode->setStatusTip(QStringLiteral("If checked, Clean up runs in test mode"));
+  cbTestMode->setStatusTip(QString::fromUtf8(kTestModeHint));
   btnAbout = new QPushButton(this);
   btnAbout->setObjectName(QStringLiteral("btnAbout"));
   LinkButton(btnAbout, aAbout);
@@ -298,10 +295,19 @@ void TMainForm::CreatePopupMenu() {
   pmMain = new QMenu(this);
   pmMain->setObjectName(QStringLiteral("pmMain"));
   pmMain->setFont(FormFont());
-  auto entry = [this](QAction*& Entry, const char* Name, const char* Caption, QAction* Command,
-                      QList<QKeySequence> Shortcuts = {}) {
-    Entry = new QAction(QString::fromUtf8(Caption), pmMain);
-    Entry->setObjectName(QString::fromLatin1(Name));
+  // The entries, their captions and order are the core's (PopupEntryTexts); a separator
+  // comes before each entry that follows one there.
+  const auto& texts = PopupEntryTexts();
+  size_t next = 0;
+  auto entry = [this, &texts, &next](QAction*& Entry, QAction* Command,
+                                     QList<QKeySequence> Shortcuts = {}) {
+    while (texts[next].Separator) {
+      pmMain->addSeparator();
+      ++next;
+    }
+    const TPopupEntryText& text = texts[next++];
+    Entry = new QAction(QString::fromUtf8(text.Caption), pmMain);
+    Entry->setObjectName(QString::fromLatin1(text.Name));
     if (!Shortcuts.isEmpty()) {
       Entry->setShortcuts(Shortcuts);
       // The entries' own shortcuts act while the list has the focus.
@@ -310,40 +316,32 @@ void TMainForm::CreatePopupMenu() {
     LinkMenuEntry(Entry, Command);
     pmMain->addAction(Entry);
   };
-  entry(AddnewItem1, "AddnewItem1", "&New item", aAdd, {QKeySequence(Qt::Key_Insert)});
-  // The Defaults command has no button or shortcut: this entry is its road.
-  entry(mnuDefaults, "mnuDefaults", "&Defaults", aDefaults);
-  entry(mnuEdit, "mnuEdit", "&Edit item", aEdit);
-  entry(mnuRem, "mnuRem", "&Remove item", aRem, {QKeySequence(Qt::CTRL | Qt::Key_X)});
-  entry(mnuUndo, "mnuUndo", "&Undo removal", aUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  pmMain->addSeparator();
-  entry(mnuUp, "mnuUp", "Move item &higher", aUp, {QKeySequence(Qt::CTRL | Qt::Key_H)});
-  entry(mnuDown, "mnuDown", "Move item &lower", aDn, {QKeySequence(Qt::CTRL | Qt::Key_L)});
-  pmMain->addSeparator();
-  entry(mnuProps, "mnuProps", "Display &properties", aProps,
+  entry(AddnewItem1, aAdd, {QKeySequence(Qt::Key_Insert)});
+  entry(mnuDefaults, aDefaults);
+  entry(mnuEdit, aEdit);
+  entry(mnuRem, aRem, {QKeySequence(Qt::CTRL | Qt::Key_X)});
+  entry(mnuUndo, aUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  entry(mnuUp, aUp, {QKeySequence(Qt::CTRL | Qt::Key_H)});
+  entry(mnuDown, aDn, {QKeySequence(Qt::CTRL | Qt::Key_L)});
+  entry(mnuProps, aProps,
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  entry(mnuCount, "mnuCount", "Coun&t matching files", aCount);
-  pmMain->addSeparator();
-  entry(mnuCheckAll, "mnuCheckAll", "Check &All", aCheckAll);
-  entry(mnuClearAll, "mnuClearAll", "Unchec&k All", aClearAll);
-  mnuMethodAll = pmMain->addMenu(QStringLiteral("Clean-up &method for All"));
-  mnuMethodAll->setObjectName(QStringLiteral("mnuMethodAll"));
+  entry(mnuCount, aCount);
+  entry(mnuCheckAll, aCheckAll);
+  entry(mnuClearAll, aClearAll);
+  mnuMethodAll = pmMain->addMenu(QString::fromUtf8(kMethodAllCaption));
+  mnuMethodAll->setObjectName(QString::fromLatin1(kMethodAllName));
   mnuMethodAll->menuAction()->setObjectName(QStringLiteral("mnuMethodAllEntry"));
   mnuMethodAll->setFont(FormFont());
-  auto method = [this](QAction*& Entry, const char* Name, const char* Caption, const char* Hint,
-                       int Tag) {
-    Entry = mnuMethodAll->addAction(QString::fromUtf8(Caption));
-    Entry->setObjectName(QString::fromLatin1(Name));
-    Entry->setStatusTip(QString::fromUtf8(Hint));
-    Entry->setData(Tag);
-    connect(Entry, &QAction::triggered, this, [this, Tag] { mnuMethodExecute(Tag); });
-  };
-  method(mnuRecycleAll, "mnuRecycleAll", "Send to Recycle Bin",
-         "For all types, send removed files to Recycle Bin. ", 0);
-  method(mnuBackupAll, "mnuBackupAll", "Move to holding folder",
-         "For all types, move removed files to a holding folder at the root of their drive.", 1);
-  method(mnuDeleteAll, "mnuDeleteAll", "Delete permanently",
-         "For all types, delete files permanently.", 2);
+  QAction** methodEntries[] = {&mnuRecycleAll, &mnuBackupAll, &mnuDeleteAll};
+  for (const TMethodEntryText& text : MethodEntryTexts()) {
+    QAction*& Entry = *methodEntries[text.Tag];
+    Entry = mnuMethodAll->addAction(QString::fromUtf8(text.Caption));
+    Entry->setObjectName(QString::fromLatin1(text.Name));
+    Entry->setStatusTip(QString::fromUtf8(text.Hint));
+    Entry->setData(text.Tag);
+    const int tag = text.Tag;
+    connect(Entry, &QAction::triggered, this, [this, tag] { mnuMethodExecute(tag); });
+  }
   connect(mnuMethodAll, &QMenu::aboutToShow, this, &TMainForm::mnuMethodAllPopup);
   connect(pmMain, &QMenu::aboutToHide, this, [this] { HintToStatusBar(this, QString()); });
   // Ctrl+H and Ctrl+L work in the list itself; the other entries' keys are the commands'

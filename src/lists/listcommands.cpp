@@ -1,5 +1,6 @@
 #include "lists/listcommands.h"
 
+#include "runs/runcontroller.h"
 #include "util/textutil.h"
 
 namespace tidro {
@@ -99,6 +100,66 @@ std::string AboutCopyrightLine(const std::string& CopyrightText) {
 
 std::string FoundFilesCaption(const std::string& TypeName) {
   return "Files for \"" + TypeName + "\"";
+}
+
+const std::vector<TCommandText>& ListCommandTexts() {
+  static const std::vector<TCommandText> texts = {
+      {TListCommand::Cleanup, "aCleanup", kCleanupCaption, kCleanupHint},
+      {TListCommand::About, "aAbout", "A&bout", "Display version and copyright information"},
+      {TListCommand::Exit, "aExit", "E&xit", "Exit the program"},
+      {TListCommand::Add, "aAdd", "&New item", "Add a new junk file type"},
+      {TListCommand::Rem, "aRem", "&Remove", "Remove the highlighted junk file type"},
+      {TListCommand::Props, "aProps", "&Properties",
+       "Display properties for the selected junk file type"},
+      {TListCommand::Edit, "aEdit", "&Edit", "Edit the selected junk file type"},
+      {TListCommand::Defaults, "aDefaults", "&Defaults", "Add one of the default junk file types"},
+      {TListCommand::Undo, "aUndo", "&Undo", "Undo the most recent Remove operation"},
+      {TListCommand::Count, "aCount", kCountCaption, kCountHint},
+      {TListCommand::Up, "aUp", "&Higher", "Move the selected item higher in the list"},
+      {TListCommand::Dn, "aDn", "&Lower", "Move the selected item lower in the list"},
+      {TListCommand::CheckAll, "aCheckAll", "Check &All", ""},
+      {TListCommand::ClearAll, "aClearAll", "Unchec&k All", ""},
+  };
+  return texts;
+}
+
+const TCommandText& ListCommandText(TListCommand Command) {
+  for (const TCommandText& text : ListCommandTexts())
+    if (text.Command == Command) return text;
+  return ListCommandTexts().front();  // every command is in the table
+}
+
+const std::vector<TPopupEntryText>& PopupEntryTexts() {
+  using C = TListCommand;
+  static const std::vector<TPopupEntryText> entries = {
+      {"AddnewItem1", "&New item", false, C::Add},
+      // The Defaults command has no button or shortcut: this entry is its road.
+      {"mnuDefaults", "&Defaults", false, C::Defaults},
+      {"mnuEdit", "&Edit item", false, C::Edit},
+      {"mnuRem", "&Remove item", false, C::Rem},
+      {"mnuUndo", "&Undo removal", false, C::Undo},
+      {"", "", true, {}},
+      {"mnuUp", "Move item &higher", false, C::Up},
+      {"mnuDown", "Move item &lower", false, C::Dn},
+      {"", "", true, {}},
+      {"mnuProps", "Display &properties", false, C::Props},
+      {"mnuCount", "Coun&t matching files", false, C::Count},
+      {"", "", true, {}},
+      {"mnuCheckAll", "Check &All", false, C::CheckAll},
+      {"mnuClearAll", "Unchec&k All", false, C::ClearAll},
+  };
+  return entries;
+}
+
+const std::vector<TMethodEntryText>& MethodEntryTexts() {
+  static const std::vector<TMethodEntryText> entries = {
+      {"mnuRecycleAll", 0, "Send to Recycle Bin",
+       "For all types, send removed files to Recycle Bin. "},
+      {"mnuBackupAll", 1, "Move to holding folder",
+       "For all types, move removed files to a holding folder at the root of their drive."},
+      {"mnuDeleteAll", 2, "Delete permanently", "For all types, delete files permanently."},
+  };
+  return entries;
 }
 
 }  // namespace tidro

@@ -53,6 +53,58 @@ struct TCommandStates {
 
 TCommandStates CommandStates(const TListState& State);
 
+// The main window's commands and the texts every front end shows for them.
+enum class TListCommand {
+  Cleanup,
+  About,
+  Exit,
+  Add,
+  Rem,
+  Props,
+  Edit,
+  Defaults,
+  Undo,
+  Count,
+  Up,
+  Dn,
+  CheckAll,
+  ClearAll
+};
+struct TCommandText {
+  TListCommand Command;
+  const char* Name;     // the handler's name: "aCleanup" is run by aCleanupExecute
+  const char* Caption;  // '&' marks the access key
+  const char* Hint;     // "" for none
+};
+// In the order of the main window's command list.
+const std::vector<TCommandText>& ListCommandTexts();
+const TCommandText& ListCommandText(TListCommand Command);
+
+// The entries of the list's popup menu, in order; Command is unset for a separator.
+struct TPopupEntryText {
+  const char* Name = "";
+  const char* Caption = "";  // the entry's own caption, kept when its command's changes
+  bool Separator = false;
+  TListCommand Command{};
+};
+const std::vector<TPopupEntryText>& PopupEntryTexts();
+
+// The submenu that sets one clean-up method for all types: the entry's tag is the method.
+inline constexpr const char* kMethodAllName = "mnuMethodAll";
+inline constexpr const char* kMethodAllCaption = "Clean-up &method for All";
+struct TMethodEntryText {
+  const char* Name;
+  int Tag;
+  const char* Caption;
+  const char* Hint;
+};
+const std::vector<TMethodEntryText>& MethodEntryTexts();
+
+inline constexpr const char* kTypesLabel = "Junk file types:";
+inline constexpr const char* kTestModeCaption = "&Test mode";
+inline constexpr const char* kTestModeHint = "If checked, Clean up runs in test mode";
+inline constexpr const char* kRenameEditorName = "Name of the junk file type";
+
 // The duplicate question of Add and Defaults, naming the existing row.
 std::string DuplicateTypeQuestion(const std::string& Caption);
 

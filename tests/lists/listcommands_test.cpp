@@ -119,3 +119,71 @@ TEST(ListCommands, AboutLines) {
 
 }  // namespace
 }  // namespace tidro
+
+namespace tidro {
+namespace {
+
+// Both desktop programs build their commands and the list's popup menu from these tables.
+TEST(ListCommands, PopupEntriesKeepTheirOwnCaptionsAndRunTheirCommands) {
+  struct Case {
+    const char* entry;
+    const char* caption;
+    TListCommand command;
+  } cases[] = {
+      {"AddnewItem1", "&New item", TListCommand::Add},
+      {"mnuEdit", "&Edit item", TListCommand::Edit},
+      {"mnuRem", "&Remove item", TListCommand::Rem},
+      {"mnuUndo", "&Undo removal", TListCommand::Undo},
+      {"mnuUp", "Move item &higher", TListCommand::Up},
+      {"mnuDown", "Move item &lower", TListCommand::Dn},
+      {"mnuProps", "Display &properties", TListCommand::Props},
+      {"mnuCount", "Coun&t matching files", TListCommand::Count},
+      {"mnuCheckAll", "Check &All", TListCommand::CheckAll},
+      {"mnuClearAll", "Unchec&k All", TListCommand::ClearAll},
+  };
+  std::vector<std::string> order;
+  for (const TPopupEntryText& e : PopupEntryTexts())
+    order.push_back(e.Separator ? "-" : e.Name);
+  EXPECT_EQ(order, (std::vector<std::string>{"AddnewItem1", "mnuDefaults", "mnuEdit", "mnuRem",
+                                             "mnuUndo", "-", "mnuUp", "mnuDown", "-", "mnuProps",
+                                             "mnuCount", "-", "mnuCheckAll", "mnuClearAll"}));
+  for (const auto& c : cases) {
+    const TPopupEntryText* found = nullptr;
+    for (const TPopupEntryText& e : PopupEntryTexts())
+      if (!e.Separator && std::string(e.Name) == c.entry) found = &e;
+    ASSERT_NE(found, nullptr) << c.entry;
+    EXPECT_STREQ(found->Caption, c.caption) << c.entry;
+    EXPECT_EQ(found->Command, c.command) << c.entry;
+  }
+}
+
+TEST(ListCommands, CommandTextsNameTheirHandlers) {
+  struct Case {
+    TListCommand command;
+    const char* name;
+    const char* caption;
+    const char* hint;
+  } cases[] = {
+      {TListCommand::Cleanup, "aCleanup", "&Clean up", "Process all checked junk file types now"},
+      {TListCommand::Add, "aAdd", "&New item", "Add a new junk file type"},
+      {TListCommand::Rem, "aRem", "&Remove", "Remove the highlighted junk file type"},
+      {TListCommand::Undo, "aUndo", "&Undo", "Undo the most recent Remove operation"},
+      {TListCommand::Dn, "aDn", "&Lower", "Move the selected item lower in the list"},
+      {TListCommand::ClearAll, "aClearAll", "Unchec&k All", ""},
+  };
+  EXPECT_EQ(ListCommandTexts().size(), 14u);
+  for (const auto& c : cases) {
+    const TCommandText& t = ListCommandText(c.command);
+    EXPECT_STREQ(t.Name, c.name);
+    EXPECT_STREQ(t.Caption, c.caption) << c.name;
+    EXPECT_STREQ(t.Hint, c.hint) << c.name;
+  }
+  std::vector<int> tags;
+  for (const TMethodEntryText& m : MethodEntryTexts())
+    tags.push_back(m.Tag);
+  EXPECT_EQ(tags, (std::vector<int>{0, 1, 2}));
+  EXPECT_STREQ(MethodEntryTexts()[0].Hint, "For all types, send removed files to Recycle Bin. ");
+}
+
+}  // namespace
+}  // namespace tidro

@@ -1,0 +1,16 @@
+#include "win32/aboutinfo.h"
+
+#include "platform/platform.h"
+#include "program/versioninfo.h"
+
+namespace tidro::win32 {
+
+TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath) {
+  TAboutInfo info;
+  info.VersionText = GetVersionString(Platform, ProgramPath, VersionEntry::FileVersion);
+  info.CopyrightText = GetVersionString(Platform, ProgramPath, VersionEntry::LegalCopyright);
+  info.IsBetaBuild = IsPreRelease(Platform, ProgramPath);
+  return info;
+}
+
+}  // namespace tidro::win32

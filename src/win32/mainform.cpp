@@ -1,0 +1,1110 @@
+#include "win32/mainform.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "junktypes/defaults.h"
+#include "junktypes/drives.h"
+#include "junktypes/listfile.h"
+#include "platform/platform.h"
+#include "runs/junkdelthread.h"
+#include "runs/recyclebin.h"
+#include "runs/runcontroller.h"
+#include "win32/aboutform.h"
+#include "win32/defaultform.h"
+#include "win32/formplacement.h"
+#include "win32/guitext.h"
+#include "win32/propform.h"
+#include "win32/windispatcher.h"
+
+namespace tidro::win32 {
+
+namespace {
+
+constexpr const char* kTestKey = "Test";
+constexpr const char* kPlacementName = "MainForm";
+constexpr UINT kActivated = WM_APP + 10;  // the first activation, handled once it is drawn
+constexpr int kDesignWidth = 540, kDesignHeight = 440, kMinWidth = 460, kMinHeight = 350;
+
+UINT CommandId(TListCommand Command) {
+  return idCommandBase + UINT(Command);
+}
+
+bool IsStopCaption(const std::string& Caption) {
+  return Caption == kStopCaption;
+}
+
+}  // namespace
+
+// ---- Creation --------------------------------------------------------------------------
+
+TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>& Args,
+                     const TAboutInfo& About)
+    : Context_(Context), About_(About), IgnoreSubst_(HasIgnoreSubstSwitch(Args)) {
+  Drives_ = std::make_unique<TDrives>(Context_.Platform, IgnoreSubst_);
+  Dispatcher_ = std::make_unique<TWinDispatcher>();
+  Env_.reset(new TSearchEnv{Context_.Platform, *Drives_, *Dispatcher_});
+  // The per-user folders (the run lock, the journals; for an installed program the list,
+  // the settings and the logs too) are never searched, like the program's own.
+  Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
+  BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
+  Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
+  CleanupCaption_ = kCleanupCaption;
+  CleanupHint_ = kCleanupHint;
+  CountCaption_ = kCountCaption;
+  CountHint_ = kCountHint;
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClassName;
+  RegisterClassExW(&wc);
+  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                  CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight, nullptr, nullptr,
+                  instance, this);
+  if (!Handle_) throw std::runtime_error("The main window cannot be created.");
+  Dpi_ = GetDpiForWindow(Handle_);
+  SetWindowPos(Handle_, nullptr, 0, 0, Px(kDesignWidth), Px(kDesignHeight),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateFonts();
+  CreateControls();
+
+  // The command keys: Ins, Ctrl+X, Ctrl+Enter, Ctrl+Z, Ctrl+Shift+H and Ctrl+Shift+L act in
+  // the whole window, F1 opens the help, Esc stops a run; the popup entries' own Ctrl+H and
+  // Ctrl+L act while the list has the focus.
+  ACCEL window[] = {
+      {FVIRTKEY, VK_INSERT, WORD(CommandId(TListCommand::Add))},
+      {FVIRTKEY | FCONTROL, 'X', WORD(CommandId(TListCommand::Rem))},
+      {FVIRTKEY | FCONTROL, VK_RETURN, WORD(CommandId(TListCommand::Props))},
+      {FVIRTKEY | FCONTROL, 'Z', WORD(CommandId(TListCommand::Undo))},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'H', WORD(CommandId(TListCommand::Up))},
+      {FVIRTKEY | FCONTROL | FSHIFT, 'L', WORD(CommandId(TListCommand::Dn))},
+      {FVIRTKEY, VK_F1, WORD(idHelp)},
+      {FVIRTKEY, VK_ESCAPE, WORD(idStop)},
+  };
+  WindowKeys_ = CreateAcceleratorTableW(window, int(std::size(window)));
+  ACCEL list[] = {
+      {FVIRTKEY | FCONTROL, 'H', WORD(CommandId(TListCommand::Up))},
+      {FVIRTKEY | FCONTROL, 'L', WORD(CommandId(TListCommand::Dn))},
+      {FVIRTKEY, VK_F2, WORD(idRename)},
+  };
+  ListKeys_ = CreateAcceleratorTableW(list, int(std::size(list)));
+
+  // The Test mode box shows whether the key exists; a first start shows it unchecked.
+  try {
+    Button_SetCheck(cbTestMode, Context_.Platform.RegKeyExists(TRegRoot::CurrentUser, kTestKey)
+                                    ? BST_CHECKED
+                                    : BST_UNCHECKED);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+  LoadFormPlacement();
+  LoadJunkList();
+  aAddUpdate();
+}
+
+TMainForm::~TMainForm() {
+  if (Handle_) DestroyWindow(Handle_);
+  if (WindowKeys_) DestroyAcceleratorTable(WindowKeys_);
+  if (ListKeys_) DestroyAcceleratorTable(ListKeys_);
+  for (HFONT font : {Font_, LabelFont_, BoldFont_})
+    if (font) DeleteObject(font);
+}
+
+int TMainForm::Px(int Pixels) const {
+  return MulDiv(Pixels, int(Dpi_), 96);
+}
+
+void TMainForm::CreateFonts() {
+  for (HFONT* font : {&Font_, &LabelFont_, &BoldFont_}) {
+    if (*font) DeleteObject(*font);
+    *font = nullptr;
+  }
+  auto make = [this](int Pixels, int Weight) {
+    return CreateFontW(-Px(Pixels), 0, 0, 0, Weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  };
+  Font_ = make(13, FW_NORMAL);
+  LabelFont_ = make(16, FW_NORMAL);
+  BoldFont_ = make(13, FW_BOLD);
+}
+
+void TMainForm::CreateControls() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  auto child = [&](const wchar_t* Class, const std::string& Text, DWORD Style, int Id,
+                   DWORD ExStyle = 0) {
+    HWND w =
+        CreateWindowExW(ExStyle, Class, W(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 10,
+                        10, Handle_, reinterpret_cast<HMENU>(INT_PTR(Id)), instance, nullptr);
+    SendMessageW(w, WM_SETFONT, WPARAM(Font_), FALSE);
+    return w;
+  };
+  // The label comes first, so that it names the list for screen readers.
+  lblTypes = child(L"STATIC", kTypesLabel, SS_LEFT | SS_NOPREFIX, idLblTypes);
+  SendMessageW(lblTypes, WM_SETFONT, WPARAM(LabelFont_), FALSE);
+  lvJunk = child(WC_LISTVIEWW, kTypesLabel,
+                 WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                     LVS_EDITLABELS,
+                 idLvJunk, WS_EX_CLIENTEDGE);
+  ListView_SetExtendedListViewStyle(lvJunk,
+                                    LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+  LVCOLUMNW column{};
+  column.mask = LVCF_WIDTH;
+  column.cx = Px(200);
+  ListView_InsertColumn(lvJunk, 0, &column);
+  btnCleanup = child(L"BUTTON", CleanupCaption_, WS_TABSTOP | BS_PUSHBUTTON, idBtnCleanup);
+  SendMessageW(btnCleanup, WM_SETFONT, WPARAM(BoldFont_), FALSE);
+  cbTestMode = child(L"BUTTON", kTestModeCaption, WS_TABSTOP | BS_AUTOCHECKBOX, idCbTestMode);
+  btnAbout = child(L"BUTTON", ListCommandText(TListCommand::About).Caption,
+                   WS_TABSTOP | BS_PUSHBUTTON, idBtnAbout);
+  btnExit = child(L"BUTTON", ListCommandText(TListCommand::Exit).Caption,
+                  WS_TABSTOP | BS_PUSHBUTTON, idBtnExit);
+  StatusBar1 = child(STATUSCLASSNAMEW, "", SBARS_SIZEGRIP, idStatusBar1);
+  Layout();
+}
+
+void TMainForm::Layout() {
+  if (!StatusBar1) return;
+  RECT client;
+  GetClientRect(Handle_, &client);
+  const int width = client.right, height = client.bottom;
+  SendMessageW(StatusBar1, WM_SIZE, 0, 0);
+  RECT bar;
+  GetWindowRect(StatusBar1, &bar);
+  const int barHeight = bar.bottom - bar.top;
+  // Panel 0 holds the file counts of a run, panel 1 the rest of the width.
+  int parts[2] = {Px(80), -1};
+  SendMessageW(StatusBar1, SB_SETPARTS, 2, LPARAM(parts));
+
+  const int margin = Px(8), buttonHeight = Px(25), buttonWidth = Px(75);
+  const int buttonsTop = height - barHeight - margin - buttonHeight;
+  HDWP pos = BeginDeferWindowPos(6);
+  auto place = [&pos](HWND W, int X, int Y, int Cx, int Cy) {
+    pos = DeferWindowPos(pos, W, nullptr, X, Y, std::max(Cx, 1), std::max(Cy, 1),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place(lblTypes, margin, Px(6), width - 2 * margin, Px(20));
+  const int listTop = Px(30);
+  place(lvJunk, margin, listTop, width - 2 * margin, buttonsTop - margin - listTop);
+  place(btnCleanup, margin, buttonsTop, Px(96), buttonHeight);
+  place(cbTestMode, margin + Px(96) + margin, buttonsTop + Px(4), Px(110), Px(17));
+  place(btnExit, width - margin - buttonWidth, buttonsTop, buttonWidth, buttonHeight);
+  place(btnAbout, width - margin - 2 * buttonWidth - Px(6), buttonsTop, buttonWidth, buttonHeight);
+  EndDeferWindowPos(pos);
+  // The single column fills the list's width.
+  ListView_SetColumnWidth(lvJunk, 0, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+void TMainForm::SetTypeEditor(TTypeEditor Editor) {
+  TypeEditor_ = std::move(Editor);
+  aAddUpdate();
+}
+
+// ---- Messages ----------------------------------------------------------------------------
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  auto* self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
+  if (Message == WM_NCCREATE) {
+    self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
+    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->Handle_ = Window;
+  }
+  if (!self) return DefWindowProcW(Window, Message, W, L);
+  if (Message == WM_NCDESTROY) {
+    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    self->Handle_ = nullptr;
+    return DefWindowProcW(Window, Message, W, L);
+  }
+  try {
+    return self->Handle(Message, W, L);
+  } catch (const std::exception& e) {
+    // An unexpected error ends the command; the program goes on.
+    self->Context_.Dialogs.ShowException(e.what());
+    return 0;
+  }
+}
+
+LRESULT TMainForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+  switch (Message) {
+    case WM_COMMAND: {
+      const HWND control = reinterpret_cast<HWND>(L);
+      if (control && HIWORD(W) == BN_CLICKED) {
+        if (control == btnCleanup) Execute(CommandId(TListCommand::Cleanup));
+        if (control == btnAbout) Execute(CommandId(TListCommand::About));
+        if (control == btnExit) Execute(CommandId(TListCommand::Exit));
+        return 0;
+      }
+      if (!control && LOWORD(W) >= idCommandBase) Execute(LOWORD(W));
+      return 0;
+    }
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(L);
+      if (header->hwndFrom == lvJunk) return lvJunkNotify(header);
+      break;
+    }
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(W) == lvJunk) {
+        POINT at{GET_X_LPARAM(L), GET_Y_LPARAM(L)};
+        if (L == -1) {
+          // From the keyboard: beside the selected row, or the list's corner.
+          RECT r{};
+          const int row = SelectedRow();
+          if (row < 0 || !ListView_GetItemRect(lvJunk, row, &r, LVIR_LABEL))
+            GetClientRect(lvJunk, &r);
+          at = POINT{r.left + Px(4), r.bottom};
+          ClientToScreen(lvJunk, &at);
+        }
+        ShowPopupMenu(at);
+        return 0;
+      }
+      break;
+    case WM_INITMENUPOPUP:
+      if (reinterpret_cast<HMENU>(W) == MethodMenu_) mnuMethodAllPopup(MethodMenu_);
+      return 0;
+    case WM_MENUSELECT: {
+      const UINT flags = HIWORD(W);
+      if (flags == 0xFFFF && L == 0)
+        HintToStatusBar("");  // the menu closed
+      else
+        HintToStatusBar((flags & MF_POPUP) ? std::string() : MenuHint(LOWORD(W)));
+      return 0;
+    }
+    case WM_SETCURSOR:
+      // The pointer over a control shows its hint; over nothing, none.
+      if (short(LOWORD(L)) != HTERROR) HintToStatusBar(HintOf(reinterpret_cast<HWND>(W)));
+      if (BusyCursors_ > 0 && LOWORD(L) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        return TRUE;
+      }
+      break;
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(L);
+      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      Dpi_ = HIWORD(W);
+      CreateFonts();
+      for (HWND control : {lvJunk, cbTestMode, btnAbout, btnExit, StatusBar1})
+        SendMessageW(control, WM_SETFONT, WPARAM(Font_), TRUE);
+      SendMessageW(lblTypes, WM_SETFONT, WPARAM(LabelFont_), TRUE);
+      SendMessageW(btnCleanup, WM_SETFONT, WPARAM(BoldFont_), TRUE);
+      const RECT* r = reinterpret_cast<RECT*>(L);
+      SetWindowPos(Handle_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Layout();
+      return 0;
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(W) != WA_INACTIVE) {
+        if (!Activated_) {
+          Activated_ = true;
+          PostMessageW(Handle_, kActivated, 0, 0);
+        }
+        SetFocus(lvJunk);
+        return 0;
+      }
+      break;
+    case kActivated:
+      FormActivate();
+      return 0;
+    case WM_HELP:
+      Execute(idHelp);
+      return TRUE;
+    case WM_CLOSE:
+      if (FormClose()) DestroyWindow(Handle_);
+      return 0;
+    case WM_DESTROY:
+      FormDestroy();
+      if (QuitOnDestroy) PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(Handle_, Message, W, L);
+}
+
+bool TMainForm::PreTranslate(MSG& Message) {
+  if (!Handle_ || !(Message.hwnd == Handle_ || IsChild(Handle_, Message.hwnd))) return false;
+  const HWND focus = GetFocus();
+  // The in-place editor of a row keeps its own keys (Ctrl+X, Ctrl+Z, Enter, Esc).
+  if (focus && focus == ListView_GetEditControl(lvJunk)) return false;
+  if (focus == lvJunk && TranslateAcceleratorW(Handle_, ListKeys_, &Message)) return true;
+  if (TranslateAcceleratorW(Handle_, WindowKeys_, &Message)) return true;
+  return IsDialogMessageW(Handle_, &Message);
+}
+
+LRESULT TMainForm::lvJunkNotify(NMHDR* Header) {
+  switch (Header->code) {
+    case LVN_ITEMCHANGING: {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(Header);
+      // While a run reads the marks, a click does not change them.
+      if (ReadOnly_ && Updating_ == 0 && SettingMark_ == 0 && (nm->uChanged & LVIF_STATE) &&
+          ((nm->uNewState ^ nm->uOldState) & LVIS_STATEIMAGEMASK) && nm->iItem >= 0 &&
+          (nm->uOldState & LVIS_STATEIMAGEMASK) != 0)
+        return TRUE;
+      return FALSE;
+    }
+    case LVN_ITEMCHANGED: {
+      auto* nm = reinterpret_cast<NMLISTVIEW*>(Header);
+      if (!(nm->uChanged & LVIF_STATE) || nm->iItem < 0) {
+        return 0;
+      }
+      if (Updating_ == 0 && ((nm->uNewState ^ nm->uOldState) & LVIS_STATEIMAGEMASK) &&
+          nm->iItem < RowCount()) {
+        TRow& row = Rows_[size_t(nm->iItem)];
+        const bool checked = RowChecked(nm->iItem);
+        if (checked != row.KnownCheck) {
+          row.KnownCheck = checked;
+          CheckMarkChanged(nm->iItem);
+        }
+      }
+      if ((nm->uNewState ^ nm->uOldState) & LVIS_SELECTED) lvJunkChange();
+      return 0;
+    }
+    case LVN_BEGINLABELEDIT: {
+      if (ReadOnly_) return TRUE;  // no renaming while a run reads the list
+      if (HWND editor = ListView_GetEditControl(lvJunk))
+        SetWindowTextW(editor,
+                       W(RowCaption(reinterpret_cast<NMLVDISPINFOW*>(Header)->item.iItem)).c_str());
+      return FALSE;
+    }
+    case LVN_ENDLABELEDIT: {
+      auto* info = reinterpret_cast<NMLVDISPINFOW*>(Header);
+      TJunkFileObj* type = RowType(info->item.iItem);
+      if (!info->item.pszText || !type) return FALSE;  // the edit was cancelled
+      const std::string text = U(info->item.pszText);
+      switch (RenameAction(text, type->Name)) {
+        case TRenameAction::Discard:
+        case TRenameAction::Unchanged:
+          return FALSE;
+        case TRenameAction::Rename:
+          type->Name = text;
+          ++Updating_;
+          ListView_SetItemText(lvJunk, info->item.iItem, 0, info->item.pszText);
+          --Updating_;
+          SaveRecovery();
+          return TRUE;
+      }
+      return FALSE;
+    }
+    case NM_CLICK: {
+      // A click on a row's check box also selects the row.
+      auto* nm = reinterpret_cast<NMITEMACTIVATE*>(Header);
+      LVHITTESTINFO hit{};
+      hit.pt = nm->ptAction;
+      const int row = ListView_HitTest(lvJunk, &hit);
+      if (row >= 0 && (hit.flags & LVHT_ONITEMSTATEICON)) SelectRow(row);
+      return 0;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---- Loading and saving ----------------------------------------------------------------
+
+void TMainForm::LoadJunkList() {
+  IPlatform& platform = Context_.Platform;
+  const TProgramFiles& files = Context_.Files;
+  int64_t listSize = -1;
+  // A link to nowhere or a folder by the list's name is reported, never taken for no list.
+  if (platform.HostEntryExists(files.ListFileName)) {
+    try {
+      listSize = int64_t(platform.ReadHostFile(files.ListFileName).size());
+    } catch (const std::exception&) {
+      listSize = 1;  // it exists; reading it below reports why it cannot be read
+    }
+  }
+  const TListSource source = ChooseListSource(
+      platform.HostFileExists(files.RecoveryFileName),
+      [this] {
+        return Context_.Dialogs.AskYesNo("Tidro", kRecoveryQuestion, TMsgIcon::Question, 0);
+      },
+      listSize);
+  if (source == TListSource::None) {
+    // A start without a list shows the built-in types.
+    TJunkList defaults;
+    AddDefaultTypes(platform, defaults, RecycleBinUnusable());
+    for (auto& type : defaults)
+      AppendRow(std::move(type), false);
+    return;
+  }
+  const std::string& fileName =
+      source == TListSource::RecoveryCopy ? files.RecoveryFileName : files.ListFileName;
+  std::string error;
+  TJunkList rows;
+  try {
+    rows = ReadJunkList(platform.ReadHostFile(fileName), error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // The types read before a fault stay in the list.
+  for (auto& type : rows)
+    AppendRow(std::move(type), false);
+  if (!error.empty()) Context_.Dialogs.ShowException(error);
+}
+
+void TMainForm::SaveList(const std::string& FileName) {
+  TJunkList rows;
+  for (const TRow& row : Rows_)
+    if (row.Type) rows.push_back(TJunkFileObj::CreateCopy(*row.Type));
+  tidro::SaveList(Context_.Platform, FileName, rows);
+}
+
+void TMainForm::SaveRecovery() {
+  try {
+    SaveList(Context_.Files.RecoveryFileName);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+TCloseRecovery TMainForm::KeepListForRecovery() {
+  IPlatform& platform = Context_.Platform;
+  const std::string& recovery = Context_.Files.RecoveryFileName;
+  try {
+    SaveList(recovery);
+    return TCloseRecovery::Current;
+  } catch (const std::exception&) {
+  }
+  // An older copy would bring back a list the user has since changed: it goes.
+  try {
+    if (platform.HostEntryExists(recovery)) platform.DeleteHostFile(recovery);
+  } catch (const std::exception&) {
+  }
+  return platform.HostFileExists(recovery) ? TCloseRecovery::Older : TCloseRecovery::None;
+}
+
+void TMainForm::LoadFormPlacement() {
+  try {
+    win32::LoadFormPlacement(Handle_, Context_.Platform, Context_.Files.IniFileName, kPlacementName,
+                             true, Px(kMinWidth), Px(kMinHeight));
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+void TMainForm::SaveFormPlacement() {
+  win32::SaveFormPlacement(Handle_, Context_.Platform, Context_.Files.IniFileName, kPlacementName,
+                           true);
+}
+
+// ---- Activation, closing, destruction --------------------------------------------------
+
+void TMainForm::FormActivate() {
+  if (!IsWindowVisible(Handle_)) ShowWindow(Handle_, SW_SHOWNORMAL);
+  UpdateWindow(Handle_);
+  // While a run is active the list belongs to the run.
+  if (RunState() != rsIdle) return;
+  std::vector<TJunkFileObj*> types;
+  for (int row = 0; row < RowCount(); ++row)
+    types.push_back(RowType(row));
+  try {
+    ActivationBinCheck(
+        *BinCheck_, types, [this](size_t Row) { SetRowChecked(int(Row), false); },
+        Context_.Dialogs);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+  if (RowCount() > 0) SelectRow(0);
+  aAddUpdate();
+}
+
+bool TMainForm::FormClose() {
+  if (Closing_) return false;
+  Closing_ = true;
+  // A run in progress is stopped and its worker finished before the list is written.
+  Runs_->Shutdown();
+  bool saved = true;
+  try {
+    SaveList(Context_.Files.ListFileName);
+  } catch (const std::exception& e) {
+    // The user decides: close without the list or stay open and try again.
+    saved = false;
+    const TCloseRecovery recovery = KeepListForRecovery();
+    if (!Context_.Dialogs.AskYesNo("Error", CloseWithoutListQuestion(e.what(), recovery),
+                                   TMsgIcon::Error, 0)) {
+      Closing_ = false;
+      return false;
+    }
+  }
+  if (saved) Context_.Platform.DeleteHostFile(Context_.Files.RecoveryFileName);
+  return true;
+}
+
+void TMainForm::FormDestroy() {
+  if (Runs_) Runs_->Shutdown();
+  while (BusyCursors_ > 0)
+    SetBusyCursor(false);
+  try {
+    if (TestModeChecked())
+      Context_.Platform.RegCreateKey(TRegRoot::CurrentUser, kTestKey);
+    else
+      Context_.Platform.RegDeleteKey(TRegRoot::CurrentUser, kTestKey);
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+    return;
+  }
+  try {
+    SaveFormPlacement();
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+  }
+}
+
+// ---- Rows ------------------------------------------------------------------------------
+
+void TMainForm::AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling) {
+  const bool mark = Type->Enabled;
+  const int row = RowCount();
+  Rows_.push_back(TRow{});
+  ++Updating_;
+  const std::wstring text = W(Type->Name);
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = row;
+  item.pszText = const_cast<wchar_t*>(text.c_str());
+  ListView_InsertItem(lvJunk, &item);
+  // Without the handling the type is attached after its mark is set.
+  ListView_SetCheckState(lvJunk, row, Handling ? FALSE : BOOL(mark));
+  --Updating_;
+  Rows_[size_t(row)].KnownCheck = Handling ? false : mark;
+  Rows_[size_t(row)].Type = std::move(Type);
+  if (Handling && mark) SetRowChecked(row, true);
+  ListView_SetColumnWidth(lvJunk, 0, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+int TMainForm::RowCount() {
+  return int(Rows_.size());
+}
+
+std::string TMainForm::RowCaption(int Row) {
+  if (Row < 0 || Row >= RowCount()) return {};
+  std::wstring text(1024, L'\0');
+  for (;;) {
+    LVITEMW item{};
+    item.iSubItem = 0;
+    item.pszText = text.data();
+    item.cchTextMax = int(text.size());
+    const int n = int(SendMessageW(lvJunk, LVM_GETITEMTEXTW, WPARAM(Row), LPARAM(&item)));
+    if (n < int(text.size()) - 1) {
+      text.resize(size_t(n));
+      return U(text);
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+bool TMainForm::RowChecked(int Row) {
+  return Row >= 0 && Row < RowCount() && ListView_GetCheckState(lvJunk, Row) != 0;
+}
+
+void TMainForm::SetRowChecked(int Row, bool Checked) {
+  if (Row < 0 || Row >= RowCount() || RowChecked(Row) == Checked) return;
+  // A mark set by the program is set also while the list is read-only; the check-mark
+  // handling runs for it as for a click.
+  ++SettingMark_;
+  ListView_SetItemState(lvJunk, Row, INDEXTOSTATEIMAGEMASK(Checked ? 2 : 1), LVIS_STATEIMAGEMASK);
+  --SettingMark_;
+}
+
+TJunkFileObj* TMainForm::RowType(int Row) {
+  return Row >= 0 && Row < RowCount() ? Rows_[size_t(Row)].Type.get() : nullptr;
+}
+
+int TMainForm::SelectedRow() {
+  return ListView_GetNextItem(lvJunk, -1, LVNI_SELECTED);
+}
+
+void TMainForm::SelectRow(int Row) {
+  if (Row >= 0 && Row < RowCount()) {
+    ListView_SetItemState(lvJunk, Row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(lvJunk, Row, FALSE);
+  } else {
+    ListView_SetItemState(lvJunk, -1, 0, LVIS_SELECTED);
+  }
+}
+
+void TMainForm::CheckMarkChanged(int Row) {
+  TJunkFileObj* type = RowType(Row);
+  if (!type || ReadOnly_) return;
+  const bool checked = RowChecked(Row);
+  if (type->Method == cmRecycleBin && checked && RecycleBinUnusable()) {
+    // Clearing the mark runs this handling again, which disables the type.
+    SetRowChecked(Row, false);
+    Context_.Dialogs.ShowMessage("Error",
+                                 FormatBinMessage(BinCheck_->BinCheckMessage, kBinRefusalSentence),
+                                 TMsgIcon::Error, kHelpRecycleBin);
+    return;
+  }
+  type->Enabled = checked;
+}
+
+bool TMainForm::RecycleBinUnusable() {
+  try {
+    return BinCheck_->CheckRecycleBin();
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+    return false;
+  }
+}
+
+void TMainForm::lvJunkChange() {
+  if (InLvJunkChange_) return;
+  const int current = CurrentTypeIndex();
+  // During a run the selection stays on the type being processed.
+  if (RunState() != rsIdle && current >= 0 && current < RowCount() && SelectedRow() != current) {
+    InLvJunkChange_ = true;
+    SelectRow(current);
+    InLvJunkChange_ = false;
+    return;
+  }
+  aAddUpdate();
+}
+
+void TMainForm::SetListReadOnly(bool ReadOnly) {
+  ReadOnly_ = ReadOnly;
+  if (ReadOnly) ListView_CancelEditLabel(lvJunk);
+}
+
+void TMainForm::SwapRows(int A, int B) {
+  if (!RowType(A) || !RowType(B)) return;
+  // Caption, check mark and type travel together.
+  const std::wstring a = W(RowCaption(A)), b = W(RowCaption(B));
+  const bool markA = RowChecked(A), markB = RowChecked(B);
+  ++Updating_;
+  ListView_SetItemText(lvJunk, A, 0, const_cast<wchar_t*>(b.c_str()));
+  ListView_SetItemText(lvJunk, B, 0, const_cast<wchar_t*>(a.c_str()));
+  ListView_SetCheckState(lvJunk, A, BOOL(markB));
+  ListView_SetCheckState(lvJunk, B, BOOL(markA));
+  --Updating_;
+  std::swap(Rows_[size_t(A)], Rows_[size_t(B)]);
+}
+
+// ---- Command enabling and hints -------------------------------------------------------------
+
+int TMainForm::RunState() const {
+  return Runs_ ? Runs_->RunState : rsIdle;
+}
+
+int TMainForm::CurrentTypeIndex() const {
+  return Runs_ ? Runs_->CurrentTypeIndex : -1;
+}
+
+void TMainForm::aAddUpdate() {
+  if (!Runs_ || !Handle_) return;
+  TListState state;
+  state.RunState = RunState();
+  state.RowCount = RowCount();
+  state.SelectedRow = SelectedRow();
+  state.UndoHeld = UndoType_ != nullptr;
+  state.AnyRowChecked = state.RunState == rsIdle && Runs_->AnyRowChecked();
+  TCommandStates c = CommandStates(state);
+  // Windows this program does not have yet keep their commands off.
+  c.Add = c.Add && TypeEditor_ != nullptr;
+  c.Edit = c.Edit && TypeEditor_ != nullptr;
+  Enabled_ = c;
+  auto enable = [](HWND Control, bool On) {
+    if (bool(IsWindowEnabled(Control)) != On) EnableWindow(Control, On);
+  };
+  enable(btnCleanup, c.Cleanup);
+  enable(cbTestMode, c.TestMode);
+  enable(btnAbout, c.About);
+  enable(btnExit, c.Exit);
+}
+
+std::string TMainForm::CommandCaption(TListCommand Command) const {
+  if (Command == TListCommand::Cleanup) return CleanupCaption_;
+  if (Command == TListCommand::Count) return CountCaption_;
+  return ListCommandText(Command).Caption;
+}
+
+std::string TMainForm::CommandHint(TListCommand Command) const {
+  if (Command == TListCommand::Cleanup) return CleanupHint_;
+  if (Command == TListCommand::Count) return CountHint_;
+  return ListCommandText(Command).Hint;
+}
+
+std::string TMainForm::HintOf(HWND Control) const {
+  if (!Control) return {};
+  if (Control == btnCleanup) return CleanupHint_;
+  if (Control == cbTestMode) return kTestModeHint;
+  if (Control == btnAbout) return CommandHint(TListCommand::About);
+  if (Control == btnExit) return CommandHint(TListCommand::Exit);
+  return {};
+}
+
+std::string TMainForm::MenuHint(UINT Id) const {
+  const auto& entries = PopupEntryTexts();
+  if (Id >= idPopupBase && Id < idPopupBase + entries.size()) {
+    const TPopupEntryText& entry = entries[Id - idPopupBase];
+    return entry.Separator ? std::string() : CommandHint(entry.Command);
+  }
+  for (const TMethodEntryText& entry : MethodEntryTexts())
+    if (Id == idMethodBase + UINT(entry.Tag)) return entry.Hint;
+  return {};
+}
+
+bool TMainForm::CommandOn(TListCommand Command) const {
+  const TCommandStates& c = Enabled_;
+  switch (Command) {
+    case TListCommand::Cleanup:
+      return c.Cleanup;
+    case TListCommand::About:
+      return c.About;
+    case TListCommand::Exit:
+      return c.Exit;
+    case TListCommand::Add:
+      return c.Add;
+    case TListCommand::Rem:
+      return c.Rem;
+    case TListCommand::Props:
+      return c.Props;
+    case TListCommand::Edit:
+      return c.Edit;
+    case TListCommand::Defaults:
+      return c.Defaults;
+    case TListCommand::Undo:
+      return c.Undo;
+    case TListCommand::Count:
+      return c.Count;
+    case TListCommand::Up:
+      return c.Up;
+    case TListCommand::Dn:
+      return c.Dn;
+    case TListCommand::CheckAll:
+      return c.CheckAll;
+    case TListCommand::ClearAll:
+      return c.ClearAll;
+  }
+  return false;
+}
+
+HMENU TMainForm::BuildPopupMenu() {
+  aAddUpdate();
+  HMENU menu = CreatePopupMenu();
+  const auto& entries = PopupEntryTexts();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TPopupEntryText& entry = entries[i];
+    if (entry.Separator) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    // The entry keeps its own caption; its enabled state is its command's.
+    AppendMenuW(menu, MF_STRING | (CommandOn(entry.Command) ? MF_ENABLED : MF_GRAYED),
+                idPopupBase + i, W(entry.Caption).c_str());
+  }
+  HMENU methods = CreatePopupMenu();
+  for (const TMethodEntryText& entry : MethodEntryTexts())
+    AppendMenuW(methods, MF_STRING, idMethodBase + UINT(entry.Tag), W(entry.Caption).c_str());
+  AppendMenuW(menu, MF_POPUP | (Enabled_.MethodAll ? MF_ENABLED : MF_GRAYED),
+              reinterpret_cast<UINT_PTR>(methods), W(kMethodAllCaption).c_str());
+  MethodMenu_ = methods;
+  return menu;
+}
+
+void TMainForm::mnuMethodAllPopup(HMENU Submenu) {
+  EnableMenuItem(Submenu, idMethodBase + 0,
+                 MF_BYCOMMAND | (RecycleBinUnusable() ? MF_GRAYED : MF_ENABLED));
+}
+
+void TMainForm::ShowPopupMenu(POINT ScreenPoint) {
+  HMENU menu = BuildPopupMenu();
+  TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, ScreenPoint.x,
+                   ScreenPoint.y, Handle_, nullptr);
+  MethodMenu_ = nullptr;
+  DestroyMenu(menu);
+}
+
+void TMainForm::HintToStatusBar(const std::string& Hint) {
+  // During a clean-up run the status bar belongs to the run.
+  if (RunState() == rsCleaning || !StatusBar1) return;
+  if (StatusText(1) != Hint) SetStatusText(1, Hint);
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void TMainForm::Execute(UINT Id) {
+  if (!Handle_) return;
+  aAddUpdate();
+  const auto& entries = PopupEntryTexts();
+  if (Id >= idPopupBase && Id < idPopupBase + entries.size()) {
+    if (entries[Id - idPopupBase].Separator) return;
+    Id = CommandId(entries[Id - idPopupBase].Command);
+  }
+  if (Id >= idMethodBase && Id < idMethodBase + MethodEntryTexts().size()) {
+    if (Enabled_.MethodAll) mnuMethodExecute(int(Id - idMethodBase));
+  } else if (Id == idStop) {
+    if (RunState() == rsCleaning) aCleanupExecute();
+    if (RunState() == rsCounting) aCountExecute();
+  } else if (Id == idRename) {
+    // F2 edits the selected row's name in place.
+    const int row = SelectedRow();
+    if (row >= 0 && !ReadOnly_) ListView_EditLabel(lvJunk, row);
+  } else if (Id == idHelp) {
+    // The main window has no topic of its own: the help opens at its start.
+    OpenLog(Context_.Files.HelpFileName);
+  } else if (Id >= idCommandBase && Id <= CommandId(TListCommand::ClearAll)) {
+    const auto command = TListCommand(Id - idCommandBase);
+    if (!CommandOn(command)) return;
+    switch (command) {
+      case TListCommand::Cleanup:
+        aCleanupExecute();
+        break;
+      case TListCommand::About:
+        aAboutExecute();
+        break;
+      case TListCommand::Exit:
+        PostMessageW(Handle_, WM_CLOSE, 0, 0);
+        break;
+      case TListCommand::Add:
+        aAddExecute();
+        break;
+      case TListCommand::Rem:
+        aRemExecute();
+        break;
+      case TListCommand::Props:
+        aPropsExecute();
+        break;
+      case TListCommand::Edit:
+        aEditExecute();
+        break;
+      case TListCommand::Defaults:
+        aDefaultsExecute();
+        break;
+      case TListCommand::Undo:
+        aUndoExecute();
+        break;
+      case TListCommand::Count:
+        aCountExecute();
+        break;
+      case TListCommand::Up:
+        aUpExecute();
+        break;
+      case TListCommand::Dn:
+        aDnExecute();
+        break;
+      case TListCommand::CheckAll:
+        aCheckAllExecute(1);
+        break;
+      case TListCommand::ClearAll:
+        aCheckAllExecute(0);
+        break;
+    }
+  }
+  aAddUpdate();
+}
+
+void TMainForm::aCleanupExecute() {
+  Runs_->aCleanupExecute();
+}
+
+void TMainForm::aCountExecute() {
+  Runs_->aCountExecute();
+}
+
+void TMainForm::aAboutExecute() {
+  TAboutForm form(Handle_, About_);
+  form.ShowModal();
+}
+
+void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {
+  for (int row = 0; row < RowCount(); ++row) {
+    const TJunkFileObj* existing = RowType(row);
+    if (existing && existing->SameFunction(*Type) &&
+        !Context_.Dialogs.AskYesNo("Tidro", DuplicateTypeQuestion(RowCaption(row)),
+                                   TMsgIcon::Question, 0))
+      return;  // the new type is released
+  }
+  AppendRow(std::move(Type), true);
+}
+
+void TMainForm::aAddExecute() {
+  if (!TypeEditor_ || RunState() != rsIdle) return;
+  const auto empty = TJunkFileObj::Create();
+  const auto result = TypeEditor_(Handle_, *empty, RecycleBinUnusable());
+  if (!result) return;
+  AddType(TJunkFileObj::CreateCopy(*result));
+  SaveRecovery();
+}
+
+void TMainForm::aEditExecute() {
+  const int row = SelectedRow();
+  TJunkFileObj* type = RowType(row);
+  if (!TypeEditor_ || !type || RunState() != rsIdle) return;
+  const auto result = TypeEditor_(Handle_, *type, RecycleBinUnusable());
+  if (!result) return;
+  Rows_[size_t(row)].Type = TJunkFileObj::CreateCopy(*result);
+  TJunkFileObj& now = *Rows_[size_t(row)].Type;
+  ++Updating_;
+  ListView_SetItemText(lvJunk, row, 0, const_cast<wchar_t*>(W(now.Name).c_str()));
+  --Updating_;
+  SetRowChecked(row, now.Enabled);  // with the check-mark handling for the new type
+  SaveRecovery();
+}
+
+void TMainForm::aRemExecute() {
+  const int row = SelectedRow();
+  if (row < 0 || RunState() != rsIdle) return;
+  // One level of undo: the type removed before is released.
+  UndoType_ = std::move(Rows_[size_t(row)].Type);
+  ++Updating_;
+  InLvJunkChange_ = true;
+  ListView_DeleteItem(lvJunk, row);
+  Rows_.erase(Rows_.begin() + row);
+  InLvJunkChange_ = false;
+  --Updating_;
+  const int next = RowAfterRemove(row, RowCount());
+  if (next >= 0) SelectRow(next);
+  SaveRecovery();
+}
+
+void TMainForm::aUndoExecute() {
+  if (!UndoType_ || RunState() != rsIdle) return;
+  AppendRow(std::move(UndoType_), true);
+  UndoType_.reset();
+  SaveRecovery();
+}
+
+void TMainForm::aPropsExecute() {
+  const TJunkFileObj* type = RowType(SelectedRow());
+  if (!type) return;
+  TPropForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files);
+  form.ShowType(*type, Drives_->LocalDrivesText());
+  form.ShowModal();
+}
+
+void TMainForm::aDefaultsExecute() {
+  if (RunState() != rsIdle) return;
+  std::unique_ptr<TJunkFileObj> chosen;
+  {
+    TDefaultForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files,
+                      Drives_->LocalDrivesText(), RecycleBinUnusable());
+    if (!form.ShowModal()) return;
+    chosen = form.ChosenType();
+  }
+  if (!chosen) return;
+  AddType(std::move(chosen));
+  SaveRecovery();
+}
+
+void TMainForm::aUpExecute() {
+  const int row = SelectedRow();
+  if (row <= 0 || RunState() != rsIdle) return;
+  SwapRows(row, row - 1);
+  SelectRow(row - 1);
+}
+
+void TMainForm::aDnExecute() {
+  const int row = SelectedRow();
+  if (row < 0 || row >= RowCount() - 1 || RunState() != rsIdle) return;
+  SwapRows(row, row + 1);
+  SelectRow(row + 1);
+}
+
+void TMainForm::aCheckAllExecute(int Tag) {
+  if (RunState() != rsIdle) return;
+  for (int row = 0; row < RowCount(); ++row)
+    SetRowChecked(row, Tag == 1);
+}
+
+void TMainForm::mnuMethodExecute(int Tag) {
+  if (RunState() != rsIdle) return;
+  for (int row = 0; row < RowCount(); ++row)
+    if (TJunkFileObj* type = RowType(row)) type->SetMethod(Tag);
+}
+
+// ---- Run host ----------------------------------------------------------------------------
+
+bool TMainForm::TestModeChecked() {
+  return Button_GetCheck(cbTestMode) == BST_CHECKED;
+}
+
+void TMainForm::SetStatusText(int Panel, const std::string& Text) {
+  // Two tabs align the text of panel 0 to the right.
+  const std::wstring text = (Panel == 0 ? L"\t\t" : L"") + W(Text);
+  SendMessageW(StatusBar1, SB_SETTEXTW, WPARAM(Panel == 0 ? 0 : 1), LPARAM(text.c_str()));
+}
+
+std::string TMainForm::StatusText(int Panel) const {
+  const int length = LOWORD(SendMessageW(StatusBar1, SB_GETTEXTLENGTHW, WPARAM(Panel), 0));
+  std::wstring text(size_t(length) + 1, L'\0');
+  SendMessageW(StatusBar1, SB_GETTEXTW, WPARAM(Panel), LPARAM(text.data()));
+  text.resize(size_t(length));
+  while (!text.empty() && text.front() == L'\t')
+    text.erase(text.begin());
+  return U(text);
+}
+
+void TMainForm::SetBusyCursor(bool Busy) {
+  if (Busy) {
+    ++BusyCursors_;
+  } else if (BusyCursors_ > 0) {
+    --BusyCursors_;
+  }
+  POINT at;
+  GetCursorPos(&at);
+  if (Handle_ && WindowFromPoint(at) &&
+      (WindowFromPoint(at) == Handle_ || IsChild(Handle_, WindowFromPoint(at))))
+    SetCursor(LoadCursorW(nullptr, BusyCursors_ > 0 ? IDC_APPSTARTING : IDC_ARROW));
+}
+
+void TMainForm::SetCommand(TRunCommand Command, const std::string& Caption,
+                           const std::string& Hint) {
+  // A running command is stopped with Esc (or Alt+S, which its button underlines).
+  const std::string caption = IsStopCaption(Caption) ? "&Stop" : Caption;
+  if (Command == TRunCommand::Cleanup) {
+    CleanupCaption_ = caption;
+    CleanupHint_ = Hint;
+    SetWindowTextW(btnCleanup, W(caption).c_str());
+  } else {
+    CountCaption_ = caption;
+    CountHint_ = Hint;
+  }
+  aAddUpdate();
+}
+
+void TMainForm::OpenLog(const std::string& HostPath) {
+  const int error = Context_.Platform.ShellOpen(HostPath);
+  if (error != 0)
+    Context_.Dialogs.ShowException("Cannot open \"" + HostPath + "\". " +
+                                   Context_.Platform.SysErrorMessage(error));
+}
+
+void TMainForm::ProcessEventsWhile(const std::function<bool()>& Busy) {
+  bool quit = false;
+  int quitCode = 0;
+  while (Busy()) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // The program ends once the worker is done.
+        quit = true;
+        quitCode = int(message.wParam);
+        continue;
+      }
+      if (!PreTranslate(message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      if (!Busy()) break;
+    }
+    if (Busy()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  if (quit) PostQuitMessage(quitCode);
+}
+
+}  // namespace tidro::win32
