@@ -79,6 +79,11 @@ timed() {
   return 0
 }
 
+# The first run of a fresh home writes the summary of the package database's names: its
+# peak is shown on its own, the series below measure the runs after it.
+/usr/bin/time -f %M -o "$work/rss" "$cli" --list="$work/p1.dat" --yes test >/dev/null 2>&1 || true
+first_rss=$(tail -1 "$work/rss")
+
 for ((i = 0; i < rounds; i++)); do
   for p in p1 p50 p100; do
     timed "walk_$p" find "$tree" -xdev
@@ -92,6 +97,7 @@ for p in p1 p50 p100; do
       printf "test_%s%%  seconds %.3f  walk_seconds %.3f  ratio_to_walk %.2f  peak_mb %.1f\n",
              n, r / k, w / k, r / w, m / 1024 }'
 done
+awk -v m="$first_rss" 'BEGIN { printf "first_test_1%%  (writes the package-names summary)  peak_mb %.1f\n", m / 1024 }'
 echo "last test log lines $(grep -c "^	" "$work/bin/tidro.TEST.TXT" || true)"
 
 # The half-matching list's patterns for fd: the same names, in one glob.

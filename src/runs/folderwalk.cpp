@@ -210,6 +210,8 @@ struct TFolderWalk::TNode {
   std::vector<std::string> Records;
   std::vector<std::unique_ptr<TNode>> Children;
   std::exception_ptr Error;
+  // The bytes its findings hold until they are applied.
+  size_t Held = 0;
 };
 
 namespace {
@@ -217,6 +219,10 @@ namespace {
 // Folders taken for reading whose findings are not yet applied: the reads run at most this
 // far ahead of the walking thread, which bounds the memory and the folders held open.
 constexpr size_t kMaxUnapplied = 128;
+// The bytes of findings the reads ahead may hold: whatever the number of threads and the
+// share of names that match, what waits to be applied stays this small (the walking thread
+// still reads the folder it needs next itself).
+constexpr size_t kMaxUnappliedBytes = 1 << 20;
 // How often the walking thread asks whether to stop while it waits for a read.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
@@ -273,6 +279,7 @@ class TFolderWalk::TReaders {
       Node.Error = std::current_exception();
     }
     Lock.lock();
+    UnappliedBytes += Node.Held;
     // The subfolders come next, in the order of the folder read.
     for (auto child = Node.Children.rbegin(); child != Node.Children.rend(); ++child) {
       Join(**child);
@@ -289,6 +296,11 @@ class TFolderWalk::TReaders {
     Ready.wait(Lock, [this] { return Reading == 0; });
     Queue.clear();
     Unapplied = 0;
+    UnappliedBytes = 0;
+  }
+  // Lock held: another folder may be read ahead of the walking thread.
+  bool MayReadAhead() const {
+    return !Queue.empty() && Unapplied < kMaxUnapplied && UnappliedBytes < kMaxUnappliedBytes;
   }
 
   std::mutex Mutex;
@@ -296,6 +308,7 @@ class TFolderWalk::TReaders {
   std::condition_variable Ready;  // the walking thread waits for a folder read
   std::list<TNode*> Queue;
   size_t Unapplied = 0;
+  size_t UnappliedBytes = 0;  // of the folders read and not applied
   size_t Reading = 0;
 
  private:
@@ -303,9 +316,7 @@ class TFolderWalk::TReaders {
     Walk_.Platform_.LowerThreadPriority();
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
-      Work.wait(lock, [this] {
-        return Quit_ || (!Walk_.Stopping() && !Queue.empty() && Unapplied < kMaxUnapplied);
-      });
+      Work.wait(lock, [this] { return Quit_ || (!Walk_.Stopping() && MayReadAhead()); });
       if (Quit_) return;
       Read(lock, *Queue.front());
     }
@@ -435,7 +446,7 @@ bool TFolderWalk::WalkTree(const std::string& Path, TReaders& Readers) {
       while (next->State != TNode::TState::Read) {
         if (next->State == TNode::TState::Queued) {
           Readers.Read(lock, *next);
-        } else if (!Readers.Queue.empty() && Readers.Unapplied < kMaxUnapplied) {
+        } else if (Readers.MayReadAhead()) {
           // Another thread reads it: this one reads ahead meanwhile.
           Readers.Read(lock, *Readers.Queue.front());
         } else {
@@ -448,6 +459,7 @@ bool TFolderWalk::WalkTree(const std::string& Path, TReaders& Readers) {
       }
       if (next->Error) std::rethrow_exception(next->Error);
       --Readers.Unapplied;
+      Readers.UnappliedBytes -= next->Held;
       Readers.Work.notify_one();
       if (pollStop()) {
         stopAndDrain();
@@ -527,6 +539,8 @@ void TFolderWalk::ReadFolder(TNode& Node) {
     }
     Node.Findings.emplace_back(a.Unit, found->second);
   }
+  for (const std::string& record : Node.Records)
+    Node.Held += record.capacity();
   if (!descend || !listing || Stopping()) return;
 
   std::vector<TActive> below;

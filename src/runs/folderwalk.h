@@ -17,6 +17,7 @@
 
 #include "junktypes/junkfileobj.h"
 #include "platform/platform.h"
+#include "runs/touchedfiles.h"
 #include "runs/walkstore.h"
 
 namespace tidro {
@@ -167,7 +168,7 @@ struct TRunWalk {
   std::unique_ptr<TFolderWalk> Walk;
   bool Removes = false;  // a clean-up run (a test run removes nothing)
   // Entries handed to a removal so far (device, inode); written by one search at a time.
-  std::set<std::pair<uint64_t, uint64_t>> Touched;
+  TTouchedFiles Touched;
 };
 
 // True when a folder entry may hold files that the removals of the same run put there (the

@@ -326,7 +326,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
       const std::optional<TFindData>& now = Look && Look->Made ? Look->Data : own;
       if (!now || (now->Attributes & (faDirectory | faDevice))) return true;
       const bool touched =
-          Run_->Removes && (!id.Known() || Run_->Touched.count({id.Device, id.Inode}) > 0);
+          Run_->Removes && (!id.Known() || Run_->Touched.Contains(id.Device, id.Inode));
       const bool changed = !now->Identity.Matches(id) || int64_t(now->Size()) != size ||
                            now->LastWriteTime != Found.LastWriteTime;
       if (touched || changed) {
@@ -360,7 +360,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
     o.BytesMatched += size;
     if (o.FileProc_) {
       o.CurrentPath = Path_;
-      if (Run_ && Run_->Removes && id.Known()) Run_->Touched.insert({id.Device, id.Inode});
+      if (Run_ && Run_->Removes && id.Known()) Run_->Touched.Insert(id.Device, id.Inode);
       // The removal takes the file only as its type judged it.
       if (Run_ && id.Known()) {
         id.Size = size;

@@ -194,6 +194,15 @@ bool LooksLikeByteEscape(std::string_view s, size_t i) {
 }  // namespace
 
 std::string EscapeName(std::string_view Name) {
+  // Most names are printable ASCII whose backslashes cannot be read as the start of an
+  // escape: those are shown as they are, without looking at each character on its own.
+  bool asIs = true;
+  for (size_t i = 0; i < Name.size() && asIs; ++i) {
+    const unsigned char c = static_cast<unsigned char>(Name[i]);
+    asIs = c >= 0x20 && c < 0x7F &&
+           (c != '\\' || i + 1 == Name.size() || (Name[i + 1] != '\\' && Name[i + 1] != 'x'));
+  }
+  if (asIs) return std::string(Name);
   std::string out;
   out.reserve(Name.size());
   size_t i = 0;

@@ -254,6 +254,36 @@ std::string_view ContainedText(std::string_view pattern) {
   return pattern.substr(1, pattern.size() - 2);
 }
 
+// "*.e?t", "*.k0?": a period, then ASCII text without periods or stars that has a question
+// mark and does not begin with one (a "?" after the period would make that period match the
+// end of the name as well). No period can follow the pattern's period, so it takes the last
+// one of the name; each "?" takes one character of the extension or, in a run at the end,
+// nothing at the end of the name.
+std::string_view MaskedExtension(std::string_view pattern) {
+  if (pattern.size() < 4 || pattern.substr(0, 2) != "*.") return {};
+  const std::string_view tail = pattern.substr(2);
+  if (tail.front() == '?' || tail.find('?') == std::string_view::npos ||
+      tail.find_first_of("*.") != std::string_view::npos || !IsAscii(tail))
+    return {};
+  return tail;
+}
+
+// The extension of an ASCII name against a masked extension: 1 or 0; -1 when the name is
+// not ASCII.
+int MatchMaskedExtension(std::string_view mask, std::string_view name) {
+  if (!IsAscii(name)) return -1;
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view ext = name.substr(dot + 1);
+  const size_t optional = mask.size() - 1 - mask.find_last_not_of('?');
+  if (ext.size() > mask.size() || ext.size() + optional < mask.size()) return 0;
+  for (size_t i = 0; i < ext.size(); ++i)
+    if (mask[i] != '?' &&
+        Fold(static_cast<unsigned char>(ext[i])) != Fold(static_cast<unsigned char>(mask[i])))
+      return 0;
+  return 1;
+}
+
 // Case-insensitive search of ASCII text: 1 or 0; -1 when the name is not ASCII.
 int AsciiContains(std::string_view name, std::string_view text) {
   if (!IsAscii(name)) return -1;
@@ -309,6 +339,9 @@ TWildcardMatcher::TWildcardMatcher(std::string_view pattern) : Text_(pattern) {
   } else if (const auto text = ContainedText(pattern); !text.empty()) {
     Kind_ = TKind::Contains;
     Text_ = std::string(text);
+  } else if (const auto mask = MaskedExtension(pattern); !mask.empty()) {
+    Kind_ = TKind::MaskedExtension;
+    Text_ = std::string(mask);
   }
   // Text outside ASCII is left to the full rules.
   if (Kind_ != TKind::All && !IsAscii(Text_)) Kind_ = TKind::General;
@@ -332,6 +365,9 @@ bool TWildcardMatcher::Match(std::string_view name) const {
       break;
     case TKind::Contains:
       same = AsciiContains(name, Text_);
+      break;
+    case TKind::MaskedExtension:
+      same = MatchMaskedExtension(Text_, name);
       break;
     case TKind::General:
       break;

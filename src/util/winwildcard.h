@@ -26,9 +26,9 @@ namespace tidro {
 bool WinWildcardMatch(std::string_view pattern, std::string_view name);
 
 // One pattern prepared once for many names, with the same answers as WinWildcardMatch. The
-// common shapes ("*.ext", "*text", "prefix*", "prefix*.*", "*.text*", a plain name, "*") compare
-// bytes directly while the name is ASCII; immutable, so one matcher may be used from any
-// thread.
+// common shapes ("*.ext", "*text", "prefix*", "prefix*.*", "*.text*", "*.e?t", a plain name,
+// "*") compare bytes directly while the name is ASCII; immutable, so one matcher may be used
+// from any thread.
 class TWildcardMatcher {
  public:
   explicit TWildcardMatcher(std::string_view pattern);
@@ -39,7 +39,7 @@ class TWildcardMatcher {
   uint32_t LastChar() const;
 
  private:
-  enum class TKind { General, All, Suffix, Prefix, Contains, Exact };
+  enum class TKind { General, All, Suffix, Prefix, Contains, Exact, MaskedExtension };
   TKind Kind_ = TKind::General;
   std::string Text_;  // the fixed part of the common shapes
   std::vector<uint32_t> Tokens_;

@@ -53,6 +53,11 @@ const std::vector<TWildcardCase>& LongNameCases() {
       {"*log.txt", {"bootlog.txt", "LOG.TXT", "a.log.txt"}, {"log.txt.", "logatxt", "log.tx"}},
       {"*~", {"Makefile~", "~", "a.b~"}, {"a~.b", "~a"}},
       {"*.??$", {"A$.XY$", "\xE2\x84\xAA.kk$"}, {"a$", "ab.cde$", "a.b$.c"}},
+      // A masked extension: it is the one after the last period; a question mark at its end
+      // may take nothing, one before a letter may not.
+      {"*.k0?", {"f1.k01", "F.K0", "a.b.k0x", ".k0"}, {"f.k012", "f.k", "f.k01.b", "k01", "f.k1"}},
+      {"*.e?t", {"a.ext", "a.EXT", "x.y.eat"}, {"a.et", "a.ex", "a.exta", "a.ext.b", "aeat"}},
+      {"*.b??", {"a.b", "a.bc", "a.bcd", "a.b.b"}, {"a.bcde", "a.c", "a.bc.d"}},
   };
   return cases;
 }
@@ -84,12 +89,13 @@ TEST(WinWildcard, APreparedMatcherFollowsTheSameRules) {
 
 // Every pattern shape the prepared matchers treat on their own.
 std::vector<std::string> SmallPatterns() {
-  return {"*",      "*.*",   "*.a",   "*.ab",   "a*",        "ab*",         "a.*",
-          "a.b*",   ".a*",   "ab",    "a.b",    "A",         "*a",          "a?",
-          "?.*",    "*.",    "a.",    "*.a?",   "a*b*",      "\xC3\xA4*",   "a*.*",
-          "b.a*.*", "*.a*",  "*.Ba*", "*.a.b*", "*.??b",     "*.?a",        "\xE2\x84\xAA*.*",
-          "*. *",   "a. ",   "*.b.",  " *.*",   "*\xC3\xA4", "*.\xC3\xA4*", "*a.b",
-          "*b.",    "*.a.b", "* a",   "*B"};
+  return {"*",      "*.*",   "*.a",        "*.ab",   "a*",        "ab*",         "a.*",
+          "a.b*",   ".a*",   "ab",         "a.b",    "A",         "*a",          "a?",
+          "?.*",    "*.",    "a.",         "*.a?",   "a*b*",      "\xC3\xA4*",   "a*.*",
+          "b.a*.*", "*.a*",  "*.Ba*",      "*.a.b*", "*.??b",     "*.?a",        "\xE2\x84\xAA*.*",
+          "*. *",   "a. ",   "*.b.",       " *.*",   "*\xC3\xA4", "*.\xC3\xA4*", "*a.b",
+          "*b.",    "*.a.b", "* a",        "*B",     "*.a?b",     "*.a??",       "*.B?",
+          "*.b?a?", "*. ?",  "*.\xC3\xA4?"};
 }
 
 // Every name of up to four characters over a small alphabet (a period, a space, case twins,

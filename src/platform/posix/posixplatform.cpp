@@ -1,5 +1,8 @@
 // The posix backend of the platform interface.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "platform/platform.h"
@@ -127,9 +131,26 @@ int SpawnDetached(const char* program, const std::string& argument) {
   return 0;
 }
 
+// The C library gives each thread a heap of its own, which keeps what the thread once used:
+// with a reader per core a walk's memory grew with the machine's cores. Two heaps serve the
+// threads of a walk without waiting on each other much; a limit the user set stays.
+void LimitThreadHeaps() {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (!std::getenv("MALLOC_ARENA_MAX") &&
+        !(tunables && std::string_view(tunables).find("arena_max") != std::string_view::npos))
+      mallopt(M_ARENA_MAX, 2);
+  });
+#endif
+}
+
 class TPosixPlatform : public IPlatform {
  public:
-  explicit TPosixPlatform(std::vector<TDrive> drives) : Table_(std::move(drives)) {}
+  explicit TPosixPlatform(std::vector<TDrive> drives) : Table_(std::move(drives)) {
+    LimitThreadHeaps();
+  }
 
   // ---- Drives
   uint32_t LogicalDrives() override {
