@@ -4,9 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,7 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -36,9 +32,9 @@
 #include "picker/newpickform.h"
 #include "util/stopevent.h"
 #include "util/textutil.h"
-#include "wizard/comparecombo.h"
 #include "wizard/hintpanel.h"
 #include "wizard/nameform.h"
+#include "wizard/restrictioneditor.h"
 #include "wizard/specform.h"
 #include "wizard/wizimages.h"
 #include "wizard/wizutil.h"
@@ -82,17 +78,6 @@ QLabel* CountLabel(QWidget* Parent, const char* Name, bool Bold) {
 
 QString LabelText(const std::string& Text) {
   return MessageText(Text);
-}
-
-TDateTime PickerDate(const QDateEdit* Picker) {
-  const QDate d = Picker->date();
-  return EncodeDate(d.year(), d.month(), d.day());
-}
-
-void SetPickerDate(QDateEdit* Picker, TDateTime Value) {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(Value, y, m, d);
-  Picker->setDate(QDate(y, m, d));
 }
 
 }  // namespace
@@ -143,10 +128,7 @@ TTypeWiz::TTypeWiz(QWidget* Owner, const TAppContext& Context, TSearchEnv& Env)
   LocalDrivesText_ = LocalDrivesRowText(Env_.Drives.ListFixedDrives(":", ","));
   // 5. Both date pickers on today's date.
   const TCivilTime now = Context_.Platform.Now();
-  for (QDateEdit* picker : {dpDateDat1, dpDateDat2}) {
-    QSignalBlocker block(picker);
-    picker->setDate(QDate(now.Year, now.Month, now.Day));
-  }
+  pnlRestrict->SetPickerDays(now.Year, now.Month, now.Day);
   // 6. The count list file beside the program.
   CountListFileName_ = Context_.Files.CountListFileName;
   UpdateListActions();
@@ -302,157 +284,27 @@ QWidget* TTypeWiz::CreateDeletesPage() {
   right->addWidget(lbDels, 1);
   top->addLayout(right, 1);
   layout->addLayout(top, 1);
-  layout->addWidget(CreateRestrictionPanel(page));
+  pnlRestrict = new TRestrictionEditor(page);
+  layout->addWidget(pnlRestrict);
+  connect(pnlRestrict, &TRestrictionEditor::Changed, this, &TTypeWiz::RestrictionChanged);
+  ckRstDate = pnlRestrict->ckRstDate;
+  rbDate = pnlRestrict->rbDate;
+  rbAge = pnlRestrict->rbAge;
+  cbDateType = pnlRestrict->cbDateType;
+  dpDateDat1 = pnlRestrict->dpDateDat1;
+  dpDateDat2 = pnlRestrict->dpDateDat2;
+  cbAgeDat1 = pnlRestrict->cbAgeDat1;
+  cbAgeDat2 = pnlRestrict->cbAgeDat2;
+  lblDateAnd = pnlRestrict->lblDateAnd;
+  ckRstSize = pnlRestrict->ckRstSize;
+  cbSizeType = pnlRestrict->cbSizeType;
+  ebSizeDat1 = pnlRestrict->ebSizeDat1;
+  ebSizeDat2 = pnlRestrict->ebSizeDat2;
+  cbSizeUnits = pnlRestrict->cbSizeUnits;
+  lblSizeAnd = pnlRestrict->lblSizeAnd;
   connect(lbDels, &QListWidget::itemSelectionChanged, this, &TTypeWiz::UpdateListActions);
   connect(lbDels, &QListWidget::itemDoubleClicked, this, [this] { aDelEdit->trigger(); });
   return page;
-}
-
-QWidget* TTypeWiz::CreateRestrictionPanel(QWidget* Parent) {
-  pnlRestrict = new THintPanel(Parent);
-  pnlRestrict->setObjectName(QStringLiteral("pnlRestrict"));
-  auto* p = pnlRestrict;
-  auto* layout = new QVBoxLayout(p);
-  layout->setContentsMargins(0, 4, 0, 0);
-
-  ckRstDate = new QCheckBox(QStringLiteral("Process matching files only if"), p);
-  ckRstDate->setObjectName(QStringLiteral("ckRstDate"));
-  ckRstDate->setStatusTip(
-      QStringLiteral("If checked, only process files matching the date/age restrictions below"));
-  rbDate = new QRadioButton(QStringLiteral("date"), p);
-  rbDate->setObjectName(QStringLiteral("rbDate"));
-  rbDate->setStatusTip(QStringLiteral("Restrict deletion by absolute date (e.g. 1/1/1999) "));
-  rbAge = new QRadioButton(QStringLiteral("age"), p);
-  rbAge->setObjectName(QStringLiteral("rbAge"));
-  rbAge->setStatusTip(QStringLiteral("Restrict deleation by relative date (e.g. 1 year old)"));
-  auto* row1 = new QHBoxLayout;
-  row1->addWidget(ckRstDate);
-  row1->addWidget(rbDate);
-  row1->addWidget(rbAge);
-  row1->addWidget(new QLabel(QStringLiteral("is"), p));
-  row1->addStretch();
-  layout->addLayout(row1);
-
-  cbDateType = new TCompareCombo(p);
-  cbDateType->setObjectName(QStringLiteral("cbDateType"));
-  cbDateType->setStatusTip(QStringLiteral("Choose comparison method for date/age restriction"));
-  auto makePicker = [p](const char* Name, const char* Hint) {
-    auto* picker = new QDateEdit(p);
-    picker->setObjectName(QString::fromUtf8(Name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
-    picker->setMinimumDate(QDate(100, 1, 1));
-    picker->setStatusTip(QString::fromUtf8(Hint));
-    return picker;
-  };
-  dpDateDat1 = makePicker("dpDateDat1", "Choose a date. Click down-arrow for calendar.");
-  dpDateDat2 = makePicker("dpDateDat2", "Choose second date. Click down-arrow for calendar.");
-  auto makeAges = [p](const char* Name, const char* Hint) {
-    auto* list = new QComboBox(p);
-    list->setObjectName(QString::fromUtf8(Name));
-    for (const char* word : AgeWords)
-      list->addItem(QString::fromUtf8(word));
-    list->setCurrentIndex(-1);
-    list->setStatusTip(QString::fromUtf8(Hint));
-    return list;
-  };
-  cbAgeDat1 = makeAges("cbAgeDat1", "Choose a relative date");
-  cbAgeDat2 = makeAges("cbAgeDat2", "Choose second relative date");
-  lblDateAnd = new QLabel(QStringLiteral("and"), p);
-  lblDateAnd->setObjectName(QStringLiteral("lblDateAnd"));
-  auto* row2 = new QHBoxLayout;
-  row2->setContentsMargins(20, 0, 0, 0);
-  row2->addWidget(cbDateType);
-  // The date picker and the age list of each value share one place.
-  auto* value1 = new QGridLayout;
-  value1->addWidget(dpDateDat1, 0, 0);
-  value1->addWidget(cbAgeDat1, 0, 0);
-  auto* value2 = new QGridLayout;
-  value2->addWidget(dpDateDat2, 0, 0);
-  value2->addWidget(cbAgeDat2, 0, 0);
-  row2->addLayout(value1);
-  row2->addWidget(lblDateAnd);
-  row2->addLayout(value2);
-  row2->addStretch();
-  layout->addLayout(row2);
-
-  ckRstSize = new QCheckBox(QStringLiteral("Process matching files only if size is"), p);
-  ckRstSize->setObjectName(QStringLiteral("ckRstSize"));
-  ckRstSize->setStatusTip(
-      QStringLiteral("If checked, only process files matching the size restrictions below"));
-  layout->addWidget(ckRstSize);
-  cbSizeType = new TCompareCombo(p);
-  cbSizeType->setObjectName(QStringLiteral("cbSizeType"));
-  cbSizeType->setStatusTip(QStringLiteral("Choose comparison method for size restriction"));
-  cbSizeType->SetWords(SizeCompareWords, kCompareKindCount);
-  auto makeSize = [this, p](const char* Name, const char* Hint) {
-    auto* box = new QLineEdit(p);
-    box->setObjectName(QString::fromUtf8(Name));
-    box->setStatusTip(QString::fromUtf8(Hint));
-    box->setFixedWidth(Px(80));
-    box->installEventFilter(this);
-    connect(box, &QLineEdit::textChanged, this, [this, box] { ebSizeChange(box); });
-    return box;
-  };
-  ebSizeDat1 = makeSize("ebSizeDat1", "Enter file size");
-  ebSizeDat2 = makeSize("ebSizeDat2", "Enter second file size");
-  lblSizeAnd = new QLabel(QStringLiteral("and"), p);
-  lblSizeAnd->setObjectName(QStringLiteral("lblSizeAnd"));
-  cbSizeUnits = new QComboBox(p);
-  cbSizeUnits->setObjectName(QStringLiteral("cbSizeUnits"));
-  for (const char* word : SizeUnitWords)
-    cbSizeUnits->addItem(QString::fromUtf8(word));
-  cbSizeUnits->setCurrentIndex(-1);
-  cbSizeUnits->setStatusTip(QStringLiteral("Select units for file size"));
-  auto* row4 = new QHBoxLayout;
-  row4->setContentsMargins(20, 0, 0, 0);
-  row4->addWidget(cbSizeType);
-  row4->addWidget(ebSizeDat1);
-  row4->addWidget(lblSizeAnd);
-  row4->addWidget(ebSizeDat2);
-  row4->addWidget(cbSizeUnits);
-  row4->addStretch();
-  layout->addLayout(row4);
-
-  for (QWidget* w : {static_cast<QWidget*>(cbDateType), static_cast<QWidget*>(cbSizeType)})
-    w->setMinimumWidth(Px(110));
-  for (QWidget* w : {static_cast<QWidget*>(dpDateDat1), static_cast<QWidget*>(dpDateDat2),
-                     static_cast<QWidget*>(cbAgeDat1), static_cast<QWidget*>(cbAgeDat2)})
-    w->setFixedWidth(Px(112));
-
-  // A list's name says what it compares or holds (its current value is not its name).
-  NameControl(cbDateType, QStringLiteral("Date or age comparison"));
-  NameControl(dpDateDat1, QStringLiteral("Date"));
-  NameControl(dpDateDat2, QStringLiteral("Second date"));
-  NameControl(cbAgeDat1, QStringLiteral("Age"));
-  NameControl(cbAgeDat2, QStringLiteral("Second age"));
-  NameControl(cbSizeType, QStringLiteral("Size comparison"));
-  NameControl(ebSizeDat1, QStringLiteral("Size"));
-  NameControl(ebSizeDat2, QStringLiteral("Second size"));
-  NameControl(cbSizeUnits, QStringLiteral("Size units"));
-
-  // Starting state: both blocks off, every other control disabled.
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           rbDate, rbAge, cbDateType, dpDateDat1, dpDateDat2, cbAgeDat1, cbAgeDat2, lblDateAnd,
-           cbSizeType, ebSizeDat1, ebSizeDat2, cbSizeUnits, lblSizeAnd})
-    w->setEnabled(false);
-
-  connect(ckRstDate, &QCheckBox::toggled, this, &TTypeWiz::ckRstDateClick);
-  connect(rbDate, &QRadioButton::toggled, this, [this](bool On) {
-    if (On) rbDateClick(0);
-  });
-  connect(rbAge, &QRadioButton::toggled, this, [this](bool On) {
-    if (On) rbDateClick(1);
-  });
-  connect(cbDateType, &QComboBox::currentIndexChanged, this, &TTypeWiz::cbDateTypeChange);
-  connect(cbAgeDat1, &QComboBox::currentIndexChanged, this, &TTypeWiz::RestrictionChanged);
-  connect(cbAgeDat2, &QComboBox::currentIndexChanged, this, &TTypeWiz::RestrictionChanged);
-  connect(dpDateDat1, &QDateEdit::dateChanged, this, &TTypeWiz::RestrictionChanged);
-  connect(dpDateDat2, &QDateEdit::dateChanged, this, &TTypeWiz::RestrictionChanged);
-  connect(ckRstSize, &QCheckBox::toggled, this, &TTypeWiz::ckRstSizeClick);
-  connect(cbSizeType, &QComboBox::currentIndexChanged, this, &TTypeWiz::cbSizeTypeChange);
-  connect(cbSizeUnits, &QComboBox::currentIndexChanged, this, &TTypeWiz::RestrictionChanged);
-  return p;
 }
 
 QWidget* TTypeWiz::CreateProtectsPage() {
@@ -618,37 +470,8 @@ void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusabl
   lbProts->clear();
   for (const std::string& spec : JunkType.ProtectSpecs)
     lbProts->addItem(Q(spec));
-  // 6. and 7. The age restriction wins when both are set.
-  if (JunkType.RestrictDate) {
-    ckRstDate->setChecked(true);
-    ckRstDateClick();
-    rbDate->setChecked(true);
-    rbDateClick(0);
-    cbDateType->setCurrentIndex(JunkType.DateCompare);
-    cbDateTypeChange();
-    SetPickerDate(dpDateDat1, JunkType.Date1);
-    SetPickerDate(dpDateDat2, JunkType.Date2);
-  }
-  if (JunkType.RestrictAge) {
-    ckRstDate->setChecked(true);
-    ckRstDateClick();
-    rbAge->setChecked(true);
-    rbDateClick(1);
-    cbDateType->setCurrentIndex(JunkType.AgeCompare);
-    cbDateTypeChange();
-    cbAgeDat1->setCurrentIndex(JunkType.Age1);
-    cbAgeDat2->setCurrentIndex(JunkType.Age2);
-  }
-  // 8.
-  if (JunkType.RestrictSize) {
-    ckRstSize->setChecked(true);
-    ckRstSizeClick();
-    cbSizeType->setCurrentIndex(JunkType.SizeCompare);
-    cbSizeTypeChange();
-    ebSizeDat1->setText(QString::number(JunkType.Size1));
-    ebSizeDat2->setText(QString::number(JunkType.Size2));
-    cbSizeUnits->setCurrentIndex(JunkType.SizeUnits);
-  }
+  // 6. to 8. The age restriction wins when both are set.
+  pnlRestrict->LoadRestrictions(JunkType);
   --Loading_;
   // 9. and 10.
   PageChanged();
@@ -677,21 +500,7 @@ TJunkFileObj* TTypeWiz::GetJunkType() {
 }
 
 TRestrictionPanel TTypeWiz::PanelState() const {
-  TRestrictionPanel p;
-  p.DateBoxChecked = ckRstDate->isChecked();
-  p.DateChecked = rbDate->isChecked();
-  p.AgeChecked = rbAge->isChecked();
-  p.DateType = cbDateType->currentIndex();
-  p.Date1 = PickerDate(dpDateDat1);
-  p.Date2 = PickerDate(dpDateDat2);
-  p.Age1 = cbAgeDat1->currentIndex();
-  p.Age2 = cbAgeDat2->currentIndex();
-  p.SizeBoxChecked = ckRstSize->isChecked();
-  p.SizeType = cbSizeType->currentIndex();
-  p.Size1 = S(ebSizeDat1->text());
-  p.Size2 = S(ebSizeDat2->text());
-  p.SizeUnits = cbSizeUnits->currentIndex();
-  return p;
+  return pnlRestrict->PanelState();
 }
 
 // ---- Navigation ---------------------------------------------------------------------------
@@ -701,7 +510,7 @@ int TTypeWiz::Page() const {
 }
 
 bool TTypeWiz::RestrictionsValid(bool DeletesPageShown) const {
-  return tidro::RestrictionsValid(PanelState(), DeletesPageShown);
+  return pnlRestrict->RestrictionsValid(DeletesPageShown);
 }
 
 void TTypeWiz::UpdateButtons() {
@@ -890,77 +699,27 @@ void TTypeWiz::RestrictionChanged() {
 }
 
 void TTypeWiz::ckRstDateClick() {
-  const bool on = ckRstDate->isChecked();
-  for (QWidget* w :
-       std::initializer_list<QWidget*>{rbDate, rbAge, cbDateType, cbAgeDat1, dpDateDat1})
-    w->setEnabled(on);
-  const bool second = on && NeedsSecondValue(cbDateType->currentIndex());
-  for (QWidget* w : std::initializer_list<QWidget*>{cbAgeDat2, dpDateDat2, lblDateAnd})
-    w->setEnabled(second);
-  RestrictionChanged();
+  pnlRestrict->ckRstDateClick();
 }
 
 void TTypeWiz::rbDateClick(int Value) {
-  {
-    // Replacing the words clears the choice without a comparison change: the second
-    // values keep their enabled state until the next one.
-    QSignalBlocker block(cbDateType);
-    if (Value == 0)
-      cbDateType->SetWords(DateCompareWords, kCompareKindCount);
-    else
-      cbDateType->SetWords(AgeCompareWords, kCompareKindCount);
-  }
-  const bool dates = Value == 0;
-  dpDateDat1->setVisible(dates);
-  dpDateDat2->setVisible(dates);
-  cbAgeDat1->setVisible(!dates);
-  cbAgeDat2->setVisible(!dates);
-  cbDateType->update();
-  RestrictionChanged();
+  pnlRestrict->rbDateClick(Value);
 }
 
 void TTypeWiz::cbDateTypeChange() {
-  const bool second = NeedsSecondValue(cbDateType->currentIndex());
-  dpDateDat2->setEnabled(second);
-  cbAgeDat2->setEnabled(second);
-  lblDateAnd->setEnabled(second);
-  if (!second) cbAgeDat2->setCurrentIndex(-1);
-  RestrictionChanged();
+  pnlRestrict->cbDateTypeChange();
 }
 
 void TTypeWiz::ckRstSizeClick() {
-  const bool on = ckRstSize->isChecked();
-  cbSizeType->setEnabled(on);
-  ebSizeDat1->setEnabled(on);
-  cbSizeUnits->setEnabled(on);
-  const bool second = on && NeedsSecondValue(cbSizeType->currentIndex());
-  ebSizeDat2->setEnabled(second);
-  lblSizeAnd->setEnabled(second);
-  RestrictionChanged();
+  pnlRestrict->ckRstSizeClick();
 }
 
 void TTypeWiz::cbSizeTypeChange() {
-  const bool second = NeedsSecondValue(cbSizeType->currentIndex());
-  ebSizeDat2->setEnabled(second);
-  if (!second) ebSizeDat2->clear();
-  lblSizeAnd->setEnabled(second);
-  RestrictionChanged();
+  pnlRestrict->cbSizeTypeChange();
 }
 
 void TTypeWiz::ebSizeChange(QLineEdit* Box) {
-  const std::string text = S(Box->text());
-  const std::string digits = FilterSizeText(text);
-  if (digits != text) {
-    PutCleanedText(Box, Q(digits));  // comes back here with the clean text
-    return;
-  }
-  RestrictionChanged();
-}
-
-bool TTypeWiz::eventFilter(QObject* Watched, QEvent* Event) {
-  if ((Watched == ebSizeDat1 || Watched == ebSizeDat2) && KeyFiltered(Event, SizeKeyFiltered))
-    return true;
-  return QDialog::eventFilter(Watched, Event);
+  pnlRestrict->ebSizeChange(Box);
 }
 
 // ---- Counts page ----------------------------------------------------------------------------

@@ -42,6 +42,7 @@ namespace tidro {
 class IOutFile;
 class TCompareCombo;
 class THintPanel;
+class TRestrictionEditor;
 class IStopEvent;
 
 class TTypeWiz : public QDialog {
@@ -93,8 +94,8 @@ class TTypeWiz : public QDialog {
   QListWidget* lbDels;
   THintPanel* pnlDelButtons;
   QPushButton *btnDelAdd, *btnDelEdit, *btnDelRem, *btnDelClear;
-  // Restriction panel
-  THintPanel* pnlRestrict;
+  // Restriction panel (an editor of its own) and its controls, reachable here as well
+  TRestrictionEditor* pnlRestrict;
   QCheckBox* ckRstDate;
   QRadioButton *rbDate, *rbAge;
   TCompareCombo* cbDateType;
@@ -124,7 +125,7 @@ class TTypeWiz : public QDialog {
   QAction *aDirChange, *adirClear, *aDelAdd, *aDelEdit, *adelRem, *adelClear, *aproAdd, *aProEdit,
       *aproRem, *aproClear, *aHelp, *aBack, *aNext;
 
-  // ---- Restriction panel handlers (LoadJunkType runs them after setting each value) ------
+  // ---- Restriction panel handlers: each runs the panel's own -----------------------------
   void ckRstDateClick();
   void rbDateClick(int Value);
   void cbDateTypeChange();
@@ -141,7 +142,6 @@ class TTypeWiz : public QDialog {
 
  protected:
   bool event(QEvent* Event) override;
-  bool eventFilter(QObject* Watched, QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
@@ -151,7 +151,6 @@ class TTypeWiz : public QDialog {
   QWidget* CreateNamePage();
   QWidget* CreateDirsPage();
   QWidget* CreateDeletesPage();
-  QWidget* CreateRestrictionPanel(QWidget* Parent);
   QWidget* CreateProtectsPage();
   QWidget* CreateSummaryPage();
   QWidget* CreateCountsPage();
