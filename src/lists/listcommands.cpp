@@ -114,7 +114,7 @@ const std::vector<TCommandText>& ListCommandTexts() {
       {TListCommand::Edit, "aEdit", "&Edit", "Edit the selected junk file type"},
       {TListCommand::Defaults, "aDefaults", "&Defaults", "Add one of the default junk file types"},
       {TListCommand::Undo, "aUndo", "&Undo", "Undo the most recent Remove operation"},
-      {TListCommand::Count, "aCount", kCountCaption, kCountHint},
+      {TListCommand::Count, "aCount", kCountStartCaption, kCountHint},
       {TListCommand::Up, "aUp", "&Higher", "Move the selected item higher in the list"},
       {TListCommand::Dn, "aDn", "&Lower", "Move the selected item lower in the list"},
       {TListCommand::CheckAll, "aCheckAll", "Check &All", ""},

@@ -26,6 +26,8 @@ namespace tidro {
 
 inline constexpr const char* kCleanupCaption = "&Clean up";
 inline constexpr const char* kCleanupHint = "Process all checked junk file types now";
+// The count command first reads "C&ount"; once a count has ended it reads "Coun&t".
+inline constexpr const char* kCountStartCaption = "C&ount";
 inline constexpr const char* kCountCaption = "Coun&t";
 inline constexpr const char* kCountHint =
     "Count the number of files matching the selected junk file type";

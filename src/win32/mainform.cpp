@@ -52,7 +52,7 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
   CleanupCaption_ = kCleanupCaption;
   CleanupHint_ = kCleanupHint;
-  CountCaption_ = kCountCaption;
+  CountCaption_ = kCountStartCaption;
   CountHint_ = kCountHint;
 
   const HINSTANCE instance = GetModuleHandleW(nullptr);

@@ -32,6 +32,7 @@ class TRunsInWindow : public TMainFormTest {
 TEST_F(TRunsInWindow, CountShowsTheSummaryAndHoldsTheSelection) {
   PrepareTypes();
   TMainForm& form = StartForm();
+  EXPECT_EQ(form.aCount->text(), "C&ount");  // until a count has ended
   form.SelectRow(0);
   // While the summary is open the count still runs: the command stops it, and selecting
   // another row snaps back to the counted row.

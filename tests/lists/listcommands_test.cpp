@@ -170,6 +170,9 @@ TEST(ListCommands, CommandTextsNameTheirHandlers) {
       {TListCommand::Undo, "aUndo", "&Undo", "Undo the most recent Remove operation"},
       {TListCommand::Dn, "aDn", "&Lower", "Move the selected item lower in the list"},
       {TListCommand::ClearAll, "aClearAll", "Unchec&k All", ""},
+      // Before any count; a count that has ended leaves "Coun&t".
+      {TListCommand::Count, "aCount", "C&ount",
+       "Count the number of files matching the selected junk file type"},
   };
   EXPECT_EQ(ListCommandTexts().size(), 14u);
   for (const auto& c : cases) {
