@@ -1,11 +1,13 @@
 # The Debian package is the same, byte for byte, however often it is made from one build:
 # cpack runs twice, the second time later, and the two packages are compared; a third run
-# under umask 077 gives a package whose files and folders have the same modes. Each member of both archives carries the changelog's date and root as its
-# owner, the data archive lists its members sorted, and no file holds the source or build
-# folder's path. (Two builds in different folders are compared by
+# under umask 077 gives a package whose files and folders have the same modes. Each member
+# of both archives carries the changelog's date and root as its owner, the data archive
+# lists its members sorted, and, in a build that maps its paths out, no file holds the
+# source or build folder's path. (Two builds in different folders are compared by
 # scripts/check-reproducible-deb.sh: too slow for the test suite.)
 #   -DBUILD_DIR=<build folder> -DSOURCE_DIR=<source folder> -DSCRATCH=<scratch folder>
 #   -DCPACK=<cpack> -DEPOCH=<the changelog's date in seconds>
+#   -DMAPS_PATHS=<ON when the build maps the source and build folders out of its files>
 cmake_minimum_required(VERSION 3.25)
 
 function(fail)
@@ -94,8 +96,13 @@ foreach(part control fsys)
   endif()
 endforeach()
 
-# No path of the machine that built it.
+# No path of the machine that built it, where the build maps its paths out (Debian's flags;
+# a sanitizer build keeps them for its reports).
 run(COMMAND dpkg -x ${one} ${SCRATCH}/root)
+if(NOT MAPS_PATHS)
+  set(SOURCE_DIR "")
+  set(BUILD_DIR "")
+endif()
 foreach(folder ${SOURCE_DIR} ${BUILD_DIR})
   execute_process(COMMAND grep -r -l -F ${folder} ${SCRATCH}/root OUTPUT_VARIABLE holding)
   if(holding)

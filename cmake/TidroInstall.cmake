@@ -143,7 +143,7 @@ if(TIDRO_BUILD_TESTS)
   add_test(NAME tidro_deb_reproducible
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                    -DSCRATCH=${CMAKE_BINARY_DIR}/deb-reproducible -DCPACK=${CMAKE_CPACK_COMMAND}
-                   -DEPOCH=${TIDRO_SOURCE_DATE_EPOCH}
+                   -DEPOCH=${TIDRO_SOURCE_DATE_EPOCH} -DMAPS_PATHS=${TIDRO_DPKG_BUILDFLAGS}
                    -P ${CMAKE_SOURCE_DIR}/cmake/TestDebReproducible.cmake)
   set_tests_properties(tidro_deb_reproducible PROPERTIES TIMEOUT 600 RUN_SERIAL ON)
   add_test(NAME tidro_deb_lintian
