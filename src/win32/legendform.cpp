@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -48,7 +49,17 @@ TLegendForm::TLegendForm(HWND Owner, IPlatform& Platform, const std::string& Ini
   SendMessageW(tvLegend, WM_SETFONT, WPARAM(Font_), FALSE);
   TreeView_SetImageList(tvLegend, Images.Images(), TVSIL_NORMAL);
   TreeView_SetItemHeight(tvLegend, Px(kRowHeight));
-  int rows = 0;
+  int rows = 0, widest = 0;
+  HDC dc = GetDC(tvLegend);
+  const HGDIOBJ oldFont = SelectObject(dc, Font_);
+  for (const TLegendEntry& entry : LegendEntries()) {
+    SIZE extent{};
+    const std::wstring wide = W(entry.Text);
+    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &extent);
+    widest = std::max(widest, int(extent.cx));
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(tvLegend, dc);
   for (const TLegendEntry& entry : LegendEntries()) {
     const std::wstring text = W(entry.Text);
     TVINSERTSTRUCTW insert{};
@@ -65,8 +76,8 @@ TLegendForm::TLegendForm(HWND Owner, IPlatform& Platform, const std::string& Ini
                           Handle_, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
   SendMessageW(btnOK, WM_SETFONT, WPARAM(Font_), FALSE);
 
-  // The tree shows every row without scrolling.
-  const int treeWidth = Px(300), treeHeight = rows * Px(kRowHeight) + Px(6);
+  // The tree shows every row whole without scrolling: picture, gaps and the widest text.
+  const int treeWidth = widest + Px(16 + 24), treeHeight = rows * Px(kRowHeight) + Px(6);
   const int margin = Px(kMargin);
   MoveWindow(tvLegend, margin, margin, treeWidth, treeHeight, FALSE);
   MoveWindow(btnOK, margin + treeWidth - Px(kButtonWidth), 2 * margin + treeHeight,
