@@ -423,6 +423,15 @@ LRESULT TNewPickForm::TreeNotify(NMHDR* Header) {
       }
       return FALSE;
     }
+    case TVN_GETINFOTIPW: {
+      // The pointer over a folder says its mark in words.
+      auto* tip = reinterpret_cast<NMTVGETINFOTIPW*>(Header);
+      if (const TFolderNode* node = NodeOf(tip->hItem); node && tip->cchTextMax > 0) {
+        const std::wstring words = W(MarkWords(node->Mark()));
+        lstrcpynW(tip->pszText, words.c_str(), tip->cchTextMax);
+      }
+      return 0;
+    }
     case TVN_ITEMEXPANDEDW:
       // A collapse the tree view did without asking (the root's) is undone.
       if (!Syncing_) SyncTree();

@@ -133,6 +133,37 @@ TEST_F(TWinPickTest, TheTreeOpensOnExpansionAndTheButtonsSetTheMarks) {
   EXPECT_FALSE(IsWindowEnabled(picker.btnFolder));
 }
 
+TEST_F(TWinPickTest, APressOnACheckBoxTogglesAndADoubleClickNeverOpensTheFolder) {
+  TNewPickForm picker(nullptr, Platform, Drives, IniPath(), Dialogs);
+  picker.SetFolders({{"C:\\keep\\", smFolderAndSubfolders}});
+  ShowWindow(picker.Handle(), SW_SHOW);
+  Pump();
+  const HWND tree = picker.tvDirSel;
+  const HTREEITEM drive = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+  const HTREEITEM data = ChildNamed(tree, drive, "data");
+  ASSERT_NE(data, nullptr);
+  // The check box lies left of the folder picture, which lies left of the text.
+  const auto boxPoint = [&](HTREEITEM Item) {
+    RECT text{};
+    TreeView_GetItemRect(tree, Item, &text, TRUE);
+    const int side = MulDiv(16, int(GetDpiForWindow(tree)), 96);
+    return MAKELPARAM(text.left - side - side / 2, (text.top + text.bottom) / 2);
+  };
+  const struct {
+    UINT Message;
+    int State;
+  } steps[] = {{WM_LBUTTONDOWN, 2}, {WM_LBUTTONUP, 2}, {WM_LBUTTONDBLCLK, 1}, {WM_LBUTTONUP, 1}};
+  for (const auto& step : steps) {
+    SendMessageW(tree, step.Message, step.Message == WM_LBUTTONUP ? 0 : MK_LBUTTON, boxPoint(data));
+    Pump();
+    EXPECT_EQ(Shown(tree, data).State, step.State) << step.Message;
+  }
+  // The press selected the folder; the folder stayed closed and unread.
+  EXPECT_EQ(TreeView_GetSelection(tree), data);
+  EXPECT_EQ(TreeView_GetChild(tree, data), nullptr);
+  EXPECT_FALSE(TreeView_GetItemState(tree, data, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
 TEST_F(TWinPickTest, PickFoldersReturnsTheNewSetOnOkAndKeepsTheOldOnCancel) {
   const TFolderList before{{"C:\\keep\\", smFolderAndSubfolders}};
   struct TCase {
