@@ -283,8 +283,7 @@ void TNewPickForm::ToggleSelected() {
   }
 }
 
-void TNewPickForm::ShowPopup(POINT Screen) {
-  UpdateActions();
+HMENU TNewPickForm::BuildPopupMenu() const {
   const TPickActionStates s = TFolderTree::ActionStates(SelectedNode());
   HMENU menu = CreatePopupMenu();
   const auto add = [&](int Id, bool Enabled, bool Checked) {
@@ -300,6 +299,12 @@ void TNewPickForm::ShowPopup(POINT Screen) {
   add(idExistSubs, s.ExistSubsEnabled, false);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(idLegend, true, Legend_->Visible());
+  return menu;
+}
+
+void TNewPickForm::ShowPopup(POINT Screen) {
+  UpdateActions();
+  HMENU menu = BuildPopupMenu();
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, Screen.x, Screen.y, 0, Handle_, nullptr);
   DestroyMenu(menu);
 }

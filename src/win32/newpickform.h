@@ -68,6 +68,8 @@ class TNewPickForm {
   TFolderNode* SelectedNode() const;
   // Recomputes the commands' enabled and checked states from the selected node.
   void UpdateActions();
+  // The popup menu of the tree for the selected node (the caller destroys it).
+  HMENU BuildPopupMenu() const;
 
   HWND pnlFullPath = nullptr, tvDirSel = nullptr, btnAllSubs = nullptr, btnNoSubs = nullptr,
        btnExistSubs = nullptr, btnFolder = nullptr, btnOK = nullptr, btnCancel = nullptr,

@@ -164,6 +164,46 @@ TEST_F(TWinPickTest, APressOnACheckBoxTogglesAndADoubleClickNeverOpensTheFolder)
   EXPECT_FALSE(TreeView_GetItemState(tree, data, TVIS_EXPANDED) & TVIS_EXPANDED);
 }
 
+TEST_F(TWinPickTest, ThePopupMenuFollowsTheSelectedFolder) {
+  TNewPickForm picker(nullptr, Platform, Drives, IniPath(), Dialogs);
+  ShowWindow(picker.Handle(), SW_SHOW);
+  Pump();
+  const HWND tree = picker.tvDirSel;
+  const HTREEITEM drive = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+  // Each entry as "caption enabled checked"; separators as "-".
+  const auto entries = [&] {
+    std::vector<std::string> out;
+    HMENU menu = picker.BuildPopupMenu();
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      wchar_t text[64] = {};
+      MENUITEMINFOW info{};
+      info.cbSize = sizeof info;
+      info.fMask = MIIM_STATE | MIIM_STRING | MIIM_FTYPE;
+      info.dwTypeData = text;
+      info.cch = 64;
+      GetMenuItemInfoW(menu, UINT(i), TRUE, &info);
+      if (info.fType & MFT_SEPARATOR) {
+        out.push_back("-");
+        continue;
+      }
+      out.push_back(win32::U(text) + ((info.fState & MFS_GRAYED) ? " off" : " on") +
+                    ((info.fState & MFS_CHECKED) ? " ticked" : ""));
+    }
+    DestroyMenu(menu);
+    return out;
+  };
+  TreeView_SelectItem(tree, nullptr);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Select &Folder off", "-", "&ALL subfolders off",
+                                                 "&NO subfolders off", "&Listed subfolders off",
+                                                 "-", "Le&gend on"}));
+  TreeView_SelectItem(tree, drive);
+  Click(picker.btnLegend);
+  const std::vector<std::string> shown = entries();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown[0], "Select &Folder on ticked");
+  EXPECT_EQ(shown[6], "Le&gend on ticked");
+}
+
 TEST_F(TWinPickTest, PickFoldersReturnsTheNewSetOnOkAndKeepsTheOldOnCancel) {
   const TFolderList before{{"C:\\keep\\", smFolderAndSubfolders}};
   struct TCase {
