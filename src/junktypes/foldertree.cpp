@@ -8,6 +8,32 @@
 
 namespace tidro {
 
+const char* MarkWords(int Mark) {
+  switch (Mark) {
+    case fmAllSubs:
+      return "Search all subfolders that exist at clean-up time";
+    case fmNoSubs:
+      return "Search no subfolders";
+    case fmListedSubs:
+      return "Search all subfolders that exist now";
+    case fmSomeSubs:
+      return "Search some subfolders, not all";
+    default:
+      return "Folder has no subfolders";
+  }
+}
+
+std::span<const TLegendEntry> LegendEntries() {
+  static constexpr TLegendEntry kEntries[] = {
+      {fmListedSubs, "Search all subfolders that exist now"},
+      {kImageAllSubsState, "Search all subfolders that exist at clean-up time"},
+      {fmNoSubs, "Search no subfolders"},
+      {fmSomeSubs, "Search some subfolders, not all"},
+      {fmNoSubfolders, "Folder has no subfolders"},
+  };
+  return kEntries;
+}
+
 namespace {
 
 bool IsDotName(const std::string& Name) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,19 @@ constexpr int kImageAllSubsState = 7;
 constexpr int kImageCount = 8;
 
 enum class TToggleHow { Toggle, Tick, Untick };
+
+// A subfolder mark in words, as the legend and assistive technology say it; marks outside
+// 0 to 3 read as "no subfolders".
+const char* MarkWords(int Mark);
+
+// One row of the picture legend: the picture's index in the image list and its meaning.
+struct TLegendEntry {
+  int Image;
+  const char* Text;
+};
+// The legend's rows in their order. Mark 0 is shown through its copy at index 7, since the
+// legend's tree cannot show index 0 as a picture of its own.
+std::span<const TLegendEntry> LegendEntries();
 
 // One node: the root "Local Drives", a drive ("C:") or a folder. Read through the getters;
 // every change goes through TFolderTree.

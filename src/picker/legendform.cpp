@@ -10,31 +10,13 @@
 #include <exception>
 
 #include "forms/formutil.h"
+#include "junktypes/foldertree.h"
 #include "picker/pickimages.h"
 #include "program/inifile.h"
 #include "program/placement.h"
 #include "util/dialogs.h"
 
 namespace tidro {
-
-namespace {
-
-struct TLegendItem {
-  int Image;
-  const char* Text;
-};
-
-// The picture of mark 0 is shown through image 7, its copy for places where index 0 cannot
-// be used.
-constexpr TLegendItem kItems[] = {
-    {2, "Search all subfolders that exist now"},
-    {7, "Search all subfolders that exist at clean-up time"},
-    {1, "Search no subfolders"},
-    {3, "Search some subfolders, not all"},
-    {4, "Folder has no subfolders"},
-};
-
-}  // namespace
 
 TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const TPickImages& Images,
                          IDialogs& Dialogs, QWidget* Parent)
@@ -62,7 +44,7 @@ TLegendForm::TLegendForm(IPlatform& Platform, const std::string& IniPath, const 
   tvLegend->setFocusPolicy(Qt::NoFocus);
   tvLegend->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tvLegend->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (const TLegendItem& Item : kItems) {
+  for (const TLegendEntry& Item : LegendEntries()) {
     auto* I = new QTreeWidgetItem(tvLegend, QStringList{QString::fromUtf8(Item.Text)});
     I->setIcon(0, Images.Icon(Item.Image));
   }

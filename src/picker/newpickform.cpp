@@ -96,22 +96,6 @@ QPushButton* ButtonFor(QAction* Action, const char* Name, QWidget* Parent) {
   return Button;
 }
 
-// The mark of a folder in words, as the legend gives them.
-QString MarkWords(int Mark) {
-  switch (Mark) {
-    case fmAllSubs:
-      return QStringLiteral("Search all subfolders that exist at clean-up time");
-    case fmNoSubs:
-      return QStringLiteral("Search no subfolders");
-    case fmListedSubs:
-      return QStringLiteral("Search all subfolders that exist now");
-    case fmSomeSubs:
-      return QStringLiteral("Search some subfolders, not all");
-    default:
-      return QStringLiteral("Folder has no subfolders");
-  }
-}
-
 QString Text(const std::string& Utf8) {
   return QString::fromUtf8(Utf8.data(), qsizetype(Utf8.size()));
 }
@@ -322,7 +306,7 @@ void TNewPickForm::SyncItem(QTreeWidgetItem* Item, TFolderNode& Node) {
     Item->setIcon(0, Images_.Icon(Node.Mark()));
     Item->setData(0, kMarkRole, Node.Mark());
     // A screen reader says the mark in words.
-    Item->setData(0, Qt::AccessibleDescriptionRole, MarkWords(Node.Mark()));
+    Item->setData(0, Qt::AccessibleDescriptionRole, QString::fromUtf8(MarkWords(Node.Mark())));
   }
   const QVariant State =
       Node.IsRoot() ? QVariant() : QVariant(Node.Checked() ? kImageTicked : kImageUnticked);

@@ -508,5 +508,30 @@ TEST_F(FolderTreeTest, NoFixedDrives) {
   EXPECT_EQ(T.Root().Mark(), fmNoSubfolders);
 }
 
+TEST(FolderMarkWords, EachMarkAndTheLegendSayTheSame) {
+  const struct {
+    int Mark;
+    const char* Words;
+  } kCases[] = {
+      {fmAllSubs, "Search all subfolders that exist at clean-up time"},
+      {fmNoSubs, "Search no subfolders"},
+      {fmListedSubs, "Search all subfolders that exist now"},
+      {fmSomeSubs, "Search some subfolders, not all"},
+      {fmNoSubfolders, "Folder has no subfolders"},
+  };
+  for (const auto& C : kCases)
+    EXPECT_STREQ(MarkWords(C.Mark), C.Words) << C.Mark;
+  // The legend names every mark once, mark 0 through its state-icon copy, in this order.
+  const std::vector<int> Expected{fmListedSubs, kImageAllSubsState, fmNoSubs, fmSomeSubs,
+                                  fmNoSubfolders};
+  std::vector<int> Images;
+  for (const TLegendEntry& E : LegendEntries()) {
+    Images.push_back(E.Image);
+    const int Mark = E.Image == kImageAllSubsState ? fmAllSubs : E.Image;
+    EXPECT_STREQ(E.Text, MarkWords(Mark)) << E.Image;
+  }
+  EXPECT_EQ(Images, Expected);
+}
+
 }  // namespace
 }  // namespace tidro
