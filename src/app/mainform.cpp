@@ -31,6 +31,7 @@
 #include "junktypes/drives.h"
 #include "junktypes/listfile.h"
 #include "lists/listcommands.h"
+#include "lists/listrows.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
 #include "wizard/typewiz.h"
@@ -357,75 +358,30 @@ void TMainForm::SetTypeEditor(TTypeEditor Editor) {
 // ---- Loading and saving ----------------------------------------------------------------
 
 void TMainForm::LoadJunkList() {
-  IPlatform& platform = Context_.Platform;
-  const TProgramFiles& files = Context_.Files;
-  int64_t listSize = -1;
-  // A link to nowhere or a folder by the list's name is reported, never taken for no list.
-  if (platform.HostEntryExists(files.ListFileName)) {
-    try {
-      listSize = int64_t(platform.ReadHostFile(files.ListFileName).size());
-    } catch (const std::exception&) {
-      listSize = 1;  // it exists; reading it below reports why it cannot be read
-    }
-  }
-  const TListSource source = ChooseListSource(
-      platform.HostFileExists(files.RecoveryFileName),
+  TLoadedList loaded = LoadListRows(
+      Context_.Platform, Context_.Files,
       [this] {
         return Context_.Dialogs.AskYesNo("Tidro", kRecoveryQuestion, TMsgIcon::Question, 0);
       },
-      listSize);
-  if (source == TListSource::None) {
-    // A start without a list shows the built-in types.
-    TJunkList defaults;
-    AddDefaultTypes(platform, defaults, RecycleBinUnusable());
-    for (auto& type : defaults)
-      AppendRow(std::move(type), false);
-    return;
-  }
-  const std::string& fileName =
-      source == TListSource::RecoveryCopy ? files.RecoveryFileName : files.ListFileName;
-  std::string error;
-  TJunkList rows;
-  try {
-    rows = ReadJunkList(platform.ReadHostFile(fileName), error);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  // The types read before a fault stay in the list.
-  for (auto& type : rows)
+      [this] { return RecycleBinUnusable(); });
+  for (auto& type : loaded.Rows)
     AppendRow(std::move(type), false);
-  if (!error.empty()) Context_.Dialogs.ShowException(error);
+  if (!loaded.Error.empty()) Context_.Dialogs.ShowException(loaded.Error);
 }
 
-void TMainForm::SaveList(const std::string& FileName) {
+TJunkList TMainForm::ListRows() {
   TJunkList rows;
   for (int row = 0; row < RowCount(); ++row)
     if (const TJunkFileObj* type = RowType(row)) rows.push_back(TJunkFileObj::CreateCopy(*type));
-  tidro::SaveList(Context_.Platform, FileName, rows);
+  return rows;
 }
 
 void TMainForm::SaveRecovery() {
   try {
-    SaveList(Context_.Files.RecoveryFileName);
+    SaveList(Context_.Platform, Context_.Files.RecoveryFileName, ListRows());
   } catch (const std::exception& e) {
     Context_.Dialogs.ShowException(e.what());
   }
-}
-
-TCloseRecovery TMainForm::KeepListForRecovery() {
-  IPlatform& platform = Context_.Platform;
-  const std::string& recovery = Context_.Files.RecoveryFileName;
-  try {
-    SaveList(recovery);
-    return TCloseRecovery::Current;
-  } catch (const std::exception&) {
-  }
-  // An older copy would bring back a list the user has since changed: it goes.
-  try {
-    if (platform.HostEntryExists(recovery)) platform.DeleteHostFile(recovery);
-  } catch (const std::exception&) {
-  }
-  return platform.HostFileExists(recovery) ? TCloseRecovery::Older : TCloseRecovery::None;
 }
 
 // ---- Activation, closing, destruction --------------------------------------------------
@@ -472,22 +428,15 @@ void TMainForm::FormActivate() {
 void TMainForm::closeEvent(QCloseEvent* Event) {
   // A run in progress is stopped and its worker finished before the list is written.
   Runs_->Shutdown();
-  bool saved = true;
-  try {
-    SaveList(Context_.Files.ListFileName);
-  } catch (const std::exception& e) {
-    // The user decides: close without the list or stay open and try again. The recovery
-    // copy is written first, so what the question promises is what the next start offers;
-    // moves and check marks do not write it as they happen.
-    saved = false;
-    const TCloseRecovery recovery = KeepListForRecovery();
-    if (!Context_.Dialogs.AskYesNo("Error", CloseWithoutListQuestion(e.what(), recovery),
-                                   TMsgIcon::Error, 0)) {
-      Event->ignore();
-      return;
-    }
+  // The user decides when the list cannot be written: close without it or stay open and
+  // try again.
+  if (!SaveListAtClose(Context_.Platform, Context_.Files, ListRows(),
+                       [this](const std::string& Question) {
+                         return Context_.Dialogs.AskYesNo("Error", Question, TMsgIcon::Error, 0);
+                       })) {
+    Event->ignore();
+    return;
   }
-  if (saved) Context_.Platform.DeleteHostFile(Context_.Files.RecoveryFileName);
   Event->accept();
   if (THelpForm* help = THelpForm::Current()) help->close();
 }
@@ -610,9 +559,11 @@ void TMainForm::lvJunkItemChanged(QListWidgetItem* Changed) {
 }
 
 void TMainForm::CheckMarkChanged(TJunkItem* Item) {
-  if (!Item->Type || ReadOnly_) return;
   const bool checked = Item->checkState() == Qt::Checked;
-  if (Item->Type->Method == cmRecycleBin && checked && RecycleBinUnusable()) {
+  const TCheckMarkAction action = CheckMarkAction(Item->Type.get(), ReadOnly_, checked,
+                                                  [this] { return RecycleBinUnusable(); });
+  if (action == TCheckMarkAction::Ignore) return;
+  if (action == TCheckMarkAction::Refuse) {
     // Clearing the mark runs this handling again, which disables the type.
     Item->setCheckState(Qt::Unchecked);
     Context_.Dialogs.ShowMessage("Error",
@@ -804,13 +755,13 @@ void TMainForm::aAboutExecute() {
 }
 
 void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {
-  for (int row = 0; row < RowCount(); ++row) {
-    const TJunkFileObj* existing = RowType(row);
-    if (existing && existing->SameFunction(*Type) &&
-        !Context_.Dialogs.AskYesNo("Tidro", DuplicateTypeQuestion(RowCaption(row)),
-                                   TMsgIcon::Question, 0))
-      return;  // the new type is released
-  }
+  const bool accepted = ConfirmNewType(
+      *Type, RowCount(), [this](int Row) { return RowType(Row); },
+      [this](int Row) { return RowCaption(Row); },
+      [this](const std::string& Question) {
+        return Context_.Dialogs.AskYesNo("Tidro", Question, TMsgIcon::Question, 0);
+      });
+  if (!accepted) return;  // the new type is released
   AppendRow(std::move(Type), true);
 }
 
@@ -894,16 +845,18 @@ void TMainForm::SwapRows(int A, int B) {
 
 void TMainForm::aUpExecute() {
   const int row = SelectedRow();
-  if (row <= 0 || RunState() != rsIdle) return;
-  SwapRows(row, row - 1);
-  SelectRow(row - 1);
+  const int to = MoveTargetRow(true, row, RowCount());
+  if (to < 0 || RunState() != rsIdle) return;
+  SwapRows(row, to);
+  SelectRow(to);
 }
 
 void TMainForm::aDnExecute() {
   const int row = SelectedRow();
-  if (row < 0 || row >= RowCount() - 1 || RunState() != rsIdle) return;
-  SwapRows(row, row + 1);
-  SelectRow(row + 1);
+  const int to = MoveTargetRow(false, row, RowCount());
+  if (to < 0 || RunState() != rsIdle) return;
+  SwapRows(row, to);
+  SelectRow(to);
 }
 
 void TMainForm::aCheckAllExecute(int Tag) {

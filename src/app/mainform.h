@@ -14,6 +14,7 @@
 #include "app/aboutform.h"
 #include "forms/formutil.h"
 #include "junktypes/junkfileobj.h"
+#include "junktypes/listfile.h"
 #include "lists/listcommands.h"
 #include "runs/runhost.h"
 
@@ -78,8 +79,8 @@ class TMainForm : public QWidget, public IRunHost {
   bool AnyRowChecked();
 
   // ---- Life cycle ----------------------------------------------------------------------
-  // Writes the list file as it is shown (rows with a type, first to last).
-  void SaveList(const std::string& FileName);
+  // Copies of the types as the list shows them (rows with a type, first to last).
+  TJunkList ListRows();
   // The window became active: drawn first, then the Recycle Bin check, then the first row
   // is selected.
   void FormActivate();
@@ -137,9 +138,6 @@ class TMainForm : public QWidget, public IRunHost {
   void FormDestroy();
   // Writes the recovery copy after a list command; a failure is shown, the change stays.
   void SaveRecovery();
-  // Writes the recovery copy with the list as shown, or removes an older one it cannot
-  // replace; says what the recovery copy now holds.
-  TCloseRecovery KeepListForRecovery();
   TJunkItem* Item(int Row) const;
   // Appends a row for Type; with Handling the check mark is set after the type is
   // attached, so that the check-mark handling runs.

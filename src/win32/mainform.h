@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "junktypes/junkfileobj.h"
+#include "junktypes/listfile.h"
 #include "lists/listcommands.h"
 #include "runs/runhost.h"
 #include "util/programfiles.h"
@@ -104,7 +105,8 @@ class TMainForm : public IRunHost {
   void mnuMethodAllPopup(HMENU Submenu);
 
   // ---- Life cycle ----------------------------------------------------------------------
-  void SaveList(const std::string& FileName);
+  // Copies of the types as the list shows them (rows with a type, first to last).
+  TJunkList ListRows();
   void FormActivate();
   void aAddUpdate();
   void HintToStatusBar(const std::string& Hint);
@@ -155,7 +157,6 @@ class TMainForm : public IRunHost {
   bool FormClose();
   void FormDestroy();
   void SaveRecovery();
-  TCloseRecovery KeepListForRecovery();
   void AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling);
   void SetMark(int Row, bool Checked);
   void CheckMarkChanged(int Row);
