@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/deferredclose.h"
 #include "platform/posix/folderlisting.h"
 #include "platform/posix/openfiles.h"
 
@@ -301,6 +302,9 @@ int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
     ReleaseEntryAt(dir, claimed, name, guard);
     return err;
   }
+  // The name is gone: freeing the file, at the lease's close, need not hold up a run's next
+  // file.
+  if (guard.Journal) CloseDeletedLater(std::move(guard.Lease));
   return 0;
 }
 

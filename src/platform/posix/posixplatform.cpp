@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/posix/atomicfile.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/deferredclose.h"
 #include "platform/posix/drivetable.h"
 #include "platform/posix/elfsection.h"
 #include "platform/posix/filelock.h"
@@ -442,6 +443,7 @@ class TPosixPlatform : public IPlatform {
     LastHeld_ = TFd();
     LastHeldKey_.clear();
     Removing_ = false;
+    CloseDeletedNow();
     Journal_.Close();
   }
   TClaimRecovery RecoverClaims(const std::string& journalFolder) override {

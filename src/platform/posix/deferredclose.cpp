@@ -1,0 +1,86 @@
+#include "platform/posix/deferredclose.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tidro {
+
+namespace {
+
+// Handed over this many at a time: the deleting thread and the closing one meet per batch.
+constexpr size_t kBatch = 32;
+// At most this many wait to be closed, well below the descriptors a process may open.
+constexpr size_t kMostWaiting = 256;
+
+class TDeferredCloser {
+ public:
+  void Add(TFd fd) {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    if (Waiting_ + Batch_.size() >= kMostWaiting) {
+      lock.unlock();
+      fd.Reset();
+      return;
+    }
+    Batch_.push_back(fd.Release());
+    if (Batch_.size() >= kBatch) HandOver();
+  }
+  void Drain() {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    if (!Batch_.empty()) HandOver();
+    Done_.wait(lock, [this] { return Waiting_ == 0; });
+  }
+
+ private:
+  // Called with Mutex_ held.
+  void HandOver() {
+    Waiting_ += Batch_.size();
+    Queue_.insert(Queue_.end(), Batch_.begin(), Batch_.end());
+    Batch_.clear();
+    if (!Started_) {
+      Started_ = true;
+      // Lives as long as the process: a run's removals may come again.
+      std::thread([this] { Work(); }).detach();
+    }
+    Wake_.notify_one();
+  }
+  void Work() {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    for (;;) {
+      Wake_.wait(lock, [this] { return !Queue_.empty(); });
+      std::vector<int> fds;
+      fds.swap(Queue_);
+      lock.unlock();
+      for (int fd : fds)
+        TFd closing(fd);
+      lock.lock();
+      Waiting_ -= fds.size();
+      if (Waiting_ == 0) Done_.notify_all();
+    }
+  }
+
+  std::mutex Mutex_;
+  std::condition_variable Wake_, Done_;
+  std::vector<int> Batch_, Queue_;
+  size_t Waiting_ = 0;  // handed over and not closed yet
+  bool Started_ = false;
+};
+
+TDeferredCloser& Closer() {
+  // Never destroyed: its thread may still run while the process ends.
+  static TDeferredCloser* closer = new TDeferredCloser;
+  return *closer;
+}
+
+}  // namespace
+
+void CloseDeletedLater(TFd fd) {
+  if (fd) Closer().Add(std::move(fd));
+}
+
+void CloseDeletedNow() {
+  Closer().Drain();
+}
+
+}  // namespace tidro
