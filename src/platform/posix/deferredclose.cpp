@@ -1,5 +1,7 @@
 #include "platform/posix/deferredclose.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -31,6 +33,13 @@ class TDeferredCloser {
     if (!Batch_.empty()) HandOver();
     Done_.wait(lock, [this] { return Waiting_ == 0; });
   }
+
+  // A fork copies the descriptors that wait but not the closing thread, and may copy a
+  // mutex or a condition that thread held: the child starts over with a closer of its own
+  // that closes its copies.
+  static void BeforeFork();
+  static void AfterForkInParent();
+  static void AfterForkInChild();
 
  private:
   // Called with Mutex_ held.
@@ -67,10 +76,34 @@ class TDeferredCloser {
   bool Started_ = false;
 };
 
+// Never destroyed: its thread may still run while the process ends.
+TDeferredCloser* TheCloser = nullptr;
+std::once_flag CloserMade;
+
 TDeferredCloser& Closer() {
-  // Never destroyed: its thread may still run while the process ends.
-  static TDeferredCloser* closer = new TDeferredCloser;
-  return *closer;
+  std::call_once(CloserMade, [] {
+    TheCloser = new TDeferredCloser;
+    pthread_atfork(TDeferredCloser::BeforeFork, TDeferredCloser::AfterForkInParent,
+                   TDeferredCloser::AfterForkInChild);
+  });
+  return *TheCloser;
+}
+
+void TDeferredCloser::BeforeFork() {
+  TheCloser->Mutex_.lock();
+}
+
+void TDeferredCloser::AfterForkInParent() {
+  TheCloser->Mutex_.unlock();
+}
+
+void TDeferredCloser::AfterForkInChild() {
+  // The old closer stays locked and unused (its thread is not in this process).
+  TDeferredCloser* old = TheCloser;
+  TDeferredCloser* fresh = new TDeferredCloser;
+  fresh->Batch_ = old->Queue_;
+  fresh->Batch_.insert(fresh->Batch_.end(), old->Batch_.begin(), old->Batch_.end());
+  TheCloser = fresh;
 }
 
 }  // namespace
