@@ -373,6 +373,64 @@ TEST(ClaimJournal, AHoldAcrossFileSystemsEndsWithOneCopyWhereverItIsKilled) {
   }
 }
 
+// A permanent delete claims each file under a private name and removes it there; the last
+// close of the removed files happens beside the next deletes. A run killed at any point of
+// that leaves, once the next run has replayed its journal, every file either whole under its
+// own name or gone, and no private name.
+TEST(ClaimJournal, ADeleteLeavesEveryFileWholeOrGoneWhereverItIsKilled) {
+  TSandbox box;
+  const std::string journals = box.Path("home/tidro.claims");
+  const std::vector<std::string> names = {"a.tmp", "b.tmp", "c.tmp"};
+  std::unique_ptr<IPlatform> platform;  // the child's, made in prepare
+  std::vector<TFileIdentity> ids;
+  auto reset = [&] {
+    std::filesystem::remove_all(box.Path("c"));
+    std::filesystem::remove_all(journals);
+    ids.clear();
+    for (const std::string& name : names) {
+      box.WriteFile("c/" + name, "mine " + name);
+      ids.push_back(IdOf(box.Path("c/" + name)));
+    }
+  };
+  auto prepare = [&] {
+    platform = CreatePosixPlatform({{'C', box.Path("c")}});
+    platform->RecoverClaims(journals);
+    platform->BeginRemovals();
+  };
+  auto act = [&] {
+    int err = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+      err = err ? err : platform->DeleteFile("C:\\" + names[i], ids[i]);
+    platform->EndRemovals();
+    return err;
+  };
+
+  reset();
+  const TTracedRun whole = RunKilledAt(prepare, act, -1);
+  if (!whole.Traced) GTEST_SKIP() << "needs to trace a child: " << whole.Why;
+  ASSERT_EQ(whole.ExitCode, 0);
+  ASSERT_EQ(NamesIn(box.Path("c")), std::vector<std::string>{});
+  ASSERT_GT(whole.Calls, 10);
+
+  std::vector<long> failed;
+  long points = 0;
+  for (long point = 0; point < 100 * whole.Calls; ++point) {
+    reset();
+    const TTracedRun run = RunKilledAt(prepare, act, point);
+    if (!run.Killed) break;
+    ++points;
+    RecoverClaimJournals(journals);
+    bool sound = NamesIn(journals).empty();
+    for (const std::string& left : NamesIn(box.Path("c"))) {
+      const bool own = std::find(names.begin(), names.end(), left) != names.end();
+      sound = sound && own && box.ReadFile("c/" + left) == "mine " + left;
+    }
+    if (!sound) failed.push_back(point);
+  }
+  EXPECT_GE(points, whole.Calls - 5);
+  EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
+}
+
 // A batch for the trash makes the info files of its files together and then moves the files
 // one by one: a run killed at any point of that leaves, once the next run has replayed its
 // journal, every file either in its place or in the trash with a whole info file that names

@@ -154,5 +154,34 @@ TEST_F(InUse, AFreeFileMovesAcrossFileSystemsUnderItsLease) {
   EXPECT_EQ(Box.ReadFile("d/x.tmp"), "moved");
 }
 
+// The lease of each deleted file is closed beside the next deletes; none is left open once
+// the removals end, so the space of every deleted file is free then.
+int OpenDescriptorsBelow(const std::string& folder) {
+  int count = 0;
+  for (int fd = 0; fd < 4096; ++fd) {
+    char target[4096];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, size_t(n)).rfind(folder + "/", 0) == 0) ++count;
+  }
+  return count;
+}
+
+TEST_F(InUse, NoDeletedFileStaysOpenOnceTheRemovalsEnd) {
+  // More files than the closer takes in one batch, and not a whole number of batches.
+  for (const int files : {1, 45}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
+    P->BeginRemovals();
+    for (int i = 0; i < files; ++i) {
+      const std::string name = "f" + std::to_string(i) + ".tmp";
+      Box.WriteFile("c/" + name, "junk");
+      EXPECT_EQ(P->DeleteFile("C:\\" + name), 0);
+      EXPECT_FALSE(Box.Exists("c/" + name));
+    }
+    P->EndRemovals();
+    EXPECT_EQ(OpenDescriptorsBelow(Box.Path("c")), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tidro

@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/deferredclose.h"
 #include "platform/posix/folderlisting.h"
 #include "platform/posix/openfiles.h"
 
@@ -136,10 +137,12 @@ int CopyLinkExclusive(int fromDir, const std::string& from, int toDir, const std
   return 0;
 }
 
-// A name of this process's own beside the entries of a folder; nobody else makes it.
+// A name of this process's own beside the entries of a folder; nobody else makes it. The
+// process id is read once: a removal names one entry per file, and a fork never removes.
 std::string PrivateName() {
   static std::atomic<uint64_t> counter{0};
-  return ".tidro-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".claim";
+  static const std::string head = ".tidro-" + std::to_string(getpid()) + "-";
+  return head + std::to_string(++counter) + ".claim";
 }
 
 // The entry's own record (never a link's target), with its birth time where there is one.
@@ -186,9 +189,11 @@ void KeepLeaseBreaksHarmless() {
   });
 }
 
-// The in-use test on the claimed entry (see ClaimEntryAt).
-int HoldUnused(int dir, const std::string& claimed, const struct statx& sx,
-               const TActGuard& guard) {
+// The in-use test on the claimed entry (see ClaimEntryAt). Where it takes the lease, `held`
+// tells that `sx` was read from the leased file once the lease held.
+int HoldUnused(int dir, const std::string& claimed, struct statx& sx, const TActGuard& guard,
+               bool& held) {
+  held = false;
   // A link is never open itself; other entries than files and links are never acted on.
   if (!guard.RefuseInUse || !S_ISREG(sx.stx_mode)) return 0;
   const TFileIdentity id = IdentityOf(sx);
@@ -197,11 +202,15 @@ int HoldUnused(int dir, const std::string& claimed, const struct statx& sx,
   TFd fd(openat(dir, claimed.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd && errno == EWOULDBLOCK) return kErrFileInUse;
   if (fd) {
+    // The lease is taken before the file is looked at: one look then tells both that the
+    // opened file is the claimed one and how it stands (a write from now on breaks the lease).
+    const bool leased = fcntl(fd.Get(), F_SETLEASE, F_WRLCK) == 0;
+    const int leaseErr = errno;
     struct statx fx;
     if (statx(fd.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &fx) != 0 ||
         !IdentityOf(fx).Matches(id))
       return kErrFileChanged;
-    if (fcntl(fd.Get(), F_SETLEASE, F_WRLCK) == 0) {
+    if (leased) {
       // A break is read from the lease itself: no signal for it from here on.
       fcntl(fd.Get(), F_SETOWN, 0);
       // An overlay grants the lease while the file is mapped into a process's memory.
@@ -210,10 +219,12 @@ int HoldUnused(int dir, const std::string& claimed, const struct statx& sx,
           ProcessHoldsFile(id.Device, id.Inode, TProcessHold::MapsOnly))
         return kErrFileInUse;
       guard.Lease = std::move(fd);
+      sx = fx;
+      held = true;
       return 0;
     }
     // Another descriptor or map of the file is open somewhere.
-    if (errno == EAGAIN) return kErrFileInUse;
+    if (leaseErr == EAGAIN) return kErrFileInUse;
   }
   // No lease here (unreadable file, a file system without leases, another user's file): the
   // processes this one may look at, without the descriptor of this test.
@@ -241,15 +252,17 @@ int ClaimCheckedAt(int dir, const std::string& name, const TActGuard& guard, std
     if (!RenameNoReplaceUnsupported(err)) return err;
     // The file system cannot rename without replacing: act on the name, checked just now.
     claimed = name;
-    return HoldUnused(dir, name, sx, guard);
+    bool held = false;
+    return HoldUnused(dir, name, sx, guard, held);
   }
   // Another entry may have taken the name between the check and the rename.
   int err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckEntry(sx, guard);
-  if (err == 0) err = HoldUnused(dir, claimed, sx, guard);
+  bool held = false;
+  if (err == 0) err = HoldUnused(dir, claimed, sx, guard, held);
   // Written to since its type judged it? Looked at once the lease is held: a write from now
-  // on needs an open, which breaks the lease.
-  if (err == 0) err = StatEntry(dir, claimed, sx);
+  // on needs an open, which breaks the lease. A leased file was looked at so just now.
+  if (err == 0 && !held) err = StatEntry(dir, claimed, sx);
   if (err == 0) err = CheckJudgedState(sx, guard);
   if (err) ReleaseEntryAt(dir, claimed, name, guard);
   return err;
@@ -289,6 +302,9 @@ int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard) {
     ReleaseEntryAt(dir, claimed, name, guard);
     return err;
   }
+  // The name is gone: freeing the file, at the lease's close, need not hold up a run's next
+  // file.
+  if (guard.Journal) CloseDeletedLater(std::move(guard.Lease));
   return 0;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "platform/posix/atomicfile.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/deferredclose.h"
 #include "platform/posix/drivetable.h"
 #include "platform/posix/elfsection.h"
 #include "platform/posix/filelock.h"
@@ -65,11 +66,15 @@ class TPosixOutFile : public IOutFile {
   // log never holds a cut line that the next write would complete into a wrong one.
   void Write(const std::string& bytes) override {
     if (Fd_ < 0) throw std::runtime_error(SysErrorText(EBADF));
-    const off_t start = lseek(Fd_, 0, SEEK_CUR);
+    // Where the file ends is asked once (a clean-up writes a line per file); an appended
+    // log ends past what earlier runs wrote, not at the position an open gives it.
+    if (End_ < 0) End_ = lseek(Fd_, 0, SEEK_END);
+    const off_t start = End_;
     if (int err = WriteAllBytes(Fd_, bytes.data(), bytes.size())) {
       if (start >= 0 && ftruncate(Fd_, start) == 0) lseek(Fd_, start, SEEK_SET);
       throw std::runtime_error(SysErrorText(err));
     }
+    if (End_ >= 0) End_ += off_t(bytes.size());
   }
   void Flush() override {}
   void Close() override {
@@ -81,6 +86,7 @@ class TPosixOutFile : public IOutFile {
 
  private:
   int Fd_;
+  off_t End_ = -1;  // the end of what this log wrote; -1 until first asked
 };
 
 // The whole content of an open file (closed here); throws with the system's text.
@@ -437,6 +443,7 @@ class TPosixPlatform : public IPlatform {
     LastHeld_ = TFd();
     LastHeldKey_.clear();
     Removing_ = false;
+    CloseDeletedNow();
     Journal_.Close();
   }
   TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
