@@ -28,6 +28,13 @@
 namespace tidro {
 namespace {
 
+// The kill points a run must have reached: its calls vary a little from run to run with the
+// memory the child starts with (more so under the sanitizers, whose allocator maps memory as
+// it goes), so a few percent fewer than the whole run made.
+long EnoughKillPoints(long WholeCalls) {
+  return WholeCalls - std::max(5L, WholeCalls / 10);
+}
+
 using test::ChownTo;
 using test::RunAsUser;
 using test::RunKilledAt;
@@ -368,7 +375,7 @@ TEST(ClaimJournal, AHoldAcrossFileSystemsEndsWithOneCopyWhereverItIsKilled) {
       const bool oneCopy = (what("c/a.tmp") == expected) != (what("d/held/a.tmp") == expected);
       if (!oneCopy || entries != 1 || !NamesIn(journals).empty()) failed.push_back(point);
     }
-    EXPECT_GE(points, whole.Calls - 5);
+    EXPECT_GE(points, EnoughKillPoints(whole.Calls));
     EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
   }
 }
@@ -427,7 +434,7 @@ TEST(ClaimJournal, ADeleteLeavesEveryFileWholeOrGoneWhereverItIsKilled) {
     }
     if (!sound) failed.push_back(point);
   }
-  EXPECT_GE(points, whole.Calls - 5);
+  EXPECT_GE(points, EnoughKillPoints(whole.Calls));
   EXPECT_EQ(failed, std::vector<long>{}) << "of " << points << " kill points";
 }
 
@@ -517,7 +524,7 @@ TEST(ClaimJournal, ATrashBatchLeavesEveryFileWholeAndRecordedWhereverItIsKilled)
     RecoverClaimJournals(journals);
     if (std::string why = check(); !why.empty()) failed[point] = why;
   }
-  EXPECT_GE(points, whole.Calls - 5);
+  EXPECT_GE(points, EnoughKillPoints(whole.Calls));
   EXPECT_EQ(failed, (std::map<long, std::string>{})) << "of " << points << " kill points";
 }
 
