@@ -11,8 +11,25 @@ src=$1
 build=$2
 prefix="$build/wine-e2e"
 box=$(mktemp -d "$build/e2e-XXXXXX")
-trap '[ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"' EXIT
 failures=0
+# A command of the script itself that fails (not a check: those are counted and reported) ends
+# it through `set -e`. Under Wine that has been a Wine process dying now and then (SIGSEGV)
+# in runs that pass alone: the script says which command it was and runs all its checks once
+# more in a fresh sandbox; a second such end fails the test.
+on_exit() {
+  local code=$?
+  [ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"
+  if [ "$code" -ne 0 ] && [ "$failures" -eq 0 ]; then
+    echo "end-to-end run ended early (exit $code) at: $last_command" >&2
+    if [ -z "${TIDRO_E2E_RETRIED:-}" ]; then
+      echo "running every check once more" >&2
+      TIDRO_E2E_RETRIED=1 exec bash "$0" "$src" "$build"
+    fi
+  fi
+}
+last_command=""
+trap 'last_command=$BASH_COMMAND' DEBUG
+trap on_exit EXIT
 
 run() { "$src/scripts/wine-run.sh" "$prefix" "$@"; }
 fail() {
