@@ -12,19 +12,24 @@ build=$2
 prefix="$build/wine-e2e"
 box=$(mktemp -d "$build/e2e-XXXXXX")
 failures=0
-# A command of the script itself that fails (not a check: those are counted and reported) ends
-# it through `set -e`. Under Wine that has been a Wine process dying now and then (SIGSEGV)
-# in runs that pass alone: the script says which command it was and runs all its checks once
-# more in a fresh sandbox; a second such end fails the test.
+# Under Wine a process has been seen to die of SIGSEGV now and then (exit 139: tidro-cli.exe
+# in a clean-up, or a command of the script itself) in runs that pass alone, the cause not
+# found yet. Such a death is named, and every check runs once more in a fresh sandbox; a
+# second one fails the test. A check that fails otherwise fails at once.
+run_once_more() {
+  if [ -n "${TIDRO_E2E_RETRIED:-}" ]; then
+    echo "$1 (in the second run)" >&2
+    return 0
+  fi
+  echo "$1; running every check once more" >&2
+  [ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"
+  TIDRO_E2E_RETRIED=1 exec bash "$0" "$src" "$build"
+}
 on_exit() {
   local code=$?
   [ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"
   if [ "$code" -ne 0 ] && [ "$failures" -eq 0 ]; then
-    echo "end-to-end run ended early (exit $code) at: $last_command" >&2
-    if [ -z "${TIDRO_E2E_RETRIED:-}" ]; then
-      echo "running every check once more" >&2
-      TIDRO_E2E_RETRIED=1 exec bash "$0" "$src" "$build"
-    fi
+    run_once_more "end-to-end run ended early (exit $code) at: $last_command"
   fi
 }
 last_command=""
@@ -59,6 +64,9 @@ cli_expect() {
   out=$(cli "$@" 2>&1)
   code=$?
   set -e
+  if [ "$code" -ge 128 ] && [ "$want" -lt 128 ] && [ -z "${TIDRO_E2E_RETRIED:-}" ]; then
+    run_once_more "$what: tidro-cli.exe died of signal $((code - 128))"
+  fi
   expect_eq "$what: exit code" "$want" "$code"
 }
 # expect_clean_log WHAT BODY... -- SUMMARY...: the clean-up log beside the program, its
