@@ -3,7 +3,6 @@
 #include <richedit.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "junktypes/defaults.h"
 #include "junktypes/describe.h"
@@ -12,7 +11,6 @@
 #include "util/dialogs.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
-#include "win32/modalloop.h"
 #include "win32/richtextsink.h"
 
 namespace tidro::win32 {
@@ -29,49 +27,22 @@ constexpr int kWidth = 560, kHeight = 380, kMargin = 8, kSplitter = 5, kTextMinW
 TDefaultForm::TDefaultForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs,
                            const TProgramFiles& Files, const std::string& LocalDrivesText,
                            bool RecycleBinUnusable)
-    : Owner_(Owner),
-      Platform_(Platform),
-      Dialogs_(Dialogs),
-      Files_(Files),
-      LocalDrivesText_(LocalDrivesText) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, W(kCaption).c_str(),
-                  WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, kWidth,
-                  kHeight, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The defaults chooser cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  SetWindowPos(Handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  auto child = [&](DWORD ExStyle, const wchar_t* Class, const wchar_t* Text, DWORD Style, int Id) {
-    HWND c = CreateWindowExW(ExStyle, Class, Text, WS_CHILD | WS_VISIBLE | Style, 0, 0, 10, 10,
-                             Handle_, reinterpret_cast<HMENU>(INT_PTR(Id)), instance, nullptr);
-    SendMessageW(c, WM_SETFONT, WPARAM(Font_), FALSE);
-    return c;
-  };
-  lvDefs =
-      child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"Default junk file types",
-            WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 100);
+    : Platform_(Platform), Dialogs_(Dialogs), Files_(Files), LocalDrivesText_(LocalDrivesText) {
+  CreateForm(kClassName, WS_EX_CONTROLPARENT, W(kCaption), WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
+             kWidth, kHeight, Owner, "The defaults chooser cannot be created.");
+  lvDefs = AddControl(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"Default junk file types",
+      WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 100);
   ListView_SetExtendedListViewStyle(lvDefs, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   LVCOLUMNW column{};
   column.mask = LVCF_TEXT | LVCF_WIDTH;
   column.pszText = const_cast<wchar_t*>(L"Type");
   column.cx = Px(180);
   ListView_InsertColumn(lvDefs, 0, &column);
-  reProps = child(WS_EX_CLIENTEDGE, TRichTextSink::ClassName(), L"",
-                  WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 101);
-  btnOK = child(0, L"BUTTON", L"&OK", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, IDOK);
-  btnCancel = child(0, L"BUTTON", L"&Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
+  reProps = AddControl(WS_EX_CLIENTEDGE, TRichTextSink::ClassName(), L"",
+                       WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 101);
+  btnOK = AddControl(0, L"BUTTON", L"&OK", WS_TABSTOP | BS_DEFPUSHBUTTON | WS_DISABLED, IDOK);
+  btnCancel = AddControl(0, L"BUTTON", L"&Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL);
 
   try {
     LoadFormPlacement(Handle_, Platform_, Files_.IniFileName, kPlacementName, true,
@@ -104,19 +75,12 @@ TDefaultForm::~TDefaultForm() {
     } catch (const std::exception& e) {
       Dialogs_.ShowException(e.what());
     }
-    DestroyWindow(Handle_);
   }
-  if (Font_) DeleteObject(Font_);
-}
-
-int TDefaultForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 bool TDefaultForm::ShowModal() {
-  Done_ = Accepted_ = false;
-  SetFocus(lvDefs);
-  TModalLoop::Run(Handle_, Owner_, Done_);
+  Accepted_ = false;
+  RunModal(lvDefs);
   ShowWindow(Handle_, SW_HIDE);
   return Accepted_;
 }
@@ -164,23 +128,7 @@ bool TDefaultForm::OnSplitter(int X) const {
   return X >= list.right && X < list.right + Px(kSplitter);
 }
 
-LRESULT CALLBACK TDefaultForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TDefaultForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TDefaultForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
-LRESULT TDefaultForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TDefaultForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       if (LOWORD(W) == IDOK && IsWindowEnabled(btnOK)) {

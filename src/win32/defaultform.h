@@ -9,6 +9,7 @@
 #include "junktypes/listfile.h"
 #include "platform/windows/winapi.h"
 #include "util/programfiles.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IPlatform;
@@ -17,7 +18,7 @@ class IDialogs;
 
 namespace tidro::win32 {
 
-class TDefaultForm {
+class TDefaultForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TDefaultForm";
   static constexpr const char* kCaption = "Tidro - Default junk file types";
@@ -26,41 +27,32 @@ class TDefaultForm {
   // Recycle Bin then use the holding folder.
   TDefaultForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const TProgramFiles& Files,
                const std::string& LocalDrivesText, bool RecycleBinUnusable);
-  ~TDefaultForm();
-  TDefaultForm(const TDefaultForm&) = delete;
-  TDefaultForm& operator=(const TDefaultForm&) = delete;
+  ~TDefaultForm() override;
 
   // True when the chooser closed with OK.
   bool ShowModal();
   // A copy of the selected row's type (nullptr when none is selected).
   std::unique_ptr<TJunkFileObj> ChosenType() const;
 
-  HWND Handle() const { return Handle_; }
   int ListWidth() const { return ListWidth_; }
   HWND lvDefs = nullptr, reProps = nullptr, btnOK = nullptr, btnCancel = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void Layout();
-  int Px(int Pixels) const;
   int SelectedRow() const;
   // A click in the list: OK follows the selection, the description the selected type.
   void lvDefsClick();
   bool OnSplitter(int X) const;
 
-  HWND Owner_;
   IPlatform& Platform_;
   IDialogs& Dialogs_;
   TProgramFiles Files_;
   std::string LocalDrivesText_;
   TJunkList Types_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
   int ListWidth_ = 200;
   bool Dragging_ = false;
-  bool Done_ = false, Accepted_ = false;
+  bool Accepted_ = false;
 };
 
 }  // namespace tidro::win32

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "junktypes/foldertree.h"
 #include "program/inifile.h"
@@ -25,28 +24,11 @@ constexpr int kMargin = 6, kButtonWidth = 75, kButtonHeight = 25, kRowHeight = 1
 
 TLegendForm::TLegendForm(HWND Owner, IPlatform& Platform, const std::string& IniPath,
                          const TPickImages& Images, IDialogs& Dialogs)
-    : Owner_(Owner), Platform_(Platform), IniPath_(IniPath), Dialogs_(Dialogs) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, kClassName,
-                  W(kCaption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
-                  CW_USEDEFAULT, 100, 100, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The legend cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  tvLegend = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"Folder icons",
-                             WS_CHILD | WS_VISIBLE | TVS_NOSCROLL | TVS_NOHSCROLL, 0, 0, 10, 10,
-                             Handle_, reinterpret_cast<HMENU>(INT_PTR(100)), instance, nullptr);
-  SendMessageW(tvLegend, WM_SETFONT, WPARAM(Font_), FALSE);
+    : Platform_(Platform), IniPath_(IniPath), Dialogs_(Dialogs) {
+  CreateForm(kClassName, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_CONTROLPARENT, W(kCaption),
+             WS_POPUP | WS_CAPTION | WS_SYSMENU, 100, 100, Owner, "The legend cannot be created.");
+  tvLegend = AddControl(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"Folder icons",
+                        TVS_NOSCROLL | TVS_NOHSCROLL, 100);
   TreeView_SetImageList(tvLegend, Images.Images(), TVSIL_NORMAL);
   TreeView_SetItemHeight(tvLegend, Px(kRowHeight));
   int rows = 0, widest = 0;
@@ -71,10 +53,7 @@ TLegendForm::TLegendForm(HWND Owner, IPlatform& Platform, const std::string& Ini
     TreeView_InsertItem(tvLegend, &insert);
     ++rows;
   }
-  btnOK = CreateWindowExW(0, L"BUTTON", L"&OK",
-                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 10, 10,
-                          Handle_, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
-  SendMessageW(btnOK, WM_SETFONT, WPARAM(Font_), FALSE);
+  btnOK = AddControl(0, L"BUTTON", L"&OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
 
   // The tree shows every row whole without scrolling: picture, gaps and the widest text.
   const int treeWidth = widest + Px(16 + 24), treeHeight = rows * Px(kRowHeight) + Px(6);
@@ -102,13 +81,7 @@ TLegendForm::~TLegendForm() {
     } catch (const std::exception& e) {
       Dialogs_.ShowException(e.what());
     }
-    DestroyWindow(Handle_);
   }
-  if (Font_) DeleteObject(Font_);
-}
-
-int TLegendForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 void TLegendForm::Show() {
@@ -139,23 +112,7 @@ bool TLegendForm::Visible() const {
   return Handle_ && IsWindowVisible(Handle_);
 }
 
-LRESULT CALLBACK TLegendForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TLegendForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TLegendForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
-LRESULT TLegendForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TLegendForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       if (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL) Hide();

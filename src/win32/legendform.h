@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/windows/winapi.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IDialogs;
@@ -17,7 +18,7 @@ namespace tidro::win32 {
 
 class TPickImages;
 
-class TLegendForm {
+class TLegendForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TLegendForm";
   static constexpr const char* kCaption = "Tidro - Folder Icons Legend";
@@ -25,33 +26,24 @@ class TLegendForm {
   TLegendForm(HWND Owner, IPlatform& Platform, const std::string& IniPath,
               const TPickImages& Images, IDialogs& Dialogs);
   // Stores the position; an error of the settings file shows through Dialogs.
-  ~TLegendForm();
-  TLegendForm(const TLegendForm&) = delete;
-  TLegendForm& operator=(const TLegendForm&) = delete;
+  ~TLegendForm() override;
 
   // Shows the legend without taking the focus from the picker: the first time (no position
   // stored) beside the owner, later where the user left it.
   void Show();
   void Hide();
   bool Visible() const;
-  HWND Handle() const { return Handle_; }
   // Called whenever the legend is shown or hidden.
   std::function<void()> OnVisibility;
 
   HWND tvLegend = nullptr, btnOK = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
-  int Px(int Pixels) const;
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
 
-  HWND Owner_;
   IPlatform& Platform_;
   std::string IniPath_;
   IDialogs& Dialogs_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
   bool Placed_ = false;  // a position was stored or the legend has been placed
 };
 

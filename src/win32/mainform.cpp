@@ -56,24 +56,9 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   CountCaption_ = kCountStartCaption;
   CountHint_ = kCountHint;
 
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                  CW_USEDEFAULT, CW_USEDEFAULT, kDesignWidth, kDesignHeight, nullptr, nullptr,
-                  instance, this);
-  if (!Handle_) throw std::runtime_error("The main window cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  SetWindowPos(Handle_, nullptr, 0, 0, Px(kDesignWidth), Px(kDesignHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CreateForm(kClassName, WS_EX_CONTROLPARENT, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+             kDesignWidth, kDesignHeight, nullptr, "The main window cannot be created.",
+             LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
   CreateFonts();
   CreateControls();
 
@@ -115,12 +100,8 @@ TMainForm::~TMainForm() {
   if (Handle_) DestroyWindow(Handle_);
   if (WindowKeys_) DestroyAcceleratorTable(WindowKeys_);
   if (ListKeys_) DestroyAcceleratorTable(ListKeys_);
-  for (HFONT font : {Font_, LabelFont_, BoldFont_})
+  for (HFONT font : {LabelFont_, BoldFont_})
     if (font) DeleteObject(font);
-}
-
-int TMainForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 void TMainForm::CreateFonts() {
@@ -128,26 +109,14 @@ void TMainForm::CreateFonts() {
     if (*font) DeleteObject(*font);
     *font = nullptr;
   }
-  auto make = [this](int Pixels, int Weight) {
-    return CreateFontW(-Px(Pixels), 0, 0, 0, Weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  };
-  Font_ = make(13, FW_NORMAL);
-  LabelFont_ = make(16, FW_NORMAL);
-  BoldFont_ = make(13, FW_BOLD);
+  Font_ = MakeFont(13);
+  LabelFont_ = MakeFont(16);
+  BoldFont_ = MakeFont(13, FW_BOLD);
 }
 
 void TMainForm::CreateControls() {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
   auto child = [&](const wchar_t* Class, const std::string& Text, DWORD Style, int Id,
-                   DWORD ExStyle = 0) {
-    HWND w =
-        CreateWindowExW(ExStyle, Class, W(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 10,
-                        10, Handle_, reinterpret_cast<HMENU>(INT_PTR(Id)), instance, nullptr);
-    SendMessageW(w, WM_SETFONT, WPARAM(Font_), FALSE);
-    return w;
-  };
+                   DWORD ExStyle = 0) { return AddControl(ExStyle, Class, W(Text), Style, Id); };
   // The label comes first, so that it names the list for screen readers.
   lblTypes = child(L"STATIC", kTypesLabel, SS_LEFT | SS_NOPREFIX, idLblTypes);
   SendMessageW(lblTypes, WM_SETFONT, WPARAM(LabelFont_), FALSE);
@@ -211,29 +180,12 @@ void TMainForm::SetTypeEditor(TTypeEditor Editor) {
 
 // ---- Messages ----------------------------------------------------------------------------
 
-LRESULT CALLBACK TMainForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TMainForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TMainForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  try {
-    return self->Handle(Message, W, L);
-  } catch (const std::exception& e) {
-    // An unexpected error ends the command; the program goes on.
-    self->Context_.Dialogs.ShowException(e.what());
-    return 0;
-  }
+LRESULT TMainForm::MessageFailed(const std::exception& Error) {
+  Context_.Dialogs.ShowException(Error.what());
+  return 0;
 }
 
-LRESULT TMainForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TMainForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND: {
       const HWND control = reinterpret_cast<HWND>(L);

@@ -19,6 +19,7 @@
 #include "runs/runhost.h"
 #include "util/programfiles.h"
 #include "win32/aboutinfo.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IPlatform;
@@ -63,7 +64,7 @@ enum : int {
   idStatusBar1
 };
 
-class TMainForm : public IRunHost {
+class TMainForm : public TWin32Window, public IRunHost {
  public:
   static constexpr const wchar_t* kClassName = L"TMainForm";
 
@@ -71,10 +72,7 @@ class TMainForm : public IRunHost {
   TMainForm(const TWinContext& Context, const std::vector<std::string>& Args,
             const TAboutInfo& About);
   ~TMainForm() override;
-  TMainForm(const TMainForm&) = delete;
-  TMainForm& operator=(const TMainForm&) = delete;
 
-  HWND Handle() const { return Handle_; }
   // True once the window has been destroyed (closed).
   bool Destroyed() const { return Handle_ == nullptr; }
   // The program ends its message loop when the window is destroyed.
@@ -144,12 +142,12 @@ class TMainForm : public IRunHost {
     bool KnownCheck = false;  // the mark the window last handled
   };
 
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
+  // An unexpected error ends the command; the program goes on.
+  LRESULT MessageFailed(const std::exception& Error) override;
   void CreateControls();
   void CreateFonts();
   void Layout();
-  int Px(int Pixels) const;
   LRESULT lvJunkNotify(NMHDR* Header);
   void LoadJunkList();
   void LoadFormPlacement();
@@ -183,7 +181,6 @@ class TMainForm : public IRunHost {
   TWinContext Context_;
   TAboutInfo About_;
   bool IgnoreSubst_;
-  HWND Handle_ = nullptr;
   std::unique_ptr<TDrives> Drives_;
   std::unique_ptr<TWinDispatcher> Dispatcher_;
   std::unique_ptr<TSearchEnv> Env_;
@@ -195,8 +192,7 @@ class TMainForm : public IRunHost {
   TCommandStates Enabled_;
   std::string CleanupCaption_, CleanupHint_, CountCaption_, CountHint_;
   HACCEL WindowKeys_ = nullptr, ListKeys_ = nullptr;
-  HFONT Font_ = nullptr, LabelFont_ = nullptr, BoldFont_ = nullptr;
-  UINT Dpi_ = 96;
+  HFONT LabelFont_ = nullptr, BoldFont_ = nullptr;
   bool ReadOnly_ = false;
   int Updating_ = 0;
   int SettingMark_ = 0;

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "util/dialogs.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
 #include "win32/legendform.h"
-#include "win32/modalloop.h"
 #include "win32/pickimages.h"
 
 namespace tidro::win32 {
@@ -52,38 +50,12 @@ bool PickFolders(HWND Owner, IPlatform& Platform, TDrives& Drives, const std::st
 
 TNewPickForm::TNewPickForm(HWND Owner, IPlatform& Platform, TDrives& Drives,
                            const std::string& IniPath, IDialogs& Dialogs)
-    : Owner_(Owner),
-      Platform_(Platform),
-      IniPath_(IniPath),
-      Dialogs_(Dialogs),
-      Tree_(Platform, Drives) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, W(kCaption).c_str(),
-                  WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), CW_USEDEFAULT,
-                  CW_USEDEFAULT, kWidth, kHeight, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The folder picker cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  SetWindowPos(Handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    : Platform_(Platform), IniPath_(IniPath), Dialogs_(Dialogs), Tree_(Platform, Drives) {
+  CreateForm(kClassName, WS_EX_CONTROLPARENT, W(kCaption),
+             WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), kWidth, kHeight, Owner,
+             "The folder picker cannot be created.");
   auto child = [&](DWORD ExStyle, const wchar_t* Class, const std::string& Text, DWORD Style,
-                   int Id) {
-    HWND c =
-        CreateWindowExW(ExStyle, Class, W(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, 0, 0, 10,
-                        10, Handle_, reinterpret_cast<HMENU>(INT_PTR(Id)), instance, nullptr);
-    SendMessageW(c, WM_SETFONT, WPARAM(Font_), FALSE);
-    return c;
-  };
+                   int Id) { return AddControl(ExStyle, Class, W(Text), Style, Id); };
   pnlFullPath = child(WS_EX_STATICEDGE, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, kPathId);
   // The tree's window text is its accessible name.
   tvDirSel =
@@ -109,7 +81,7 @@ TNewPickForm::TNewPickForm(HWND Owner, IPlatform& Platform, TDrives& Drives,
 
   // The hints of the commands show over their buttons.
   Tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0,
-                          0, 0, Handle_, nullptr, instance, nullptr);
+                          0, 0, Handle_, nullptr, GetModuleHandleW(nullptr), nullptr);
   for (const TCommandText& command : kCommands) {
     std::wstring hint = W(command.Hint);
     TTTOOLINFOW tool{};
@@ -146,11 +118,6 @@ TNewPickForm::~TNewPickForm() {
     DestroyWindow(Handle_);
   }
   Images_.reset();
-  if (Font_) DeleteObject(Font_);
-}
-
-int TNewPickForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 void TNewPickForm::SetFolders(const TFolderList& Folders) {
@@ -160,9 +127,8 @@ void TNewPickForm::SetFolders(const TFolderList& Folders) {
 }
 
 bool TNewPickForm::ShowModal() {
-  Done_ = Accepted_ = false;
-  SetFocus(tvDirSel);
-  TModalLoop::Run(Handle_, Owner_, Done_);
+  Accepted_ = false;
+  RunModal(tvDirSel);
   // The legend belongs to the picker and closes with it.
   if (Legend_->Visible()) Legend_->Hide();
   ShowWindow(Handle_, SW_HIDE);
@@ -329,22 +295,6 @@ void TNewPickForm::Layout() {
   MoveWindow(btnLegend, w - m - right, row2, right, bh, TRUE);
 }
 
-LRESULT CALLBACK TNewPickForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TNewPickForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TNewPickForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
 LRESULT CALLBACK TNewPickForm::TreeProc(HWND Window, UINT Message, WPARAM W, LPARAM L, UINT_PTR,
                                         DWORD_PTR Data) {
   auto* self = reinterpret_cast<TNewPickForm*>(Data);
@@ -452,7 +402,7 @@ LRESULT TNewPickForm::TreeNotify(NMHDR* Header) {
   }
 }
 
-LRESULT TNewPickForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TNewPickForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       switch (LOWORD(W)) {

@@ -13,6 +13,7 @@
 
 #include "junktypes/foldertree.h"
 #include "platform/windows/winapi.h"
+#include "win32/win32window.h"
 
 #include <commctrl.h>
 
@@ -33,7 +34,7 @@ class TPickImages;
 bool PickFolders(HWND Owner, IPlatform& Platform, TDrives& Drives, const std::string& IniPath,
                  IDialogs& Dialogs, TFolderList& Folders);
 
-class TNewPickForm {
+class TNewPickForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TNewPickForm";
   static constexpr const char* kCaption = "Tidro - Choose folders to search";
@@ -49,9 +50,7 @@ class TNewPickForm {
   TNewPickForm(HWND Owner, IPlatform& Platform, TDrives& Drives, const std::string& IniPath,
                IDialogs& Dialogs);
   // Stores the placement (an error shows through Dialogs); the legend goes with the picker.
-  ~TNewPickForm();
-  TNewPickForm(const TNewPickForm&) = delete;
-  TNewPickForm& operator=(const TNewPickForm&) = delete;
+  ~TNewPickForm() override;
 
   // Loads a folder set (before the window is shown).
   void SetFolders(const TFolderList& Folders);
@@ -59,7 +58,6 @@ class TNewPickForm {
   // True when the picker closed with OK.
   bool ShowModal();
 
-  HWND Handle() const { return Handle_; }
   TFolderTree& Tree() { return Tree_; }
   TLegendForm& Legend() { return *Legend_; }
   // The node of a tree item (nullptr for none), and the item of a loaded node.
@@ -76,15 +74,13 @@ class TNewPickForm {
        btnLegend = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
   static LRESULT CALLBACK TreeProc(HWND Window, UINT Message, WPARAM W, LPARAM L, UINT_PTR Id,
                                    DWORD_PTR Data);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   LRESULT TreeNotify(NMHDR* Header);
   // Returns true when the tree's own handling of the message is to be skipped.
   bool TreeMessage(UINT Message, WPARAM W, LPARAM L);
   void Layout();
-  int Px(int Pixels) const;
   // Brings the items in line with the nodes: pictures, check boxes, expand buttons, new
   // children and expanded states; then OK.
   void SyncTree();
@@ -94,7 +90,6 @@ class TNewPickForm {
   void ToggleSelected();
   void ShowPopup(POINT Screen);
 
-  HWND Owner_;
   IPlatform& Platform_;
   std::string IniPath_;
   IDialogs& Dialogs_;
@@ -102,12 +97,10 @@ class TNewPickForm {
   std::unique_ptr<TPickImages> Images_;
   std::unique_ptr<TLegendForm> Legend_;
   std::unordered_map<const TFolderNode*, HTREEITEM> Items_;
-  HWND Handle_ = nullptr, Tips_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
+  HWND Tips_ = nullptr;
   HTREEITEM Expanding_ = nullptr;  // the item whose expansion the tree view is doing
   bool Syncing_ = false;
-  bool Done_ = false, Accepted_ = false;
+  bool Accepted_ = false;
 };
 
 }  // namespace tidro::win32

@@ -7,6 +7,7 @@
 #include "junktypes/junkfileobj.h"
 #include "platform/windows/winapi.h"
 #include "util/programfiles.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IPlatform;
@@ -15,38 +16,28 @@ class IDialogs;
 
 namespace tidro::win32 {
 
-class TPropForm {
+class TPropForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TPropForm";
   static constexpr const char* kCaption = "Tidro - junk file type properties";
 
   TPropForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const TProgramFiles& Files);
-  ~TPropForm();
-  TPropForm(const TPropForm&) = delete;
-  TPropForm& operator=(const TPropForm&) = delete;
+  ~TPropForm() override;
 
   // Fills the rich-text box with the type's description.
   void ShowType(const TJunkFileObj& Type, const std::string& LocalDrivesText);
   // Shows the window modally until Done or its close box ends it.
   void ShowModal();
 
-  HWND Handle() const { return Handle_; }
   HWND btnOK = nullptr, reProps = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void Layout();
-  int Px(int Pixels) const;
 
-  HWND Owner_;
   IPlatform& Platform_;
   IDialogs& Dialogs_;
   TProgramFiles Files_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
-  bool Done_ = false;
 };
 
 }  // namespace tidro::win32
