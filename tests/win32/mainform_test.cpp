@@ -460,8 +460,19 @@ TEST_F(TWinMainFormTest, ASecondCopyRestoresTheFirstCopysWindow) {
   ASSERT_TRUE(IsIconic(form.Handle()));
   win32::TSingleInstance second(name.c_str());
   EXPECT_TRUE(second.SignalRunningCopy());
-  // Under Wine the window manager confirms the restore a moment later.
-  WaitUntil([&] { return !IsIconic(form.Handle()); });
+  // Under Wine the window manager confirms a minimize, and then a restore, a moment later; a
+  // late confirmation of the minimize can make the window iconic again after it was restored,
+  // as if the user had minimized it once more. Each time that happens the second copy
+  // signals again, as a user starting it again would; the window must end restored and stay so.
+  int restoredPolls = 0;
+  WaitUntil([&] {
+    if (IsIconic(form.Handle())) {
+      restoredPolls = 0;
+      EXPECT_TRUE(second.SignalRunningCopy());
+      return false;
+    }
+    return ++restoredPolls >= 50;
+  });
   EXPECT_FALSE(IsIconic(form.Handle()));
 }
 
