@@ -5,9 +5,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -201,9 +201,12 @@ struct TFolderWalk::TNode {
   // The open folder above, until this one has been read through it.
   std::shared_ptr<IFolderListing> Parent;
   size_t ChildIndex = 0;
+  // Its place in the order of the walk: the index of each folder on the way down from the
+  // tree's own folder among its parent's subfolders. A folder comes before its subfolders,
+  // and those come in the order of the read of their parent.
+  std::vector<uint32_t> Place;
   std::vector<TActive> Active;
   TState State = TState::Queued;
-  std::list<TNode*>::iterator InQueue;
   // What the read found, per folder entry searched here: the index of its type's record in
   // Records, or -1 for a folder searched without matches.
   std::vector<std::pair<size_t, int32_t>> Findings;
@@ -223,14 +226,20 @@ constexpr size_t kMaxUnapplied = 128;
 // share of names that match, what waits to be applied stays this small (the walking thread
 // still reads the folder it needs next itself).
 constexpr size_t kMaxUnappliedBytes = 1 << 20;
+// Readers held back by a full window go on once this many folders have been applied: they
+// are woken once for a batch of folders, not once per folder.
+constexpr size_t kResumeRoom = 32;
 // How often the walking thread asks whether to stop while it waits for a read.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 }  // namespace
 
 // The threads that read folders beside the walking thread, and the folders waiting to be
-// read. The latest folders found are read first, so that the reads run just ahead of the
-// order in which the findings are applied.
+// read. The folder that comes first in the order of the walk is read first, so that the
+// reads of all threads run just ahead of the walking thread and what they read is applied
+// soon: the window of reads ahead holds the folders needed next, not a far part of the tree.
+// A thread is woken only when there is work it may take (a read it waits for, new folders,
+// room in the window again), never for every folder read.
 class TFolderWalk::TReaders {
  public:
   TReaders(TFolderWalk& Walk, unsigned Helpers) : Walk_(Walk) {
@@ -251,10 +260,10 @@ class TFolderWalk::TReaders {
       thread.join();
   }
 
-  // Lock held: the folder waits to be read, before every folder queued so far.
+  // Lock held: the folder waits to be read.
   void Enqueue(TNode& Node) {
-    Node.InQueue = Queue.insert(Queue.begin(), &Node);
-    Work.notify_one();
+    Queue.insert(&Node);
+    WakeHelpers(1);
   }
   // Lock held: the folder entries that begin at the folder join the walk there.
   void Join(TNode& Node) {
@@ -268,7 +277,7 @@ class TFolderWalk::TReaders {
   }
   // Lock held on entry and on return: reads a queued folder on this thread.
   void Read(std::unique_lock<std::mutex>& Lock, TNode& Node) {
-    Queue.erase(Node.InQueue);
+    Queue.erase(&Node);
     Node.State = TNode::TState::Reading;
     ++Unapplied;
     ++Reading;
@@ -278,51 +287,110 @@ class TFolderWalk::TReaders {
     } catch (...) {
       Node.Error = std::current_exception();
     }
+    // The places of the subfolders are made before the lock is taken again.
+    for (size_t i = 0; i < Node.Children.size(); ++i) {
+      std::vector<uint32_t>& place = Node.Children[i]->Place;
+      place.reserve(Node.Place.size() + 1);
+      place = Node.Place;
+      place.push_back(uint32_t(i));
+    }
     Lock.lock();
     UnappliedBytes += Node.Held;
-    // The subfolders come next, in the order of the folder read.
-    for (auto child = Node.Children.rbegin(); child != Node.Children.rend(); ++child) {
-      Join(**child);
-      (*child)->InQueue = Queue.insert(Queue.begin(), child->get());
+    // The subfolders follow one another in the queue: each goes in just after the one before.
+    auto at = Queue.end();
+    for (auto& child : Node.Children) {
+      Join(*child);
+      at = std::next(at == Queue.end() ? Queue.insert(child.get()).first
+                                       : Queue.insert(at, child.get()));
     }
     Node.State = TNode::TState::Read;
     --Reading;
-    Ready.notify_all();
-    if (!Node.Children.empty()) Work.notify_all();
+    if (WalkerWaits_ && (WaitFor_ == &Node || (!WaitFor_ && Reading == 0))) Ready.notify_one();
+    if (!Node.Children.empty()) WakeHelpers(Node.Children.size());
+  }
+  // Lock held: the walking thread waits for the read of `Node` (nullptr: for the reads under
+  // way to end) at most `Timeout`.
+  void WaitFor(std::unique_lock<std::mutex>& Lock, const TNode* Node,
+               std::chrono::milliseconds Timeout) {
+    WaitFor_ = Node;
+    WalkerWaits_ = true;
+    Ready.wait_for(Lock, Timeout);
+    WalkerWaits_ = false;
+  }
+  // Lock held: the walking thread takes the findings of a folder read; readers that a full
+  // window held back go on once there is room for a batch.
+  void Applied(const TNode& Node) {
+    --Unapplied;
+    UnappliedBytes -= Node.Held;
+    if (Full_ && Unapplied + kResumeRoom <= kMaxUnapplied &&
+        UnappliedBytes <= kMaxUnappliedBytes - kMaxUnappliedBytes / 8) {
+      Full_ = false;
+      WakeHelpers(kResumeRoom);
+    }
   }
   // Lock held: no thread takes another folder; waits for the reads under way and forgets
   // the folders not yet read.
   void Drain(std::unique_lock<std::mutex>& Lock) {
-    Ready.wait(Lock, [this] { return Reading == 0; });
+    while (Reading != 0)
+      WaitFor(Lock, nullptr, kPollInterval);
     Queue.clear();
     Unapplied = 0;
     UnappliedBytes = 0;
+    Full_ = false;
   }
   // Lock held: another folder may be read ahead of the walking thread.
   bool MayReadAhead() const {
     return !Queue.empty() && Unapplied < kMaxUnapplied && UnappliedBytes < kMaxUnappliedBytes;
   }
+  // Lock held: the folder read next, the first in the order of the walk.
+  TNode& First() const { return **Queue.begin(); }
 
   std::mutex Mutex;
-  std::condition_variable Work;   // helpers wait for a folder to read
-  std::condition_variable Ready;  // the walking thread waits for a folder read
-  std::list<TNode*> Queue;
-  size_t Unapplied = 0;
-  size_t UnappliedBytes = 0;  // of the folders read and not applied
-  size_t Reading = 0;
+  std::condition_variable Work;  // helpers wait for a folder to read
 
  private:
+  // Folders in the order of the walk.
+  struct TEarlier {
+    bool operator()(const TNode* A, const TNode* B) const { return A->Place < B->Place; }
+  };
+
+  // Lock held: at most `Count` idle helpers wake, when there is a folder they may read.
+  void WakeHelpers(size_t Count) {
+    if (Idle_ == 0 || !MayReadAhead()) return;
+    if (Count >= Idle_) {
+      Work.notify_all();
+      return;
+    }
+    for (size_t i = 0; i < Count; ++i)
+      Work.notify_one();
+  }
   void Help() {
     Walk_.Platform_.LowerThreadPriority();
     std::unique_lock<std::mutex> lock(Mutex);
     for (;;) {
-      Work.wait(lock, [this] { return Quit_ || (!Walk_.Stopping() && MayReadAhead()); });
+      while (!Quit_ && (Walk_.Stopping() || !MayReadAhead())) {
+        // Folders wait but the window is full: the walking thread wakes this one when it
+        // has applied a batch.
+        if (!Queue.empty()) Full_ = true;
+        ++Idle_;
+        Work.wait(lock);
+        --Idle_;
+      }
       if (Quit_) return;
-      Read(lock, *Queue.front());
+      Read(lock, First());
     }
   }
 
   TFolderWalk& Walk_;
+  std::set<TNode*, TEarlier> Queue;
+  std::condition_variable Ready;  // the walking thread waits for a folder read
+  const TNode* WaitFor_ = nullptr;
+  bool WalkerWaits_ = false;
+  size_t Unapplied = 0;
+  size_t UnappliedBytes = 0;  // of the folders read and not applied
+  size_t Reading = 0;
+  size_t Idle_ = 0;    // helpers waiting for work
+  bool Full_ = false;  // a helper waits for room in the window
   std::vector<std::thread> Threads_;
   bool Quit_ = false;
 };
@@ -448,9 +516,9 @@ bool TFolderWalk::WalkTree(const std::string& Path, TReaders& Readers) {
           Readers.Read(lock, *next);
         } else if (Readers.MayReadAhead()) {
           // Another thread reads it: this one reads ahead meanwhile.
-          Readers.Read(lock, *Readers.Queue.front());
+          Readers.Read(lock, Readers.First());
         } else {
-          Readers.Ready.wait_for(lock, kPollInterval);
+          Readers.WaitFor(lock, next, kPollInterval);
           if (next->State != TNode::TState::Read && pollStop()) {
             stopAndDrain();
             return false;
@@ -458,9 +526,7 @@ bool TFolderWalk::WalkTree(const std::string& Path, TReaders& Readers) {
         }
       }
       if (next->Error) std::rethrow_exception(next->Error);
-      --Readers.Unapplied;
-      Readers.UnappliedBytes -= next->Held;
-      Readers.Work.notify_one();
+      Readers.Applied(*next);
       if (pollStop()) {
         stopAndDrain();
         return false;

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <random>
 
 #include "failingscratch.h"
@@ -304,6 +308,51 @@ TEST(OneWalk, ACountReadByManyThreadsReportsWhatAWalkOfTheTypeAloneReports) {
     EXPECT_LT(actual[0].FoldersRead, expected.FoldersRead);
     EXPECT_EQ(actual[1].FoldersRead, actual[0].FoldersRead);
   }
+}
+
+// Reads that end in another order than the walk's: the first subfolder of the drive is held
+// until every other folder has been read, and the count still comes out in the order of a
+// walk by one thread.
+TEST(OneWalk, AFolderReadLastOfAllStillComesOutInItsPlace) {
+  TRunWorld reference(true), eightThreads(false, 8);
+  for (TRunWorld* world : {&reference, &eightThreads})
+    for (int d = 0; d < 12; ++d) {
+      const std::string folder = "c/d" + std::to_string(d);
+      world->Box.WriteFile(folder + "/x" + std::to_string(d) + ".tmp1", "x");
+      for (int e = 0; e < 3; ++e) {
+        world->Box.WriteFile(folder + "/e" + std::to_string(e) + "/~" + std::to_string(d), "x");
+        world->Box.WriteFile(folder + "/e" + std::to_string(e) + "/b.c1", "x");
+      }
+    }
+  // The folder the walk reaches first is the first the system lists.
+  std::string first;
+  for (const auto& entry : std::filesystem::directory_iterator(eightThreads.Box.Path("c")))
+    if (first.empty()) first = "C:\\" + entry.path().filename().string();
+  const auto type =
+      TJunkFileObj::CreateFromTexts("T", true, 0, "C:\\", "*.tmp?\r\n~*\r\n*.*1", "", 0);
+  const TCountResult expected = Count(reference, *type);
+  ASSERT_EQ(expected.Folders, 1 + 12 * 4);
+
+  std::mutex mutex;
+  std::condition_variable readOne;
+  int others = 0;  // folders read outside the held one
+  bool allReadWhileHeld = false;
+  eightThreads.Platform.OnListFolder = [&](const std::string& Folder) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (Folder == first) {
+      // Bounded only so that a walk that reads nothing else meanwhile fails instead of hanging.
+      allReadWhileHeld =
+          readOne.wait_for(lock, std::chrono::seconds(20), [&] { return others == 11 * 4; });
+    } else if (Folder.rfind(first + "\\", 0) != 0 && Folder != "C:") {
+      ++others;
+      readOne.notify_all();
+    }
+  };
+  const TCountResult actual = Count(eightThreads, *type);
+  EXPECT_TRUE(allReadWhileHeld);
+  EXPECT_EQ(actual.Files, expected.Files);
+  EXPECT_EQ(actual.Folders, expected.Folders);
+  EXPECT_EQ(actual.Matched, expected.Matched);
 }
 
 TEST(OneWalk, ShortNamesProtectAsInTheWalkOfOneTypeWithoutALookUpOfThePath) {
