@@ -495,5 +495,32 @@ TEST_F(TWinWizTest, AStoppedCountShowsNoCountsAndGivesTheButtonsBack) {
   EXPECT_FALSE(On(wiz.btnView));
 }
 
+TEST_F(TWinWizTest, NewItemInTheMainWindowAddsTheTypeTheWizardDefines) {
+  std::vector<std::unique_ptr<TJunkFileObj>> types;
+  types.push_back(MakeType("A", true, cmDelete));
+  WriteList(Files.ListFileName, std::move(types));
+  win32::TMainForm& form = StartForm();
+  ASSERT_TRUE(form.CommandEnabled().Add);
+  win32::TModalLoop::OnShown = [this](HWND Window) {
+    TTypeWiz* wiz = WindowObject<TTypeWiz>(Window);
+    ASSERT_NE(wiz, nullptr);
+    SetWindowTextW(wiz->ebName, L"From the wizard");
+    Click(wiz->btnNext);
+    Click(wiz->btnNext);
+    win32::TModalLoop::OnShown = [this](HWND Spec) {
+      TSpecForm* spec = WindowObject<TSpecForm>(Spec);
+      ASSERT_NE(spec, nullptr);
+      Type(spec->ebSpec, "*.old");
+      Click(spec->btnOK);
+    };
+    Click(wiz->btnDelAdd);
+    Click(wiz->btnFinish);
+  };
+  Command(win32::idCommandBase + UINT(TListCommand::Add));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"A", "From the wizard"}));
+  ASSERT_EQ(form.RowCount(), 2);
+  EXPECT_EQ(form.RowType(1)->DeleteSpecs, (TStringList{"*.old"}));
+}
+
 }  // namespace
 }  // namespace tidro::test
