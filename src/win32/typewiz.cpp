@@ -592,7 +592,14 @@ void TTypeWiz::Command(int Id, int Code) {
       return;
     case idBackup:
     case idDelete:
-      if (Code == BN_CLICKED) MethodClick();
+      if (Code == BN_CLICKED) {
+        // The buttons' own grouping passes over a disabled button: a Send to Recycle Bin
+        // disabled for an unusable bin would stay checked beside the chosen method.
+        Button_SetCheck(rbRecycle, BST_UNCHECKED);
+        Button_SetCheck(rbBackup, Id == idBackup ? BST_CHECKED : BST_UNCHECKED);
+        Button_SetCheck(rbDelete, Id == idDelete ? BST_CHECKED : BST_UNCHECKED);
+        MethodClick();
+      }
       return;
     case idDels:
     case idProts:

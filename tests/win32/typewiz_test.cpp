@@ -410,6 +410,12 @@ TEST_F(TWinWizTest, AnUnusableRecycleBinDisablesItsMethodAndTheEnableBox) {
   Click(wiz.rbBackup);
   EXPECT_TRUE(On(wiz.cbEnabled));
   EXPECT_TRUE(Checked(wiz.rbBackup));
+  // The disabled method is no longer the chosen one.
+  EXPECT_FALSE(Checked(wiz.rbRecycle));
+  Click(wiz.rbDelete);
+  EXPECT_FALSE(Checked(wiz.rbBackup));
+  EXPECT_FALSE(Checked(wiz.rbRecycle));
+  EXPECT_EQ(wiz.GetJunkType()->Method, cmDelete);
 }
 
 TEST_F(TWinWizTest, TheStatusBarShowsTheHintOfADisabledButtonSo) {
