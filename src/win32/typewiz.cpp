@@ -17,6 +17,7 @@
 #include "util/textutil.h"
 #include "win32/comparecombo.h"
 #include "win32/formplacement.h"
+#include "win32/foundform.h"
 #include "win32/guitext.h"
 #include "win32/modalloop.h"
 #include "win32/nameform.h"
@@ -877,11 +878,14 @@ void TTypeWiz::btnStopClick() {
 }
 
 void TTypeWiz::btnViewClick() {
-  // The list of files opens in the system's viewer of text files.
-  const int error = Context_.Platform.ShellOpen(CountListFileName_);
-  if (error != 0)
-    Context_.Dialogs.ShowException("Cannot open \"" + CountListFileName_ + "\". " +
-                                   Context_.Platform.SysErrorMessage(error));
+  TFoundForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files.IniFileName);
+  try {
+    form.LoadFileList(CountListFileName_, WindowText(ebName));
+  } catch (const std::exception& e) {
+    Context_.Dialogs.ShowException(e.what());
+    return;
+  }
+  form.ShowModal();
 }
 
 void TTypeWiz::StopAndWaitForCount() {

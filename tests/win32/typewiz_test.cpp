@@ -14,6 +14,7 @@
 #include "selection/entrychecks.h"
 #include "support/hookplatform.h"
 #include "util/datetime.h"
+#include "win32/foundform.h"
 #include "win32/guitext.h"
 #include "win32/modalloop.h"
 #include "win32/nameform.h"
@@ -465,6 +466,23 @@ TEST_F(TWinWizTest, TheCountsPageCountsTheTypeAndDeletesItsListAtTheEnd) {
   EXPECT_NE(list.find("a.tmp\r\n"), std::string::npos);
   EXPECT_NE(list.find("b.tmp\r\n"), std::string::npos);
   EXPECT_EQ(list.find("keep.tmp"), std::string::npos);
+  // View file list shows the count's files, titled after the name box.
+  std::vector<std::string> shown;
+  std::string caption;
+  win32::TModalLoop::OnShown = [&](HWND Window) {
+    auto* found = WindowObject<win32::TFoundForm>(Window);
+    ASSERT_NE(found, nullptr);
+    caption = win32::WindowText(Window);
+    for (int i = 0; i < found->FileCount(); ++i)
+      shown.push_back(found->FileAt(i));
+    EXPECT_GT(found->ScrollExtent(), 0);
+    Screenshot(Window, "foundform");
+    SendMessageW(Window, WM_COMMAND, IDCANCEL, 0);
+  };
+  Click(wiz.btnView);
+  EXPECT_EQ(caption, "Files for \"Temp & co\"");
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"C:\\data\\a.tmp", "C:\\data\\b.tmp"}));
   // Back to the Summary page: Next is the default again.
   Back();
   EXPECT_EQ(wiz.Page(), wpSummary);
