@@ -519,6 +519,52 @@ TEST_F(TWinWizTest, AStoppedCountShowsNoCountsAndGivesTheButtonsBack) {
   EXPECT_FALSE(On(wiz.btnView));
 }
 
+TEST_F(TWinWizTest, EnterPressesNextOnThePagesAndFinishAfterTheCount) {
+  auto type = TJunkFileObj::CreateFull("T", true, cmDelete, {}, {"*.tmp"}, {}, false, 0, 0, 0,
+                                       false, 0, 0, 0, false, 0, 0, 0, 0);
+  TTypeWiz& wiz = Start(*type);
+  // Enter in the name box, as the wizard's modal loop hands it on.
+  const auto enter = [&](HWND Focus) {
+    SetFocus(Focus);
+    MSG message{Focus, WM_KEYDOWN, VK_RETURN, 1, DWORD(GetMessageTime()), {}};
+    EXPECT_TRUE(IsDialogMessageW(wiz.Handle(), &message));
+    Pump();
+  };
+  enter(wiz.ebName);
+  EXPECT_EQ(wiz.Page(), wpDirectories);
+  for (int i = 0; i < 4; ++i)
+    Next();
+  ASSERT_EQ(wiz.Page(), wpCounts);
+  WaitUntil([&] { return !wiz.Counting(); });
+  EXPECT_EQ(wiz.DefaultButton(), IDOK);
+  // Enter with no button focused presses the default button: Finish ends the wizard with OK.
+  win32::TModalLoop::OnShown = [&](HWND Window) { enter(Window); };
+  EXPECT_TRUE(wiz.ShowModal());
+}
+
+TEST_F(TWinWizTest, ClosingTheWindowDuringACountStopsTheSearchFirst) {
+  Box.WriteFile("c/data/a.tmp", "a");
+  auto type = TJunkFileObj::CreateFull("T", true, cmDelete, {}, {"*.tmp"}, {}, false, 0, 0, 0,
+                                       false, 0, 0, 0, false, 0, 0, 0, 0);
+  HoldFirstFolder();
+  TTypeWiz& wiz = Start(*type);
+  for (int i = 0; i < 5; ++i)
+    Next();
+  WaitUntil([&] { return Entered.load(); });
+  ASSERT_TRUE(wiz.Counting());
+  // The held folder is let go a little later, from another thread: the close waits for it.
+  std::thread release([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Released = true;
+  });
+  SendMessageW(wiz.Handle(), WM_CLOSE, 0, 0);
+  release.join();
+  EXPECT_FALSE(wiz.Counting());
+  EXPECT_EQ(TJunkDelThread::RunningWorkers(), 0);
+  Finish();
+  EXPECT_FALSE(Box.Exists("prog/tidro.$$$.TXT"));
+}
+
 TEST_F(TWinWizTest, NewItemInTheMainWindowAddsTheTypeTheWizardDefines) {
   std::vector<std::unique_ptr<TJunkFileObj>> types;
   types.push_back(MakeType("A", true, cmDelete));
