@@ -565,6 +565,35 @@ TEST_F(TWinWizTest, ClosingTheWindowDuringACountStopsTheSearchFirst) {
   EXPECT_FALSE(Box.Exists("prog/tidro.$$$.TXT"));
 }
 
+TEST_F(TWinWizTest, NoFoldersBlanksOrTheAllDrivesEntryOpenWithTheAllDrivesRowAlone) {
+  struct TCase {
+    const char* What;
+    TFolderList Folders;
+    std::vector<TDirRow> Rows;
+  } const cases[] = {
+      {"none", {}, {{"Local drives (C:)", 0, ""}}},
+      {"blanks", {{"   ", smFolderOnly}, {"", smSubfoldersOnly}}, {{"Local drives (C:)", 0, ""}}},
+      // A stored all-drives entry is a row of the type's own, with its selection.
+      {"all drives",
+       {{"Local drives (C:)", smFolderAndSubfolders}},
+       {{"Local drives (C:)", 0, "Folder and subfolders"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto type = TJunkFileObj::CreateFull("T", true, cmDelete, c.Folders, {"*.tmp"}, {}, false, 0, 0,
+                                         0, false, 0, 0, 0, false, 0, 0, 0, 0);
+    TTypeWiz& wiz = Start(*type);
+    Next();
+    EXPECT_EQ(DirRows(), c.Rows);
+    EXPECT_FALSE(On(wiz.btnDirClear));
+    // Finishing with the all-drives row alone gives no folders.
+    EXPECT_TRUE(wiz.GetJunkType()->Folders.empty());
+    Finish();
+  }
+  // The window's placement, size included, is kept under the wizard's name.
+  EXPECT_NE(Box.ReadFile("prog/tidro.INI").find("[TypeWiz Settings]"), std::string::npos);
+}
+
 TEST_F(TWinWizTest, NewItemInTheMainWindowAddsTheTypeTheWizardDefines) {
   std::vector<std::unique_ptr<TJunkFileObj>> types;
   types.push_back(MakeType("A", true, cmDelete));
