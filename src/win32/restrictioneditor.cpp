@@ -147,18 +147,18 @@ void TRestrictionEditor::Layout(int X, int Y) {
   at(rbDate, 214, 0, 50, 20);
   at(rbAge, 266, 0, 44, 20);
   at(lblIs, 312, 3, 20, 18);
-  at(cbDateType, 20, 24, 116, 160);
-  at(dpDateDat1, 142, 24, 104, 22);
-  at(cbAgeDat1, 142, 24, 104, 200);
-  at(lblDateAnd, 248, 27, 30, 18);
-  at(dpDateDat2, 280, 24, 104, 22);
-  at(cbAgeDat2, 280, 24, 104, 200);
-  at(ckRstSize, 0, 56, 290, 20);
-  at(cbSizeType, 20, 80, 116, 160);
-  at(ebSizeDat1, 142, 80, 80, 22);
-  at(lblSizeAnd, 224, 83, 30, 18);
-  at(ebSizeDat2, 256, 80, 80, 22);
-  at(cbSizeUnits, 342, 80, 64, 120);
+  at(cbDateType, 20, 22, 116, 160);
+  at(dpDateDat1, 142, 22, 104, 22);
+  at(cbAgeDat1, 142, 22, 104, 200);
+  at(lblDateAnd, 248, 25, 30, 18);
+  at(dpDateDat2, 280, 22, 104, 22);
+  at(cbAgeDat2, 280, 22, 104, 200);
+  at(ckRstSize, 0, 50, 290, 20);
+  at(cbSizeType, 20, 72, 116, 160);
+  at(ebSizeDat1, 142, 72, 80, 22);
+  at(lblSizeAnd, 224, 75, 30, 18);
+  at(ebSizeDat2, 256, 72, 80, 22);
+  at(cbSizeUnits, 342, 72, 64, 120);
 }
 
 bool TRestrictionEditor::InFront(HWND Control) const {

@@ -45,6 +45,8 @@ class TRestrictionEditor {
 
   // Places the panel with its top left corner at (X, Y) of the parent.
   void Layout(int X, int Y);
+  // The panel's height in design pixels.
+  static constexpr int kHeight = 96;
   // The panel's controls in child order, and whether one of them is in front (the date
   // pickers and the age lists share their places).
   const std::vector<HWND>& Controls() const { return Controls_; }

@@ -303,7 +303,7 @@ void TTypeWiz::Layout() {
   ListView_SetColumnWidth(lvDirs, 0, std::max(int(listClient.right) - Px(kSelectionWidth), Px(60)));
 
   // Deletes page: buttons at the left of the list, the restriction panel below.
-  const int panelHeight = Px(106);
+  const int panelHeight = Px(TRestrictionEditor::kHeight);
   const int panelTop = pageBottom - panelHeight;
   const int listLeft = m + bw + Px(8);
   at(GetDlgItem(Handle_, idDelsLabel), listLeft, m, w - listLeft - m, Px(18));

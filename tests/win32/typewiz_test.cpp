@@ -103,6 +103,14 @@ class TWinWizTest : public TWinMainFormTest {
     };
     Click(Wiz_->btnProAdd);
   }
+  // Goes on to Page and adds one specification on the way, so that every Next is on.
+  void AddSpecOnPage(TTypeWiz& Wiz, int Page) {
+    while (Wiz.Page() < Page)
+      Next();
+    AddSpec("*.tmp");
+    while (Wiz.Page() > wpName)
+      Back();
+  }
   struct TButtons {
     bool Back, Next, Finish;
     bool operator==(const TButtons&) const = default;
@@ -592,6 +600,59 @@ TEST_F(TWinWizTest, NoFoldersBlanksOrTheAllDrivesEntryOpenWithTheAllDrivesRowAlo
   }
   // The window's placement, size included, is kept under the wizard's name.
   EXPECT_NE(Box.ReadFile("prog/tidro.INI").find("[TypeWiz Settings]"), std::string::npos);
+}
+
+TEST_F(TWinWizTest, EveryPageLaysOutWholeInTheSmallestWindow) {
+  TTypeWiz& wiz = Start();
+  SetWindowTextW(wiz.ebName, L"T");
+  SetWindowPos(wiz.Handle(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  RECT window;
+  GetWindowRect(wiz.Handle(), &window);
+  const int dpi = int(GetDpiForWindow(wiz.Handle()));
+  EXPECT_EQ(window.right - window.left, MulDiv(445, dpi, 96));
+  EXPECT_EQ(window.bottom - window.top, MulDiv(330, dpi, 96));
+  RECT client;
+  GetClientRect(wiz.Handle(), &client);
+  RECT bar;
+  GetWindowRect(wiz.btnHelp, &bar);
+  MapWindowPoints(nullptr, wiz.Handle(), reinterpret_cast<POINT*>(&bar), 2);
+  const auto visibleControls = [&] {
+    std::vector<std::pair<HWND, RECT>> out;
+    for (HWND c = GetWindow(wiz.Handle(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c) || c == wiz.StatusBar1 || GetParent(c) != wiz.Handle()) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, wiz.Handle(), reinterpret_cast<POINT*>(&r), 2);
+      if (r.top >= bar.top - 2) continue;  // the button bar
+      out.push_back({c, r});
+    }
+    return out;
+  };
+  AddSpecOnPage(wiz, wpDeletes);
+  for (int page = wpName; page <= wpCounts; ++page) {
+    SCOPED_TRACE(testing::Message() << "page " << page);
+    ASSERT_EQ(wiz.Page(), page);
+    if (page == wpCounts) WaitUntil([&] { return !wiz.Counting(); });
+    const auto controls = visibleControls();
+    EXPECT_FALSE(controls.empty());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const RECT& r = controls[i].second;
+      EXPECT_GE(r.left, 0);
+      EXPECT_GE(r.top, 0);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, bar.top) << win32::WindowText(controls[i].first);
+      // No two controls overlap, but for the buttons inside the method's group box.
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        if (controls[i].first == wiz.gbMethod || controls[j].first == wiz.gbMethod) continue;
+        RECT both;
+        EXPECT_FALSE(IntersectRect(&both, &r, &controls[j].second))
+            << win32::WindowText(controls[i].first) << " / "
+            << win32::WindowText(controls[j].first);
+      }
+    }
+    if (page < wpCounts) Next();
+  }
 }
 
 TEST_F(TWinWizTest, NewItemInTheMainWindowAddsTheTypeTheWizardDefines) {
