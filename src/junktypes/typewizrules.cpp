@@ -24,6 +24,59 @@ int SelectionAfterRemove(int Removed, int Count) {
   return Removed < Count ? Removed : Count - 1;
 }
 
+TSpecListActions SpecListActions(bool EntrySelected, int Count) {
+  TSpecListActions a;
+  a.Edit = a.Remove = EntrySelected && Count > 0;
+  a.Clear = Count > 0;
+  return a;
+}
+
+std::string PointerHint(const std::string& Hint, bool Enabled) {
+  return Enabled ? Hint : Hint + " (disabled)";
+}
+
+TComparePicture ComparePicture(int Index, int L, int R, int B) {
+  TComparePicture p;
+  p.LineY = B - 3;
+  const int m = (L + R - 4) / 2, q = (R - L) / 4;
+  const auto line = [&](int X1, int X2, bool Thick) { p.Lines.push_back({X1, X2, Thick}); };
+  const auto marker = [&](int X, bool Filled) { p.Markers.push_back({X, Filled}); };
+  switch (Index) {
+    case 0:  // exactly
+      line(L, m, false);
+      marker(m, true);
+      line(m + 4, R, false);
+      break;
+    case 1:  // below
+      line(L, m, true);
+      marker(m, false);
+      line(m + 4, R, false);
+      break;
+    case 2:  // above: a value equal to the bound is above
+      line(L, m, false);
+      marker(m, true);
+      line(m + 4, R, true);
+      break;
+    case 3:  // between: from the first bound up to the second
+      line(L, m - q, false);
+      marker(m - q, true);
+      line(m - q + 4, m + q, true);
+      marker(m + q, false);
+      line(m + q + 4, R, false);
+      break;
+    case 4:  // not between
+      line(L, m - q, true);
+      marker(m - q, false);
+      line(m - q + 4, m + q, false);
+      marker(m + q, true);
+      line(m + q + 4, R, true);
+      break;
+    default:
+      break;
+  }
+  return p;
+}
+
 std::string LocalDrivesRowText(const std::string& DriveList) {
   return std::string(kLocalDrivesPrefix) + DriveList + ")";
 }

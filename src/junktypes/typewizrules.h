@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "util/datetime.h"
@@ -42,6 +43,18 @@ TWizButtons WizardButtons(int Page, bool NameNotEmpty, bool RestrictionsComplete
 // The row to select after removing row Removed of a list that now has Count rows: the row
 // now at the same position, else the last one; -1 when the list is empty.
 int SelectionAfterRemove(int Removed, int Count);
+
+// The enabled states of Edit, Remove and Clear beside a list of file specifications (Add is
+// always enabled).
+struct TSpecListActions {
+  bool Edit = false, Remove = false, Clear = false;
+  bool operator==(const TSpecListActions&) const = default;
+};
+TSpecListActions SpecListActions(bool EntrySelected, int Count);
+
+// The hint the status bar shows for a control under the pointer: a disabled control's hint
+// says so.
+std::string PointerHint(const std::string& Hint, bool Enabled);
 
 // ---- Directories -----------------------------------------------------------------------------
 
@@ -88,6 +101,28 @@ std::string FilterSizeText(std::string_view Text);
 bool IsSizeText(std::string_view Text);
 // The value of a size text; 0 when it is empty or no such integer.
 int32_t SizeTextValue(std::string_view Text);
+
+// The picture beside each word of a comparison list: a number line in the item's rectangle
+// (left L, right R, bottom B; right and bottom exclusive), thick where the comparison
+// accepts, dotted where it rejects, with a filled square for a bound that belongs to the
+// accepted range and an open one for a bound that does not.
+struct TCompareLine {
+  int X1, X2;  // the line runs from X1 up to X2 (X2 not drawn); none when X2 <= X1
+  bool Thick;  // 2-pixel solid; else 1-pixel dotted
+  bool operator==(const TCompareLine&) const = default;
+};
+struct TCompareMarker {
+  int X;  // the square's corners: (X, B-5) to (X+4, B-1)
+  bool Filled;
+  bool operator==(const TCompareMarker&) const = default;
+};
+struct TComparePicture {
+  int LineY = 0;  // B - 3
+  std::vector<TCompareLine> Lines;
+  std::vector<TCompareMarker> Markers;
+};
+// The picture of comparison Index (0 exactly to 4 not between); empty for another index.
+TComparePicture ComparePicture(int Index, int L, int R, int B);
 
 // ---- Counts page ---------------------------------------------------------------------------
 

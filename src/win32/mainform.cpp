@@ -17,6 +17,7 @@
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
 #include "win32/propform.h"
+#include "win32/typewiz.h"
 #include "win32/windispatcher.h"
 
 namespace tidro::win32 {
@@ -55,6 +56,10 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   CleanupHint_ = kCleanupHint;
   CountCaption_ = kCountStartCaption;
   CountHint_ = kCountHint;
+  // New item and Edit open the wizard.
+  TypeEditor_ = [this](HWND Owner, const TJunkFileObj& Type, bool RecycleBinUnusable) {
+    return EditJunkType(Owner, Context_, *Env_, Type, RecycleBinUnusable);
+  };
 
   CreateForm(kClassName, WS_EX_CONTROLPARENT, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
              kDesignWidth, kDesignHeight, nullptr, "The main window cannot be created.",

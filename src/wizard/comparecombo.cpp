@@ -5,52 +5,35 @@
 #include <QStylePainter>
 
 #include "forms/formutil.h"
+#include "junktypes/typewizrules.h"
 
 namespace tidro {
 
 namespace {
 
-// One number line picture in a rectangle with exclusive right and bottom edges.
-class TNumberLine {
- public:
-  TNumberLine(QPainter& P, int L, int R, int B) : P_(P), L_(L), R_(R), B_(B) {
-    M = (L + R - 4) / 2;
-    Q = (R - L) / 4;
-    Solid();
-  }
-  int L() const { return L_; }
-  int R() const { return R_; }
-  int M, Q;
+// Draws a line from X1 up to X2 (X2 itself left out, as a line to a point leaves that point
+// out).
+void DrawLine(QPainter& P, const TCompareLine& Line, int Y) {
+  if (Line.X2 <= Line.X1) return;
+  QPen pen(Qt::red, Line.Thick ? 2 : 1, Line.Thick ? Qt::SolidLine : Qt::DotLine, Qt::FlatCap);
+  if (!Line.Thick) pen.setDashPattern({1, 1});
+  P.setPen(pen);
+  P.drawLine(Line.X1, Y, Line.X2, Y);
+  P.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::FlatCap));
+}
 
-  void Dotted(int X1, int X2) { Line(X1, X2, 1, Qt::DotLine); }
-  void Thick(int X1, int X2) { Line(X1, X2, 2, Qt::SolidLine); }
-  void Marker(int X, bool Filled) {
-    const QPoint corners[5] = {
-        {X, B_ - 5}, {X + 4, B_ - 5}, {X + 4, B_ - 1}, {X, B_ - 1}, {X, B_ - 5}};
-    if (Filled) {
-      P_.setBrush(Qt::red);
-      P_.drawPolygon(corners, 5);
-      P_.setBrush(Qt::NoBrush);
-    } else {
-      P_.drawPolyline(corners, 5);
-    }
+void DrawMarker(QPainter& P, const TCompareMarker& Marker, int B) {
+  const int X = Marker.X;
+  const QPoint corners[5] = {{X, B - 5}, {X + 4, B - 5}, {X + 4, B - 1}, {X, B - 1}, {X, B - 5}};
+  P.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::FlatCap));
+  if (Marker.Filled) {
+    P.setBrush(Qt::red);
+    P.drawPolygon(corners, 5);
+    P.setBrush(Qt::NoBrush);
+  } else {
+    P.drawPolyline(corners, 5);
   }
-
- private:
-  void Solid() { P_.setPen(QPen(Qt::red, 1, Qt::SolidLine, Qt::FlatCap)); }
-  void Line(int X1, int X2, int Width, Qt::PenStyle Style) {
-    // The end point is not drawn, as a line to a point leaves that point out.
-    if (X2 <= X1) return;
-    QPen pen(Qt::red, Width, Style, Qt::FlatCap);
-    if (Style == Qt::DotLine) pen.setDashPattern({1, 1});
-    P_.setPen(pen);
-    P_.drawLine(X1, B_ - 3, X2, B_ - 3);
-    Solid();
-  }
-
-  QPainter& P_;
-  int L_, R_, B_;
-};
+}
 
 }  // namespace
 
@@ -65,40 +48,12 @@ void cbDateTypeDrawItem(QPainter& Painter, const QRect& Rect, int Index, const Q
   const int R = Rect.left() + Rect.width(), B = Rect.top() + Rect.height();
   Painter.drawText(QRect(L + 2, T, R - L - 2, B - T), Qt::AlignLeft | Qt::AlignTop, Word);
 
-  TNumberLine n(Painter, L, R, B);
-  const int m = n.M, q = n.Q;
-  switch (Index) {
-    case 0:  // exactly
-      n.Dotted(L, m);
-      n.Marker(m, true);
-      n.Dotted(m + 4, R);
-      break;
-    case 1:  // below
-      n.Thick(L, m);
-      n.Marker(m, false);
-      n.Dotted(m + 4, R);
-      break;
-    case 2:  // above
-      n.Dotted(L, m);
-      n.Marker(m, true);
-      n.Thick(m + 4, R);
-      break;
-    case 3:  // between
-      n.Dotted(L, m - q);
-      n.Marker(m - q, true);
-      n.Thick(m - q + 4, m + q);
-      n.Marker(m + q, false);
-      n.Dotted(m + q + 4, R);
-      break;
-    case 4:  // not between
-      n.Thick(L, m - q);
-      n.Marker(m - q, false);
-      n.Dotted(m - q + 4, m + q);
-      n.Marker(m + q, true);
-      n.Thick(m + q + 4, R);
-      break;
-    default:
-      break;
+  // Lines and markers in the order the picture reads, left to right.
+  const TComparePicture picture = ComparePicture(Index, L, R, B);
+  size_t line = 0, marker = 0;
+  while (line < picture.Lines.size() || marker < picture.Markers.size()) {
+    if (line < picture.Lines.size()) DrawLine(Painter, picture.Lines[line++], picture.LineY);
+    if (marker < picture.Markers.size()) DrawMarker(Painter, picture.Markers[marker++], B);
   }
   Painter.restore();
 }

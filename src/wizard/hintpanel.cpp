@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 
+#include "forms/formutil.h"
+#include "junktypes/typewizrules.h"
+
 namespace tidro {
 
 THintPanel::THintPanel(QWidget* Parent) : QWidget(Parent) {
@@ -23,7 +26,7 @@ QString THintPanel::HintAt(const QPoint& Pos, bool* OverEnabled) const {
     if (!child->geometry().contains(Pos)) continue;
     found = true;
     enabled = child->isEnabled();
-    hint = enabled ? QString() : child->statusTip() + QStringLiteral(" (disabled)");
+    hint = enabled ? QString() : Q(PointerHint(S(child->statusTip()), false));
   }
   if (OverEnabled) *OverEnabled = found && enabled;
   return hint;

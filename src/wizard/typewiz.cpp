@@ -548,14 +548,16 @@ bool TTypeWiz::IsLocalDrivesRow(const QTreeWidgetItem* Row) {
 void TTypeWiz::UpdateListActions() {
   const int rows = lvDirs->topLevelItemCount();
   adirClear->setEnabled(rows > 0 && !IsLocalDrivesRow(lvDirs->topLevelItem(0)));
-  const bool del = lbDels->currentRow() >= 0 && !lbDels->selectedItems().isEmpty();
-  aDelEdit->setEnabled(del);
-  adelRem->setEnabled(del);
-  adelClear->setEnabled(lbDels->count() > 0);
-  const bool prot = lbProts->currentRow() >= 0 && !lbProts->selectedItems().isEmpty();
-  aProEdit->setEnabled(prot);
-  aproRem->setEnabled(prot);
-  aproClear->setEnabled(lbProts->count() > 0);
+  const TSpecListActions del = SpecListActions(
+      lbDels->currentRow() >= 0 && !lbDels->selectedItems().isEmpty(), lbDels->count());
+  aDelEdit->setEnabled(del.Edit);
+  adelRem->setEnabled(del.Remove);
+  adelClear->setEnabled(del.Clear);
+  const TSpecListActions prot = SpecListActions(
+      lbProts->currentRow() >= 0 && !lbProts->selectedItems().isEmpty(), lbProts->count());
+  aProEdit->setEnabled(prot.Edit);
+  aproRem->setEnabled(prot.Remove);
+  aproClear->setEnabled(prot.Clear);
 }
 
 bool TTypeWiz::event(QEvent* Event) {

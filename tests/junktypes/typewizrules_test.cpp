@@ -235,5 +235,52 @@ TEST(TypeWizRules, CountTexts) {
   EXPECT_EQ(CountingTitle("Temp & co"), "Counting files for \"Temp & co\"");
 }
 
+TEST(TypeWizRules, SpecListActionsAndPointerHints) {
+  EXPECT_EQ(SpecListActions(false, 0), (TSpecListActions{false, false, false}));
+  EXPECT_EQ(SpecListActions(false, 2), (TSpecListActions{false, false, true}));
+  EXPECT_EQ(SpecListActions(true, 2), (TSpecListActions{true, true, true}));
+  // A selection left over in an emptied list edits nothing.
+  EXPECT_EQ(SpecListActions(true, 0), (TSpecListActions{false, false, false}));
+  EXPECT_EQ(PointerHint("Proceed to the next step", true), "Proceed to the next step");
+  EXPECT_EQ(PointerHint("Proceed to the next step", false), "Proceed to the next step (disabled)");
+}
+
+TEST(TypeWizRules, ComparePictures) {
+  using L = TCompareLine;
+  using M = TCompareMarker;
+  struct TCase {
+    int Index, Left, Right, Bottom;
+    std::vector<TCompareLine> Lines;
+    std::vector<TCompareMarker> Markers;
+  } const cases[] = {
+      // m = (0 + 100 - 4) / 2 = 48, q = 25
+      {0, 0, 100, 18, {L{0, 48, false}, L{52, 100, false}}, {M{48, true}}},
+      {2, 0, 100, 18, {L{0, 48, false}, L{52, 100, true}}, {M{48, true}}},
+      {3,
+       0,
+       100,
+       18,
+       {L{0, 23, false}, L{27, 73, true}, L{77, 100, false}},
+       {M{23, true}, M{73, false}}},
+      // m = (10 + 111 - 4) / 2 = 58, q = 101 / 4 = 25
+      {1, 10, 111, 20, {L{10, 58, true}, L{62, 111, false}}, {M{58, false}}},
+      {4,
+       10,
+       111,
+       20,
+       {L{10, 33, true}, L{37, 83, false}, L{87, 111, true}},
+       {M{33, false}, M{83, true}}},
+      {5, 0, 100, 18, {}, {}},
+      {-1, 0, 100, 18, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "index " << c.Index << " from " << c.Left);
+    const TComparePicture p = ComparePicture(c.Index, c.Left, c.Right, c.Bottom);
+    EXPECT_EQ(p.LineY, c.Bottom - 3);
+    EXPECT_EQ(p.Lines, c.Lines);
+    EXPECT_EQ(p.Markers, c.Markers);
+  }
+}
+
 }  // namespace
 }  // namespace tidro

@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
-                                                     ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES};
+                                                     ICC_STANDARD_CLASSES | ICC_TREEVIEW_CLASSES |
+                                                     ICC_DATE_CLASSES};
   InitCommonControlsEx(&controls);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

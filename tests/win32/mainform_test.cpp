@@ -108,7 +108,8 @@ TEST_F(TWinMainFormTest, EnablingFollowsTheSelectionInMenuAndButtons) {
     ASSERT_EQ(entries.size(), 15u);
     EXPECT_EQ(entries[3].Caption, "&Remove item");
     EXPECT_EQ(entries[3].Enabled, c.rem) << c.select;
-    EXPECT_EQ(entries[2].Enabled, false) << "no editor yet";
+    EXPECT_TRUE(entries[0].Enabled) << "New item opens the wizard";
+    EXPECT_EQ(entries[2].Enabled, c.rem) << "Edit " << c.select;
     EXPECT_EQ(entries[6].Enabled, c.up) << c.select;
     EXPECT_EQ(entries[7].Enabled, c.dn) << c.select;
     EXPECT_EQ(entries[9].Enabled, c.rem) << "Properties " << c.select;

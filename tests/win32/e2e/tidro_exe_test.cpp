@@ -23,6 +23,11 @@
 #include "screenshot.h"
 #include "support/sandbox.h"
 #include "win32/mainform.h"
+#include "win32/nameform.h"
+#include "win32/newpickform.h"
+#include "win32/restrictioneditor.h"
+#include "win32/specform.h"
+#include "win32/typewiz.h"
 
 #include <commctrl.h>
 
@@ -171,6 +176,52 @@ TBox Answer(const TProgram& Program, int Button, const std::string& Screenshot =
   return out;
 }
 
+// The text of a tree view item, read through memory in the program's process.
+std::string TreeText(HANDLE Process, HWND Tree, HTREEITEM Item) {
+  TRemote remote(Process, 4096);
+  TVITEMW item{};
+  item.mask = TVIF_TEXT | TVIF_HANDLE;
+  item.hItem = Item;
+  item.pszText = reinterpret_cast<wchar_t*>(remote.At(1024));
+  item.cchTextMax = 1024;
+  remote.Write(0, &item, sizeof item);
+  SendMessageW(Tree, TVM_GETITEMW, 0, LPARAM(remote.At(0)));
+  wchar_t text[1024] = {};
+  remote.Read(1024, text, sizeof text - sizeof(wchar_t));
+  return Narrow(text);
+}
+
+// The child of Parent named Name (any letter case), or nullptr.
+HTREEITEM TreeChild(HANDLE Process, HWND Tree, HTREEITEM Parent, const std::string& Name) {
+  for (auto c = HTREEITEM(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_CHILD, LPARAM(Parent))); c;
+       c = HTREEITEM(SendMessageW(Tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(c))))
+    if (_stricmp(TreeText(Process, Tree, c).c_str(), Name.c_str()) == 0) return c;
+  return nullptr;
+}
+
+// Waits for the one visible window of a class in the program's process.
+HWND WaitForWindow(const TProgram& Program, const wchar_t* Class) {
+  HWND found = nullptr;
+  WaitFor([&] {
+    const auto windows = Program.Windows(Class);
+    found = windows.empty() ? nullptr : windows.front();
+    return found != nullptr;
+  });
+  return found;
+}
+
+// A press of a button as the user makes it, without waiting for what it opens.
+void Press(HWND Button) {
+  PostMessageW(Button, BM_CLICK, 0, 0);
+}
+
+// Picks item Index of a list, with the notification the list sends its owner.
+void ChooseItem(HWND Combo, int Index) {
+  SendMessageW(Combo, CB_SETCURSEL, WPARAM(Index), 0);
+  SendMessageW(GetParent(Combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(Combo), CBN_SELCHANGE),
+               LPARAM(Combo));
+}
+
 TEST(TidroExe, CarriesItsVersionManifestAndIcon) {
   const std::wstring exe = Wide(BuiltProgram());
   HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -280,6 +331,191 @@ TEST(TidroExe, CountTestRunAndCleanupFromASecondProcess) {
   EXPECT_TRUE(box.Exists("prog/tidro.INI"));
   EXPECT_FALSE(box.Exists("prog/tidro.D$$"));
   EXPECT_FALSE(platform->RegKeyExists(TRegRoot::CurrentUser, "Test"));
+}
+
+TEST(TidroExe, DefineATypeInTheWizardCountItAndCleanUpFromASecondProcess) {
+  TSandbox box;
+  box.MakeDir("prog");
+  // The folders to pick lie below the drive root, where the tree lists them.
+  const std::string top = "tidro-wizard-e2e-" + std::to_string(GetCurrentProcessId());
+  const std::filesystem::path data = std::filesystem::path("C:\\") / top;
+  std::filesystem::remove_all(data);
+  struct TFile {
+    const char* Name;
+    size_t Size;
+  } const files[] = {
+      {"one/a.tmp", 10}, {"one/sub/deep.tmp", 10},  {"one/keep.tmp", 10}, {"one/small.tmp", 2},
+      {"two/b.tmp", 10}, {"two/sub/notme.tmp", 10}, {"three/c.tmp", 10},
+  };
+  for (const TFile& f : files) {
+    const std::filesystem::path path = data / f.Name;
+    std::filesystem::create_directories(path.parent_path());
+    std::FILE* out = _wfopen(path.wstring().c_str(), L"wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(std::string(f.Size, 'x').data(), 1, f.Size, out);
+    std::fclose(out);
+  }
+  const auto exists = [&](const char* Name) { return std::filesystem::exists(data / Name); };
+  const std::string exe = box.Path("prog/tidro.exe");
+  ASSERT_TRUE(CopyFileW(Wide(BuiltProgram()).c_str(), Wide(exe).c_str(), FALSE)) << GetLastError();
+  std::unique_ptr<IPlatform> platform = CreateSystemPlatform();
+  {
+    TJunkList types;
+    types.push_back(
+        TJunkFileObj::CreateFromTexts("First", false, cmDelete, "C:\\nowhere\\", "*.tmp", "", 0));
+    SaveList(*platform, box.Path("prog/tidro.DAT"), types);
+  }
+  platform->RegDeleteKey(TRegRoot::CurrentUser, "Test");
+
+  TProgram program(exe);
+  const HWND form = WaitForWindow(program, win32::TMainForm::kClassName);
+  ASSERT_NE(form, nullptr) << "the main window did not open";
+  const HWND list = FindWindowExW(form, nullptr, WC_LISTVIEWW, nullptr);
+  ASSERT_TRUE(
+      WaitFor([&] { return SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) == 0; }));
+
+  // New item opens the wizard.
+  PostMessageW(form, WM_COMMAND, MAKEWPARAM(win32::idCommandBase + UINT(TListCommand::Add), 0), 0);
+  const HWND wiz = WaitForWindow(program, win32::TTypeWiz::kClassName);
+  ASSERT_NE(wiz, nullptr) << "the wizard did not open";
+  EXPECT_EQ(TextOf(wiz), "Junk file type wizard");
+  const auto item = [&](int Id) { return GetDlgItem(wiz, Id); };
+  const auto page = [&](int Id) {
+    return WaitFor([&] { return IsWindowVisible(item(Id)) != FALSE; });
+  };
+  SendMessageW(item(win32::TTypeWiz::idName), WM_SETTEXT, 0, LPARAM(L"Two folders"));
+  SendMessageW(item(win32::TTypeWiz::idDelete), BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageW(item(win32::TTypeWiz::idDelete), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(item(win32::TTypeWiz::idEnabled), BM_GETCHECK, 0, 0), BST_CHECKED);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(item(win32::TTypeWiz::idNext)) != FALSE; }));
+  Press(item(win32::TTypeWiz::idNext));
+  ASSERT_TRUE(page(win32::TTypeWiz::idDirs));
+
+  // Two folders picked in the tree: "one" with its subfolders, "two" alone.
+  Press(item(win32::TTypeWiz::idDirChange));
+  const HWND picker = WaitForWindow(program, win32::TNewPickForm::kClassName);
+  ASSERT_NE(picker, nullptr) << "the folder picker did not open";
+  const HWND tree = FindWindowExW(picker, nullptr, WC_TREEVIEWW, nullptr);
+  const auto root = HTREEITEM(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  const HTREEITEM drive = TreeChild(program.Process(), tree, root, "C:");
+  ASSERT_NE(drive, nullptr);
+  const auto select = [&](HTREEITEM Item) {
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, LPARAM(Item));
+  };
+  const auto space = [&] { SendMessageW(tree, WM_KEYDOWN, VK_SPACE, 0); };
+  const HWND noSubs = GetDlgItem(picker, win32::TNewPickForm::idNoSubs);
+  // The drive alone, then unticked: nothing is selected.
+  select(drive);
+  SendMessageW(noSubs, BM_CLICK, 0, 0);
+  space();
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(drive));
+  const HTREEITEM topItem = TreeChild(program.Process(), tree, drive, top);
+  ASSERT_NE(topItem, nullptr) << top;
+  SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, LPARAM(topItem));
+  const HTREEITEM one = TreeChild(program.Process(), tree, topItem, "one");
+  const HTREEITEM two = TreeChild(program.Process(), tree, topItem, "two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  select(one);
+  space();
+  SendMessageW(GetDlgItem(picker, win32::TNewPickForm::idAllSubs), BM_CLICK, 0, 0);
+  select(two);
+  space();
+  SendMessageW(noSubs, BM_CLICK, 0, 0);
+  SaveScreenshot(picker, "tidro-exe-wizard-picker");
+  PostMessageW(picker, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(picker) || !IsWindowVisible(picker); }));
+  SaveScreenshot(wiz, "tidro-exe-wizard-directories");
+
+  // Files to process: *.tmp larger than 3 bytes.
+  Press(item(win32::TTypeWiz::idNext));
+  ASSERT_TRUE(page(win32::TTypeWiz::idDels));
+  Press(item(win32::TTypeWiz::idDelAdd));
+  const HWND spec = WaitForWindow(program, win32::TSpecForm::kClassName);
+  ASSERT_NE(spec, nullptr) << "the specification dialog did not open";
+  SendMessageW(GetDlgItem(spec, win32::TSpecForm::idSpec), WM_SETTEXT, 0, LPARAM(L"*.tmp"));
+  PostMessageW(spec, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(item(win32::TTypeWiz::idNext)) != FALSE; }));
+  SendMessageW(item(win32::TRestrictionEditor::idRstSize), BM_CLICK, 0, 0);
+  ChooseItem(item(win32::TRestrictionEditor::idSizeType), 2);
+  SendMessageW(item(win32::TRestrictionEditor::idSizeDat1), WM_SETTEXT, 0, LPARAM(L"3"));
+  ChooseItem(item(win32::TRestrictionEditor::idSizeUnits), 0);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(item(win32::TTypeWiz::idNext)) != FALSE; }));
+  SaveScreenshot(wiz, "tidro-exe-wizard-deletes");
+
+  // A protection.
+  Press(item(win32::TTypeWiz::idNext));
+  ASSERT_TRUE(page(win32::TTypeWiz::idProts));
+  Press(item(win32::TTypeWiz::idProAdd));
+  const HWND protect = WaitForWindow(program, win32::TNameForm::kClassName);
+  ASSERT_NE(protect, nullptr) << "the protection dialog did not open";
+  SendMessageW(GetDlgItem(protect, win32::TNameForm::idSpec), WM_SETTEXT, 0, LPARAM(L"keep.tmp"));
+  PostMessageW(protect, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor(
+      [&] { return SendMessageW(item(win32::TTypeWiz::idProts), LB_GETCOUNT, 0, 0) == 1; }));
+
+  // The summary, then the count.
+  Press(item(win32::TTypeWiz::idNext));
+  ASSERT_TRUE(page(win32::TTypeWiz::idProps));
+  SaveScreenshot(wiz, "tidro-exe-wizard-summary");
+  Press(item(win32::TTypeWiz::idNext));
+  ASSERT_TRUE(page(win32::TTypeWiz::idTypCount));
+  // The count has ended once Stop is off again and Finish on.
+  ASSERT_TRUE(WaitFor([&] {
+    return !IsWindowEnabled(item(win32::TTypeWiz::idStop)) && IsWindowEnabled(item(IDOK)) &&
+           !TextOf(item(win32::TTypeWiz::idTypCount)).empty();
+  }));
+  EXPECT_EQ(TextOf(item(win32::TTypeWiz::idTypDirs)), "3 folders were searched\r\n");
+  EXPECT_EQ(TextOf(item(win32::TTypeWiz::idTypDels)),
+            "5 files matched the junk file specifications\r\n");
+  EXPECT_EQ(TextOf(item(win32::TTypeWiz::idTypRes)),
+            "1 file did not meet the date or size restrictions\r\n");
+  EXPECT_EQ(TextOf(item(win32::TTypeWiz::idTypProts)),
+            "1 file was protected by the protect file specifications\r\n\r\n");
+  EXPECT_EQ(TextOf(item(win32::TTypeWiz::idTypActual)), "3 files would be processed");
+  SaveScreenshot(wiz, "tidro-exe-wizard-counts");
+  EXPECT_EQ(SendMessageW(item(win32::TTypeWiz::idEnabled), BM_GETCHECK, 0, 0), BST_CHECKED);
+  Press(item(IDOK));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(wiz) || !IsWindowVisible(wiz); }));
+
+  // The new type is the list's second row; a clean-up processes it alone.
+  ASSERT_TRUE(WaitFor([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+  const auto rows = ReadRows(program.Process(), list);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].Caption, "Two folders");
+  EXPECT_TRUE(rows[1].Checked);
+  const HWND cleanup = GetDlgItem(form, win32::idBtnCleanup);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(cleanup) != FALSE; }));
+  PostMessageW(form, WM_COMMAND, MAKEWPARAM(win32::idBtnCleanup, BN_CLICKED), LPARAM(cleanup));
+  const TBox summary = Answer(program, IDNO);
+  EXPECT_EQ(summary.Text.rfind("Tidro processed 1 junk file type", 0), 0u) << summary.Text;
+  for (const char* gone : {"one/a.tmp", "one/sub/deep.tmp", "two/b.tmp"})
+    EXPECT_FALSE(exists(gone)) << gone;
+  for (const char* kept : {"one/keep.tmp", "one/small.tmp", "two/sub/notme.tmp", "three/c.tmp"})
+    EXPECT_TRUE(exists(kept)) << kept;
+  const std::string log = box.ReadFile("prog/tidro.LOG.TXT");
+  EXPECT_NE(log.find("\"Two folders\" files have been deleted permanently"), std::string::npos);
+  std::printf("---- tidro.LOG.TXT (wizard) ----\n%s\n----\n", log.c_str());
+
+  ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(cleanup) != FALSE; }));
+  PostMessageW(form, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitExit(60000), 0);
+  // The list file keeps the type as the wizard built it.
+  std::string error;
+  TJunkList saved = LoadList(*platform, box.Path("prog/tidro.DAT"), error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(saved.size(), 2u);
+  const TJunkFileObj& type = *saved[1];
+  ASSERT_EQ(type.Folders.size(), 2u);
+  EXPECT_EQ(type.Folders[0].Path, "C:\\" + top + "\\one\\");
+  EXPECT_EQ(type.Folders[0].Mode, smFolderAndSubfolders);
+  EXPECT_EQ(type.Folders[1].Path, "C:\\" + top + "\\two\\");
+  EXPECT_EQ(type.Folders[1].Mode, smFolderOnly);
+  EXPECT_EQ(type.ProtectSpecs, (TStringList{"keep.tmp"}));
+  EXPECT_TRUE(type.RestrictSize);
+  EXPECT_EQ(type.Method, cmDelete);
+  EXPECT_FALSE(box.Exists("prog/tidro.$$$.TXT"));
+  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// The entry dialog of one protection ("Tidro - files to protect"): a file specification or
+// the full path of one file, each in its own box chosen by a radio button; the selected
+// box's text is checked as it is typed (selection/entrychecks.h) and OK takes only a text
+// the search can use. Browse picks a file with the system's file-open dialog. Its position
+// and the browse dialog's starting folder are kept in the settings file under "NameForm".
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/windows/winapi.h"
+
+namespace tidro {
+class IDialogs;
+class IPlatform;
+struct TProgramFiles;
+}  // namespace tidro
+
+namespace tidro::win32 {
+
+class TNameForm {
+ public:
+  static constexpr const wchar_t* kClassName = L"TNameForm";
+  static constexpr const char* kCaption = "Tidro - files to protect";
+  enum : int { idRbSpec = 101, idSpec, idRbName, idName, idBrowse, idStat };
+
+  TNameForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const TProgramFiles& Files);
+  // Stores the position and the browse folder (an error shows through Dialogs).
+  ~TNameForm();
+  TNameForm(const TNameForm&) = delete;
+  TNameForm& operator=(const TNameForm&) = delete;
+
+  // The text of the selected mode's box; writing it picks the mode by the text.
+  std::string Protection() const;
+  void SetProtection(const std::string& Value);
+  // True when the dialog closed with OK.
+  bool ShowModal();
+
+  // Asks for an existing file (Owner, title, starting folder with a final backslash); the
+  // chosen path, or "" when the user cancels. The system's file-open dialog by default;
+  // tests replace it.
+  std::function<std::string(HWND, const std::string&, const std::string&)> ChooseFile;
+  const std::string& InitialDir() const { return InitialDir_; }
+
+  HWND Handle() const { return Handle_; }
+  HWND rbSpec = nullptr, ebSpec = nullptr, rbName = nullptr, ebName = nullptr, btnBrowse = nullptr,
+       lblStat = nullptr, btnOK = nullptr, btnCancel = nullptr;
+
+  void btnBrowseClick();
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
+  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  void ebSpecChange();
+  void ebNameChange();
+  // Checks one mode's radio button, then re-runs that mode's check.
+  void SelectMode(bool FullPath);
+  bool FullPathMode() const;
+  int Px(int Pixels) const;
+
+  HWND Owner_;
+  IPlatform& Platform_;
+  IDialogs& Dialogs_;
+  std::string IniPath_;
+  std::string InitialDir_;
+  HWND Handle_ = nullptr;
+  HFONT Font_ = nullptr;
+  UINT Dpi_ = 96;
+  bool Done_ = false, Accepted_ = false;
+};
+
+}  // namespace tidro::win32
