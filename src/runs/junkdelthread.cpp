@@ -306,6 +306,11 @@ class TJunkDelThread::TReplay : public IWalkSink {
       bool Started = false;
       ~TClear() {
         if (Started) Replay.LookAhead_->Finish();
+        // The last folder stays held: the next files may be more of it.
+        if (Replay.Held_.size() == Replay.Folders_.size() && !Replay.Held_.empty()) {
+          Replay.Lookup_ = std::move(Replay.Held_.back());
+          Replay.LookupFolder_.swap(Replay.Folders_.back());
+        }
         Replay.Gathered_.clear();
         Replay.Names_.clear();
         Replay.FolderOf_.clear();
@@ -315,7 +320,9 @@ class TJunkDelThread::TReplay : public IWalkSink {
     } clear{*this};
     // The gathered copies now stay where they are: the matches point into them.
     for (const std::string& folder : Folders_)
-      Held_.push_back(Owner_.Env_.Platform.HoldFolderForLookups(folder));
+      Held_.push_back(Held_.empty() && Lookup_ && folder == LookupFolder_
+                          ? std::move(Lookup_)
+                          : Owner_.Env_.Platform.HoldFolderForLookups(folder));
     const size_t n = Gathered_.size();
     Looks_.assign(n, TLook{});
     for (size_t i = 0; i < n; ++i) {
@@ -421,8 +428,8 @@ class TJunkDelThread::TReplay : public IWalkSink {
   }
 
   // The folder of the file, held for the files after it in the same folder: the walk hands
-  // them on folder by folder, so the way to a folder is found once, not once per file. Only a
-  // search that looks at each file as it hands it on uses it.
+  // them on folder by folder, so the way to a folder is found once, not once per file. The
+  // looks ahead take it over for the next files of the same folder, and leave their last one.
   IFolderLookup& Lookup(std::string_view Folder) {
     if (!Lookup_ || Folder != LookupFolder_) {
       Lookup_.reset();  // one folder held at a time
