@@ -34,17 +34,25 @@ bool IsDriveRoot(const std::string& folder) {
   return folder.size() == 2;
 }
 
-// What one look at a found file gave; Made is false while nobody has looked.
+// One look at a found file: the held folder and the name to look at, and what the look gave
+// (Made is false while nobody has looked).
 struct TLook {
+  IFolderLookup* Folder = nullptr;
+  std::string_view Name;
   bool Made = false;
   std::optional<TFindData> Data;
 };
 
-// Helper threads that look at found files of one folder ahead of the thread that hands them
-// on, a few at a time, so that the looks of a test run go on beside the rest of its work.
-// One batch at a time; Finish makes the looks that no helper has taken yet.
+// Helper threads that look at found files ahead of the thread that hands them on, a piece
+// at a time, so that the looks of a test run go on beside the rest of its work.
+// The thread that hands the files on waits for no batch as a whole: it takes each piece as
+// soon as it is looked at, and while the piece it needs next is still being looked at by a
+// helper, it looks at the next piece nobody has taken itself, so neither side idles while
+// the other has work. One batch at a time.
 class TLookAhead {
  public:
+  static constexpr size_t kPiece = 32;  // looks a thread takes at once
+
   TLookAhead(IPlatform& Platform, unsigned Helpers) {
     try {
       for (unsigned i = 0; i < Helpers; ++i)
@@ -62,62 +70,68 @@ class TLookAhead {
 
   bool HasHelpers() const { return !Threads_.empty(); }
 
-  // Starts the looks at the files `Matches` of `Folder` into `Looks` (as many); all stay
-  // alive and unchanged until Finish.
-  void Start(IFolderLookup& Folder, const TWalkMatch* Matches, TLook* Looks, size_t Count) {
+  // Starts the looks `Looks` (as many as Count); they, and the folders they look into, stay
+  // alive and their jobs unchanged until Finish.
+  void Start(TLook* Looks, size_t Count) {
     std::lock_guard<std::mutex> lock(Mutex_);
-    Folder_ = &Folder;
-    Matches_ = Matches;
     Looks_ = Looks;
     Count_ = Count;
+    Pieces_ = (Count + kPiece - 1) / kPiece;
+    Looked_.assign(Pieces_, false);
     Next_ = 0;
     Busy_ = 0;
     Work_.notify_all();
   }
-  // Returns once every look of the batch is made or taken back (a look a helper could not
-  // make stays unmade: its file is looked at when it is handed on).
+  // Returns once the looks of piece `Piece` (files Piece * kPiece on) of the batch are made;
+  // pieces are asked for in their order. A look that could not be made stays unmade: its file
+  // is looked at when it is handed on.
+  void Await(size_t Piece) {
+    std::unique_lock<std::mutex> lock(Mutex_);
+    while (!Looked_[Piece]) {
+      if (Next_ < Pieces_) {
+        // The next piece nobody has taken: the asked one itself when no helper has it yet.
+        LookAtPiece(lock);
+        continue;
+      }
+      Done_.wait(lock);
+    }
+  }
+  // Ends the batch: takes back the pieces no thread has taken (their looks stay unmade) and
+  // returns once no helper looks into it any more.
   void Finish() {
     std::unique_lock<std::mutex> lock(Mutex_);
-    while (Next_ < Count_) {
-      const size_t first = Next_;
-      const size_t end = Next_ = std::min(Count_, first + kPiece);
-      ++Busy_;
-      lock.unlock();
-      LookAt(first, end);
-      lock.lock();
-      --Busy_;
-    }
+    Next_ = Pieces_;
     Done_.wait(lock, [this] { return Busy_ == 0; });
-    Folder_ = nullptr;
-    Count_ = 0;
+    Looks_ = nullptr;
+    Count_ = Pieces_ = 0;
   }
 
  private:
-  static constexpr size_t kPiece = 32;  // looks a thread takes at once
-
-  // Called without the lock, on a piece no other thread looks at.
-  void LookAt(size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i) {
+  // Takes the next piece and looks at it without the lock, which it holds again on return.
+  void LookAtPiece(std::unique_lock<std::mutex>& Lock) {
+    const size_t piece = Next_++;
+    ++Busy_;
+    Lock.unlock();
+    const size_t end = std::min(Count_, (piece + 1) * kPiece);
+    for (size_t i = piece * kPiece; i < end; ++i) {
       try {
-        Looks_[i].Data = Folder_->Find(std::string(Matches_[i].Name));
+        Looks_[i].Data = Looks_[i].Folder->Find(std::string(Looks_[i].Name));
         Looks_[i].Made = true;
       } catch (...) {
         Looks_[i].Made = false;
       }
     }
+    Lock.lock();
+    Looked_[piece] = true;
+    --Busy_;
   }
   void Help() {
     std::unique_lock<std::mutex> lock(Mutex_);
     for (;;) {
-      Work_.wait(lock, [this] { return Quit_ || (Folder_ && Next_ < Count_); });
+      Work_.wait(lock, [this] { return Quit_ || (Looks_ && Next_ < Pieces_); });
       if (Quit_) return;
-      const size_t first = Next_;
-      const size_t end = Next_ = std::min(Count_, first + kPiece);
-      ++Busy_;
-      lock.unlock();
-      LookAt(first, end);
-      lock.lock();
-      if (--Busy_ == 0 && Next_ >= Count_) Done_.notify_all();
+      LookAtPiece(lock);
+      Done_.notify_all();  // the handing thread may wait for this piece, Finish for all
     }
   }
   void Stop() {
@@ -134,10 +148,9 @@ class TLookAhead {
   std::vector<std::thread> Threads_;
   std::mutex Mutex_;
   std::condition_variable Work_, Done_;
-  IFolderLookup* Folder_ = nullptr;
-  const TWalkMatch* Matches_ = nullptr;
   TLook* Looks_ = nullptr;
-  size_t Count_ = 0, Next_ = 0, Busy_ = 0;
+  size_t Count_ = 0, Pieces_ = 0, Next_ = 0, Busy_ = 0;
+  std::vector<bool> Looked_;  // per piece of the batch
   bool Quit_ = false;
 };
 
@@ -263,47 +276,74 @@ class TJunkDelThread::TReplay : public IWalkSink {
 
   void FolderSearched() override { ++Owner_.FoldersSearched; }
 
-  bool Match(const TWalkMatch& Found) override { return Hand(Found, nullptr); }
+  bool Match(const TWalkMatch& Found) override { return Flush() && Hand(Found, nullptr, nullptr); }
 
-  // A test run looks at the files of a folder a few hundred ahead of handing them on, on
-  // helper threads; a clean-up looks at each file just as it hands it to its removal.
+  // A test run gathers the files of a few hundred matches, over as many folders as they
+  // come from, and looks at them ahead of handing them on, on helper threads; a clean-up
+  // looks at each file just as it hands it to its removal.
   bool FolderMatches(const TWalkMatch* Matches, size_t Count) override {
-    if (!Run_ || Run_->Removes || Count < kLookAheadRun || !LookAhead())
-      return IWalkSink::FolderMatches(Matches, Count);
-    IFolderLookup& folder = Lookup(Matches[0].Folder);
-    // Each step hands on what the step before looked at while the helpers look at the next.
-    size_t at = 0, cur = 0;
-    size_t n = std::min(kLookAheadRun, Count);
-    Looks_[cur].assign(n, TLook{});
-    LookAhead_->Start(folder, Matches, Looks_[cur].data(), n);
-    LookAhead_->Finish();
-    while (n > 0) {
-      const size_t nextAt = at + n;
-      const size_t next = std::min(kLookAheadRun, Count - nextAt);
-      if (next > 0) {
-        Looks_[1 - cur].assign(next, TLook{});
-        LookAhead_->Start(folder, Matches + nextAt, Looks_[1 - cur].data(), next);
+    if (!Run_ || Run_->Removes || !LookAhead()) return IWalkSink::FolderMatches(Matches, Count);
+    for (size_t i = 0; i < Count; ++i) {
+      const TWalkMatch& found = Matches[i];
+      if (Folders_.empty() || Folders_.back() != found.Folder) {
+        if (Folders_.size() == kFoldersAhead && !Flush()) return false;
+        Folders_.emplace_back(found.Folder);
       }
-      bool go = true;
-      try {
-        for (size_t i = 0; i < n && go; ++i)
-          go = Hand(Matches[at + i], &Looks_[cur][i]);
-      } catch (...) {
-        if (next > 0) LookAhead_->Finish();
-        throw;
+      Gathered_.push_back(found);
+      Names_.emplace_back(found.Name);
+      FolderOf_.push_back(Folders_.size() - 1);
+      if (Gathered_.size() == kLookAheadRun && !Flush()) return false;
+    }
+    return true;
+  }
+
+  // Hands on the files gathered and not yet handed on; false when the search is to end.
+  bool Flush() {
+    if (Gathered_.empty()) return true;
+    // What was gathered is cleared however the hand-on ends, its helpers out of it first.
+    struct TClear {
+      TReplay& Replay;
+      bool Started = false;
+      ~TClear() {
+        if (Started) Replay.LookAhead_->Finish();
+        // The last folder stays held: the next files may be more of it.
+        if (Replay.Held_.size() == Replay.Folders_.size() && !Replay.Held_.empty()) {
+          Replay.Lookup_ = std::move(Replay.Held_.back());
+          Replay.LookupFolder_.swap(Replay.Folders_.back());
+        }
+        Replay.Gathered_.clear();
+        Replay.Names_.clear();
+        Replay.FolderOf_.clear();
+        Replay.Folders_.clear();
+        Replay.Held_.clear();
       }
-      if (next > 0) LookAhead_->Finish();
-      if (!go) return false;
-      at = nextAt;
-      n = next;
-      cur = 1 - cur;
+    } clear{*this};
+    // The gathered copies now stay where they are: the matches point into them.
+    for (const std::string& folder : Folders_)
+      Held_.push_back(Held_.empty() && Lookup_ && folder == LookupFolder_
+                          ? std::move(Lookup_)
+                          : Owner_.Env_.Platform.HoldFolderForLookups(folder));
+    const size_t n = Gathered_.size();
+    Looks_.assign(n, TLook{});
+    for (size_t i = 0; i < n; ++i) {
+      Gathered_[i].Folder = Folders_[FolderOf_[i]];
+      Gathered_[i].Name = Names_[i];
+      Looks_[i].Folder = Held_[FolderOf_[i]].get();
+      Looks_[i].Name = Names_[i];
+    }
+    LookAhead_->Start(Looks_.data(), n);
+    clear.Started = true;
+    for (size_t i = 0; i < n; ++i) {
+      if (i % TLookAhead::kPiece == 0) LookAhead_->Await(i / TLookAhead::kPiece);
+      if (!Hand(Gathered_[i], &Looks_[i], Looks_[i].Folder)) return false;
     }
     return true;
   }
 
  private:
-  // Hands on one file; `Look` (when made) is the look already taken at it.
-  bool Hand(const TWalkMatch& Found, const TLook* Look) {
+  // Hands on one file; `Look` (when made) is the look already taken at it in the held folder
+  // `Held` (nullptr: the file's folder is held when it is looked at).
+  bool Hand(const TWalkMatch& Found, const TLook* Look, IFolderLookup* Held) {
     TJunkDelThread& o = Owner_;
     if (o.PollStop()) return false;
     Path_.assign(Found.Folder);
@@ -320,7 +360,7 @@ class TJunkDelThread::TReplay : public IWalkSink {
       // restrictions and protections again, and the removal then expects the entry that is
       // there now. A file that an earlier type handed to its removal is judged afresh too:
       // only what is still there counts, as it is now.
-      IFolderLookup& folder = Lookup(Found.Folder);
+      IFolderLookup& folder = Held ? *Held : Lookup(Found.Folder);
       std::optional<TFindData> own;
       if (!Look || !Look->Made) own = folder.Find(std::string(Found.Name));
       const std::optional<TFindData>& now = Look && Look->Made ? Look->Data : own;
@@ -388,7 +428,8 @@ class TJunkDelThread::TReplay : public IWalkSink {
   }
 
   // The folder of the file, held for the files after it in the same folder: the walk hands
-  // them on folder by folder, so the way to a folder is found once, not once per file.
+  // them on folder by folder, so the way to a folder is found once, not once per file. The
+  // looks ahead take it over for the next files of the same folder, and leave their last one.
   IFolderLookup& Lookup(std::string_view Folder) {
     if (!Lookup_ || Folder != LookupFolder_) {
       Lookup_.reset();  // one folder held at a time
@@ -404,8 +445,17 @@ class TJunkDelThread::TReplay : public IWalkSink {
   std::string LookupFolder_;
   std::unique_ptr<IFolderLookup> Lookup_;
   static constexpr size_t kLookAheadRun = 256;  // files looked at ahead, at most
+  static constexpr size_t kFoldersAhead = 32;   // folders held for them, at most
   bool LookAheadAsked_ = false;
-  std::vector<TLook> Looks_[2];
+  // The files gathered for the next looks ahead: the matches, their own copies of the names,
+  // the folder of each (an index into Folders_, the folders in their order), the folders
+  // held while they are looked at, and the looks.
+  std::vector<TWalkMatch> Gathered_;
+  std::vector<std::string> Names_;
+  std::vector<size_t> FolderOf_;
+  std::vector<std::string> Folders_;
+  std::vector<std::unique_ptr<IFolderLookup>> Held_;
+  std::vector<TLook> Looks_;
   // Last: its helpers are gone before what they look into.
   std::unique_ptr<TLookAhead> LookAhead_;
 };
@@ -441,8 +491,11 @@ void TJunkDelThread::SearchByWalk() {
   Packages_->SetStopping([this] { return PollStop(); });
   try {
     walk->Replay(*index, replay);
+    replay.Flush();  // the files gathered last
   } catch (const TScratchReadError& e) {
-    // What the walk found is not all there: the search ends as if stopped, and says why.
+    // What the walk found is not all there: the search ends as if stopped, and says why. The
+    // files read before the failure go on as they would have.
+    replay.Flush();
     Error = "The search cannot read back what it found: " + Env_.Platform.SysErrorMessage(e.Code);
     Stopped = true;
   }

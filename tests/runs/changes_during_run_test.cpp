@@ -153,68 +153,122 @@ TEST_F(ChangesDuringRun, AFileIsJudgedAsItIsWhenItsTypeHandsItOn) {
 }
 
 TEST_F(ChangesDuringRun, ATestRunLookingAheadJudgesEachOfManyFilesAsItIsThen) {
-  // More files in one folder than a test run looks at ahead in one step: after the walk,
-  // some go, some grow past the later type's limit and some are re-saved at a new size.
-  constexpr int kFiles = 700;
-  const auto name = [](int i) { return "f" + std::to_string(i) + ".tmp"; };
-  const auto change = [&] {
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string rel = "c/later/" + name(i);
-      if (i % 7 == 0)
-        std::filesystem::remove(Box.Path(rel));
-      else if (i % 5 == 0)
-        Box.WriteFile(rel, std::string(2000, 'g'));
-      else if (i % 3 == 0)
-        Resave(Box, rel, std::string(size_t(i % 90 + 2), 's'));
-    }
+  // More files than a test run looks at ahead in one step, in one folder or in many small
+  // ones of the same names (a look taken in the wrong folder finds a file of another size):
+  // after the walk, some go, some grow past the later type's limit and some are re-saved at a
+  // new size.
+  struct {
+    const char* What;
+    int Folders, PerFolder;
+  } layouts[] = {{"one folder", 1, 700}, {"many small folders", 90, 8}};
+  const auto rel = [](int Folders, int Folder, int File) {
+    return "c/later/" + (Folders > 1 ? "s" + std::to_string(Folder) + "/" : std::string()) + "f" +
+           std::to_string(File) + ".tmp";
   };
-  std::vector<std::pair<std::string, int64_t>> expected;
-  int32_t expectedRestricted = 0;
-  for (int i = 0; i < kFiles; ++i) {
-    if (i % 7 == 0) continue;
-    if (i % 5 == 0) {
-      ++expectedRestricted;
-      continue;
+  const auto shown = [](std::string r) {
+    std::replace(r.begin(), r.end(), '/', '\\');
+    return "C:" + r.substr(1);
+  };
+  for (const auto& layout : layouts)
+    for (const unsigned threads : {1u, 3u}) {
+      // One thread: every look as the file is handed on; more: helpers look ahead.
+      SCOPED_TRACE(std::string(layout.What) + ", " + std::to_string(threads) + " threads");
+      std::vector<std::pair<std::string, int64_t>> expected;
+      int32_t expectedRestricted = 0;
+      for (int k = 0; k < layout.Folders; ++k)
+        for (int i = 0; i < layout.PerFolder; ++i) {
+          const int g = k * layout.PerFolder + i;
+          Box.WriteFile(rel(layout.Folders, k, i), std::string(size_t((k * 7 + i) % 50 + 1), 'x'));
+          if (g % 7 == 0) continue;
+          if (g % 5 == 0) {
+            ++expectedRestricted;
+            continue;
+          }
+          expected.emplace_back(shown(rel(layout.Folders, k, i)),
+                                g % 3 == 0 ? g % 90 + 2 : (k * 7 + i) % 50 + 1);
+        }
+      std::sort(expected.begin(), expected.end());
+      const auto change = [&] {
+        for (int k = 0; k < layout.Folders; ++k)
+          for (int i = 0; i < layout.PerFolder; ++i) {
+            const int g = k * layout.PerFolder + i;
+            const std::string r = rel(layout.Folders, k, i);
+            if (g % 7 == 0)
+              std::filesystem::remove(Box.Path(r));
+            else if (g % 5 == 0)
+              Box.WriteFile(r, std::string(2000, 'g'));
+            else if (g % 3 == 0)
+              Resave(Box, r, std::string(size_t(g % 90 + 2), 's'));
+          }
+      };
+      Env.WalkThreads = threads;
+      const auto first =
+          TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
+      const auto later = TJunkFileObj::CreateFull(
+          "Later", true, 2, {{"C:\\later", smFolderAndSubfolders}}, {"*.tmp"}, {}, false, 0, 0, 0,
+          false, 1, 3, 3, true, 1, 1, 1, suKB);
+      auto run = std::make_shared<TRunWalk>();  // a test run: it removes nothing
+      run->Walk = std::make_unique<TFolderWalk>(
+          Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "",
+          std::vector<std::string>{});
+      run->Walk->LeaveMatchesUnread();
+      Search(
+          *first, run, [&](const std::string&, const TFileIdentity&) { change(); }, nullptr);
+      std::vector<std::pair<std::string, int64_t>> handed;
+      int32_t restricted = -1;
+      bool ended = false;
+      StartSearch(
+          Env, *later, Stop, "",
+          [&](const std::string& Path, int64_t Size, const TFileIdentity&) {
+            handed.emplace_back(Path, Size);
+          },
+          nullptr,
+          [&](TJunkDelThread& Sender) {
+            restricted = Sender.FilesRestricted;
+            ended = true;
+          },
+          run);
+      Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
+      std::sort(handed.begin(), handed.end());
+      EXPECT_EQ(handed, expected);
+      EXPECT_EQ(restricted, expectedRestricted);
+      std::filesystem::remove_all(Box.Path("c/later"));
+      Box.MakeDir("c/later");
     }
-    expected.emplace_back("C:\\later\\" + name(i), i % 3 == 0 ? i % 90 + 2 : i % 50 + 1);
-  }
-  std::sort(expected.begin(), expected.end());
+}
 
-  // One thread (every look as the file is handed on) and helpers looking ahead.
-  for (const unsigned threads : {1u, 3u}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    for (int i = 0; i < kFiles; ++i)
-      Box.WriteFile("c/later/" + name(i), std::string(size_t(i % 50 + 1), 'x'));
-    Env.WalkThreads = threads;
-    const auto first = TJunkFileObj::CreateFromTexts("First", true, 2, "C:\\first", "*.tmp", "", 0);
-    const auto later = LaterType(true, false);
-    auto run = std::make_shared<TRunWalk>();  // a test run: it removes nothing
-    run->Walk = std::make_unique<TFolderWalk>(
-        Platform, Drives, std::vector<const TJunkFileObj*>{first.get(), later.get()}, "",
-        std::vector<std::string>{});
+TEST_F(ChangesDuringRun, ATestRunLookingAheadHandsOnNothingAfterAStop) {
+  // Files of many folders are looked at ahead in steps; a stop asked while one file is handed
+  // on ends the search there, with the files looked at after it not handed on.
+  for (int k = 0; k < 40; ++k)
+    for (int i = 0; i < 10; ++i)
+      Box.WriteFile("c/later/s" + std::to_string(k) + "/f" + std::to_string(i) + ".tmp", "x");
+  Env.WalkThreads = 3;
+  const auto later = TJunkFileObj::CreateFromTexts("Later", true, 2, "C:\\later", "*.tmp", "", 0);
+  for (const int stopAt : {1, 37, 300}) {
+    SCOPED_TRACE("stop at file " + std::to_string(stopAt));
+    Stop.Reset();
+    auto run = std::make_shared<TRunWalk>();
+    run->Walk = std::make_unique<TFolderWalk>(Platform, Drives,
+                                              std::vector<const TJunkFileObj*>{later.get()}, "",
+                                              std::vector<std::string>{});
     run->Walk->LeaveMatchesUnread();
-    Search(
-        *first, run, [&](const std::string&, const TFileIdentity&) { change(); }, nullptr);
-    std::vector<std::pair<std::string, int64_t>> handed;
-    int32_t restricted = -1;
-    bool ended = false;
+    int handed = 0;
+    bool ended = false, stopped = false;
     StartSearch(
         Env, *later, Stop, "",
-        [&](const std::string& Path, int64_t Size, const TFileIdentity&) {
-          handed.emplace_back(Path, Size);
+        [&](const std::string&, int64_t, const TFileIdentity&) {
+          if (++handed == stopAt) Stop.Set();
         },
         nullptr,
         [&](TJunkDelThread& Sender) {
-          restricted = Sender.FilesRestricted;
+          stopped = Sender.Stopped;
           ended = true;
         },
         run);
     Dispatcher.ProcessUntil([&] { return ended && TJunkDelThread::RunningWorkers() == 0; });
-    std::sort(handed.begin(), handed.end());
-    EXPECT_EQ(handed, expected);
-    EXPECT_EQ(restricted, expectedRestricted);
-    std::filesystem::remove_all(Box.Path("c/later"));
-    Box.MakeDir("c/later");
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(handed, stopAt);
   }
 }
 
