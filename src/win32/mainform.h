@@ -19,7 +19,7 @@
 #include "lists/mainpresenter.h"
 #include "lists/mainview.h"
 #include "util/programfiles.h"
-#include "win32/aboutinfo.h"
+#include "win32/aboutform.h"
 #include "win32/win32window.h"
 
 namespace tidro {
