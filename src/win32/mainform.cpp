@@ -60,6 +60,7 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   CreateForm(kClassName, WS_EX_CONTROLPARENT, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
              kDesignWidth, kDesignHeight, nullptr, "The main window cannot be created.",
              LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
+  SetMinTrackSize(kMinWidth, kMinHeight);
   CreateFonts();
   CreateControls();
 
@@ -236,11 +237,6 @@ LRESULT TMainForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     case WM_DPICHANGED: {
       Dpi_ = HIWORD(W);
       CreateFonts();
