@@ -5,19 +5,12 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "program/aboutinfo.h"
 
 class QLabel;
 class QPushButton;
 
 namespace tidro {
-
-// Read once at program start, before any window opens.
-struct TAboutInfo {
-  std::string VersionText;    // FileVersion
-  std::string CopyrightText;  // LegalCopyright
-  bool IsBetaBuild = false;   // the pre-release flag
-};
-TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath);
 
 class TAboutForm : public QDialog {
   Q_OBJECT

@@ -40,8 +40,6 @@ namespace tidro {
 
 namespace {
 
-constexpr const char* kTestKey = "Test";
-
 // A popup entry runs its command, follows its enabled state and shows its hint; its own
 // caption stays when the command's caption changes.
 void LinkMenuEntry(QAction* Entry, QAction* Command) {
@@ -126,6 +124,8 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
   BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
+  Presenter_ = std::make_unique<TMainPresenter>(*this, Context_.Platform, Context_.Files,
+                                                *BinCheck_, *Runs_);
   // New item and Edit open the junk file type wizard; tests put an editor of their own here.
   TypeEditor_ = [this](QWidget* Owner, const TJunkFileObj& Type, bool RecycleBinUnusable) {
     return EditJunkType(Owner, Context_, *Env_, Type, RecycleBinUnusable);
@@ -136,17 +136,13 @@ TMainForm::TMainForm(const TAppContext& Context, const std::vector<std::string>&
   CreatePopupMenu();
 
   // The Test mode box shows whether the key exists; a first start shows it unchecked.
-  try {
-    cbTestMode->setChecked(Context_.Platform.RegKeyExists(TRegRoot::CurrentUser, kTestKey));
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
+  cbTestMode->setChecked(Presenter_->TestModeStored());
   // The hints of every control and menu entry come to the status bar.
   qApp->installEventFilter(this);
 
   resize(Px(540, 440));
   LoadFormPlacement(this, Context_, "MainForm", true);
-  LoadJunkList();
+  Presenter_->LoadList();
 
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* Now) {
     if (Now && Now != windowHandle()) OtherFocusWindow_ = Now;
@@ -357,33 +353,6 @@ void TMainForm::SetTypeEditor(TTypeEditor Editor) {
 
 // ---- Loading and saving ----------------------------------------------------------------
 
-void TMainForm::LoadJunkList() {
-  TLoadedList loaded = LoadListRows(
-      Context_.Platform, Context_.Files,
-      [this] {
-        return Context_.Dialogs.AskYesNo("Tidro", kRecoveryQuestion, TMsgIcon::Question, 0);
-      },
-      [this] { return RecycleBinUnusable(); });
-  for (auto& type : loaded.Rows)
-    AppendRow(std::move(type), false);
-  if (!loaded.Error.empty()) Context_.Dialogs.ShowException(loaded.Error);
-}
-
-TJunkList TMainForm::ListRows() {
-  TJunkList rows;
-  for (int row = 0; row < RowCount(); ++row)
-    if (const TJunkFileObj* type = RowType(row)) rows.push_back(TJunkFileObj::CreateCopy(*type));
-  return rows;
-}
-
-void TMainForm::SaveRecovery() {
-  try {
-    SaveList(Context_.Platform, Context_.Files.RecoveryFileName, ListRows());
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
-}
-
 // ---- Activation, closing, destruction --------------------------------------------------
 
 bool TMainForm::event(QEvent* Event) {
@@ -409,31 +378,12 @@ bool TMainForm::event(QEvent* Event) {
 void TMainForm::FormActivate() {
   if (!isVisible()) show();
   QCoreApplication::processEvents();
-  // While a run is active the list belongs to the run.
-  if (RunState() != rsIdle) return;
-  std::vector<TJunkFileObj*> types;
-  for (int row = 0; row < RowCount(); ++row)
-    types.push_back(RowType(row));
-  try {
-    ActivationBinCheck(
-        *BinCheck_, types, [this](size_t Row) { SetRowChecked(int(Row), false); },
-        Context_.Dialogs);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
-  if (RowCount() > 0) SelectRow(0);
+  Presenter_->Activated();
   aAddUpdate();
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
-  // A run in progress is stopped and its worker finished before the list is written.
-  Runs_->Shutdown();
-  // The user decides when the list cannot be written: close without it or stay open and
-  // try again.
-  if (!SaveListAtClose(Context_.Platform, Context_.Files, ListRows(),
-                       [this](const std::string& Question) {
-                         return Context_.Dialogs.AskYesNo("Error", Question, TMsgIcon::Error, 0);
-                       })) {
+  if (!Presenter_->Close()) {
     Event->ignore();
     return;
   }
@@ -445,18 +395,11 @@ void TMainForm::FormDestroy() {
   QObject::disconnect(IdleConnection_);
   qApp->removeEventFilter(this);
   if (Runs_) Runs_->Shutdown();
+  Presenter_->DetachRuns();
   Runs_.reset();
   while (BusyCursors_ > 0)
     SetBusyCursor(false);
-  try {
-    if (cbTestMode->isChecked())
-      Context_.Platform.RegCreateKey(TRegRoot::CurrentUser, kTestKey);
-    else
-      Context_.Platform.RegDeleteKey(TRegRoot::CurrentUser, kTestKey);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-    return;
-  }
+  if (!Presenter_->StoreTestMode(cbTestMode->isChecked())) return;
   try {
     SaveFormPlacement(this, Context_, "MainForm", true);
   } catch (const std::exception& e) {
@@ -470,26 +413,37 @@ TJunkItem* TMainForm::Item(int Row) const {
   return Row >= 0 && Row < lvJunk->count() ? static_cast<TJunkItem*>(lvJunk->item(Row)) : nullptr;
 }
 
-void TMainForm::AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling) {
+int TMainForm::AddRow(const std::string& Caption, bool Checked) {
   auto* item = new TJunkItem;
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
   if (!ReadOnly_) flags |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
   item->setFlags(flags);
-  item->setText(Q(Type->Name));
-  const Qt::CheckState mark = Type->Enabled ? Qt::Checked : Qt::Unchecked;
-  if (!Handling) {
-    // The type is attached after its mark is set: no check-mark handling.
-    item->setCheckState(mark);
-    item->KnownCheck = mark;
-    lvJunk->addItem(item);
-    item->Type = std::move(Type);
-    return;
-  }
-  item->setCheckState(Qt::Unchecked);
-  item->KnownCheck = Qt::Unchecked;
-  item->Type = std::move(Type);
-  lvJunk->addItem(item);
+  item->setText(Q(Caption));
+  const Qt::CheckState mark = Checked ? Qt::Checked : Qt::Unchecked;
   item->setCheckState(mark);
+  item->KnownCheck = mark;
+  lvJunk->addItem(item);
+  return lvJunk->row(item);
+}
+
+void TMainForm::SetRowType(int Row, std::unique_ptr<TJunkFileObj> Type) {
+  if (TJunkItem* item = Item(Row)) item->Type = std::move(Type);
+}
+
+void TMainForm::SetRowCaption(int Row, const std::string& Caption) {
+  TJunkItem* item = Item(Row);
+  if (!item) return;
+  ++Updating_;
+  item->setText(Q(Caption));
+  --Updating_;
+}
+
+std::unique_ptr<TJunkFileObj> TMainForm::TakeRow(int Row) {
+  auto* item = static_cast<TJunkItem*>(lvJunk->takeItem(Row));
+  if (!item) return nullptr;
+  auto type = std::move(item->Type);
+  delete item;
+  return type;
 }
 
 int TMainForm::RowCount() {
@@ -539,48 +493,11 @@ void TMainForm::lvJunkItemChanged(QListWidgetItem* Changed) {
   if (item->checkState() != item->KnownCheck) {
     item->KnownCheck = item->checkState();
     AnnounceCheckChange(lvJunk, lvJunk->indexFromItem(item));
-    CheckMarkChanged(item);
+    Presenter_->CheckMarkChanged(lvJunk->row(item));
   }
-  if (!item->Type || item->text() == Q(item->Type->Name)) return;
   // The user finished editing the row's caption.
-  switch (RenameAction(S(item->text()), item->Type->Name)) {
-    case TRenameAction::Discard:
-      ++Updating_;
-      item->setText(Q(item->Type->Name));
-      --Updating_;
-      break;
-    case TRenameAction::Rename:
-      item->Type->Name = S(item->text());
-      SaveRecovery();
-      break;
-    case TRenameAction::Unchanged:
-      break;
-  }
-}
-
-void TMainForm::CheckMarkChanged(TJunkItem* Item) {
-  const bool checked = Item->checkState() == Qt::Checked;
-  const TCheckMarkAction action = CheckMarkAction(Item->Type.get(), ReadOnly_, checked,
-                                                  [this] { return RecycleBinUnusable(); });
-  if (action == TCheckMarkAction::Ignore) return;
-  if (action == TCheckMarkAction::Refuse) {
-    // Clearing the mark runs this handling again, which disables the type.
-    Item->setCheckState(Qt::Unchecked);
-    Context_.Dialogs.ShowMessage("Error",
-                                 FormatBinMessage(BinCheck_->BinCheckMessage, kBinRefusalSentence),
-                                 TMsgIcon::Error, kHelpRecycleBin);
-    return;
-  }
-  Item->Type->Enabled = checked;
-}
-
-bool TMainForm::RecycleBinUnusable() {
-  try {
-    return BinCheck_->CheckRecycleBin();
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-    return false;
-  }
+  if (item->Type && item->text() != Q(item->Type->Name))
+    Presenter_->RenameRow(lvJunk->row(item), S(item->text()));
 }
 
 void TMainForm::lvJunkMouseDown(QMouseEvent* Event) {
@@ -602,16 +519,7 @@ void TMainForm::lvJunkMouseDown(QMouseEvent* Event) {
 }
 
 void TMainForm::lvJunkChange() {
-  if (InLvJunkChange_) return;
-  const int current = CurrentTypeIndex();
-  // During a run the selection stays on the type being processed.
-  if (RunState() != rsIdle && current >= 0 && current < RowCount() && SelectedRow() != current) {
-    InLvJunkChange_ = true;
-    SelectRow(current);
-    InLvJunkChange_ = false;
-    return;
-  }
-  aAddUpdate();
+  if (Presenter_->SelectionChanged()) aAddUpdate();
 }
 
 void TMainForm::SetListReadOnly(bool ReadOnly) {
@@ -643,13 +551,7 @@ int TMainForm::CurrentTypeIndex() const {
 
 void TMainForm::aAddUpdate() {
   if (!Runs_) return;
-  TListState state;
-  state.RunState = RunState();
-  state.RowCount = RowCount();
-  state.SelectedRow = SelectedRow();
-  state.UndoHeld = UndoType_ != nullptr;
-  state.AnyRowChecked = state.RunState == rsIdle && AnyRowChecked();
-  const TCommandStates c = CommandStates(state);
+  const TCommandStates c = Presenter_->CommandStates();
   aCleanup->setEnabled(c.Cleanup);
   cbTestMode->setEnabled(c.TestMode);
   aAdd->setEnabled(c.Add);
@@ -754,76 +656,43 @@ void TMainForm::aAboutExecute() {
   form.exec();
 }
 
-void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {
-  const bool accepted = ConfirmNewType(
-      *Type, RowCount(), [this](int Row) { return RowType(Row); },
-      [this](int Row) { return RowCaption(Row); },
-      [this](const std::string& Question) {
-        return Context_.Dialogs.AskYesNo("Tidro", Question, TMsgIcon::Question, 0);
-      });
-  if (!accepted) return;  // the new type is released
-  AppendRow(std::move(Type), true);
+TTypeEdit TMainForm::TypeEdit() {
+  if (!TypeEditor_) return {};
+  return [this](const TJunkFileObj& Type, bool RecycleBinUnusable) {
+    return TypeEditor_(this, Type, RecycleBinUnusable);
+  };
 }
 
 void TMainForm::aAddExecute() {
-  if (!TypeEditor_ || RunState() != rsIdle) return;
-  const auto empty = TJunkFileObj::Create();
-  const auto result = TypeEditor_(this, *empty, RecycleBinUnusable());
-  if (!result) return;
-  AddType(TJunkFileObj::CreateCopy(*result));
-  SaveRecovery();
+  Presenter_->aAddExecute(TypeEdit());
 }
 
 void TMainForm::aEditExecute() {
-  TJunkItem* item = Item(SelectedRow());
-  if (!TypeEditor_ || !item || !item->Type || RunState() != rsIdle) return;
-  const auto result = TypeEditor_(this, *item->Type, RecycleBinUnusable());
-  if (!result) return;
-  item->Type = TJunkFileObj::CreateCopy(*result);
-  ++Updating_;
-  item->setText(Q(item->Type->Name));
-  --Updating_;
-  const Qt::CheckState mark = item->Type->Enabled ? Qt::Checked : Qt::Unchecked;
-  if (item->checkState() != mark)
-    item->setCheckState(mark);  // with the check-mark handling for the new type
-  SaveRecovery();
+  Presenter_->aEditExecute(TypeEdit());
 }
 
 void TMainForm::aRemExecute() {
-  const int row = SelectedRow();
-  if (row < 0 || RunState() != rsIdle) return;
-  auto* item = static_cast<TJunkItem*>(lvJunk->takeItem(row));
-  // One level of undo: the type removed before is released.
-  UndoType_ = std::move(item->Type);
-  delete item;
-  const int next = RowAfterRemove(row, RowCount());
-  if (next >= 0) SelectRow(next);
-  SaveRecovery();
+  Presenter_->aRemExecute();
 }
 
 void TMainForm::aUndoExecute() {
-  if (!UndoType_ || RunState() != rsIdle) return;
-  AppendRow(std::move(UndoType_), true);
-  UndoType_.reset();
-  SaveRecovery();
+  Presenter_->aUndoExecute();
 }
 
 void TMainForm::aPropsExecute() {
-  const TJunkFileObj* type = RowType(SelectedRow());
-  if (!type) return;
-  TPropForm form(this, Context_, *Drives_);
-  form.ShowType(*type);
-  form.exec();
+  Presenter_->aPropsExecute([this](const TJunkFileObj& Type) {
+    TPropForm form(this, Context_, *Drives_);
+    form.ShowType(Type);
+    form.exec();
+  });
 }
 
 void TMainForm::aDefaultsExecute() {
-  if (RunState() != rsIdle) return;
-  TDefaultForm form(this, Context_, *Drives_, RecycleBinUnusable());
-  if (form.exec() != QDialog::Accepted) return;
-  auto chosen = form.ChosenType();
-  if (!chosen) return;
-  AddType(std::move(chosen));
-  SaveRecovery();
+  Presenter_->aDefaultsExecute([this](bool RecycleBinUnusable) -> std::unique_ptr<TJunkFileObj> {
+    TDefaultForm form(this, Context_, *Drives_, RecycleBinUnusable);
+    if (form.exec() != QDialog::Accepted) return nullptr;
+    return form.ChosenType();
+  });
 }
 
 void TMainForm::SwapRows(int A, int B) {
@@ -844,39 +713,23 @@ void TMainForm::SwapRows(int A, int B) {
 }
 
 void TMainForm::aUpExecute() {
-  const int row = SelectedRow();
-  const int to = MoveTargetRow(true, row, RowCount());
-  if (to < 0 || RunState() != rsIdle) return;
-  SwapRows(row, to);
-  SelectRow(to);
+  Presenter_->aUpExecute();
 }
 
 void TMainForm::aDnExecute() {
-  const int row = SelectedRow();
-  const int to = MoveTargetRow(false, row, RowCount());
-  if (to < 0 || RunState() != rsIdle) return;
-  SwapRows(row, to);
-  SelectRow(to);
+  Presenter_->aDnExecute();
 }
 
 void TMainForm::aCheckAllExecute(int Tag) {
-  if (RunState() != rsIdle) return;
-  for (int row = 0; row < RowCount(); ++row)
-    SetRowChecked(row, Tag == 1);
+  Presenter_->aCheckAllExecute(Tag);
 }
 
 void TMainForm::mnuMethodAllPopup() {
-  mnuRecycleAll->setEnabled(!RecycleBinUnusable());
+  mnuRecycleAll->setEnabled(!Presenter_->RecycleBinUnusable());
 }
 
 void TMainForm::mnuMethodExecute(int Tag) {
-  if (RunState() != rsIdle) return;
-  try {
-    for (int row = 0; row < RowCount(); ++row)
-      if (TJunkFileObj* type = RowType(row)) type->SetMethod(Tag);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
+  Presenter_->mnuMethodExecute(Tag);
 }
 
 }  // namespace tidro

@@ -16,7 +16,8 @@
 #include "junktypes/junkfileobj.h"
 #include "junktypes/listfile.h"
 #include "lists/listcommands.h"
-#include "runs/runhost.h"
+#include "lists/mainpresenter.h"
+#include "lists/mainview.h"
 
 class QAction;
 class QCheckBox;
@@ -58,7 +59,7 @@ class TStatusPanels : public QWidget {
 using TTypeEditor = std::function<std::unique_ptr<TJunkFileObj>(
     QWidget* Owner, const TJunkFileObj& Type, bool RecycleBinUnusable)>;
 
-class TMainForm : public QWidget, public IRunHost {
+class TMainForm : public QWidget, public IMainView {
   Q_OBJECT
  public:
   // Args: the command-line parameters after the program name.
@@ -73,14 +74,14 @@ class TMainForm : public QWidget, public IRunHost {
   int RunState() const;
   int CurrentTypeIndex() const;
   bool IgnoreSubst() const { return IgnoreSubst_; }
-  const TJunkFileObj* UndoType() const { return UndoType_.get(); }
+  const TJunkFileObj* UndoType() const { return Presenter_->UndoType(); }
   const TProgramFiles& Files() const { return Context_.Files; }
   TRunController& Runs() { return *Runs_; }
   bool AnyRowChecked();
 
   // ---- Life cycle ----------------------------------------------------------------------
   // Copies of the types as the list shows them (rows with a type, first to last).
-  TJunkList ListRows();
+  TJunkList ListRows() { return Presenter_->ListRows(); }
   // The window became active: drawn first, then the Recycle Bin check, then the first row
   // is selected.
   void FormActivate();
@@ -89,9 +90,15 @@ class TMainForm : public QWidget, public IRunHost {
   // The program's hint handler: the hint of the control or menu entry under the pointer.
   void HintToStatusBar(QWidget* Receiver, const QString& Hint);
   // Appends the type after the duplicate check; takes ownership.
-  void AddType(std::unique_ptr<TJunkFileObj> Type);
+  void AddType(std::unique_ptr<TJunkFileObj> Type) { Presenter_->AddType(std::move(Type)); }
 
-  // ---- IRunHost ------------------------------------------------------------------------
+  // ---- IMainView ------------------------------------------------------------------------
+  int AddRow(const std::string& Caption, bool Checked) override;
+  void SetRowType(int Row, std::unique_ptr<TJunkFileObj> Type) override;
+  void SetRowCaption(int Row, const std::string& Caption) override;
+  std::unique_ptr<TJunkFileObj> TakeRow(int Row) override;
+  void SwapRows(int A, int B) override;
+  bool ListReadOnly() override { return ReadOnly_; }
   int RowCount() override;
   std::string RowCaption(int Row) override;
   bool RowChecked(int Row) override;
@@ -134,21 +141,13 @@ class TMainForm : public QWidget, public IRunHost {
   void CreateControls();
   void CreateActions();
   void CreatePopupMenu();
-  void LoadJunkList();
   void FormDestroy();
-  // Writes the recovery copy after a list command; a failure is shown, the change stays.
-  void SaveRecovery();
   TJunkItem* Item(int Row) const;
-  // Appends a row for Type; with Handling the check mark is set after the type is
-  // attached, so that the check-mark handling runs.
-  void AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling);
   void lvJunkItemChanged(QListWidgetItem* Item);
   void lvJunkChange();
   void lvJunkMouseDown(QMouseEvent* Event);
-  void CheckMarkChanged(TJunkItem* Item);
-  // The Recycle Bin check; an error of the check itself is shown and counts as usable.
-  bool RecycleBinUnusable();
-  void SwapRows(int A, int B);
+  // The wizard as the presenter calls it; none until an editor is set.
+  TTypeEdit TypeEdit();
 
   void aCleanupExecute();
   void aAboutExecute();
@@ -173,13 +172,12 @@ class TMainForm : public QWidget, public IRunHost {
   std::unique_ptr<TSearchEnv> Env_;
   std::unique_ptr<TRecycleBinCheck> BinCheck_;
   std::unique_ptr<TRunController> Runs_;
-  std::unique_ptr<TJunkFileObj> UndoType_;
+  std::unique_ptr<TMainPresenter> Presenter_;
   TTypeEditor TypeEditor_;
   bool ReadOnly_ = false;
   int Updating_ = 0;
   int BusyCursors_ = 0;
   bool Activated_ = false;
-  bool InLvJunkChange_ = false;
   QPointer<QWindow>
       OtherFocusWindow_;  // the last window of the program but this one to have the focus
   QMetaObject::Connection IdleConnection_;

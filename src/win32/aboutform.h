@@ -6,10 +6,13 @@
 #include <string>
 
 #include "platform/windows/winapi.h"
-#include "win32/aboutinfo.h"
+#include "program/aboutinfo.h"
 #include "win32/win32window.h"
 
 namespace tidro::win32 {
+
+// The lines of the about box, as the core reads them.
+using tidro::TAboutInfo;
 
 class TAboutForm : public TWin32Window {
  public:

@@ -30,6 +30,7 @@ TDefaultForm::TDefaultForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs,
     : Platform_(Platform), Dialogs_(Dialogs), Files_(Files), LocalDrivesText_(LocalDrivesText) {
   CreateForm(kClassName, WS_EX_CONTROLPARENT, W(kCaption), WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX,
              kWidth, kHeight, Owner, "The defaults chooser cannot be created.");
+  SetMinTrackSize(kTextMinWidth + 120, kTextMinHeight + 80);
   lvDefs = AddControl(
       WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"Default junk file types",
       WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER, 100);
@@ -177,11 +178,6 @@ LRESULT TDefaultForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
         ReleaseCapture();
       }
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kTextMinWidth + 120), Px(kTextMinHeight + 80)};
-      return 0;
-    }
     default:
       break;
   }

@@ -24,7 +24,6 @@ namespace tidro::win32 {
 
 namespace {
 
-constexpr const char* kTestKey = "Test";
 constexpr const char* kPlacementName = "MainForm";
 constexpr UINT kActivated = WM_APP + 10;  // the first activation, handled once it is drawn
 constexpr int kDesignWidth = 540, kDesignHeight = 440, kMinWidth = 460, kMinHeight = 350;
@@ -52,6 +51,8 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   Env_->DataFolders = WalkOwnFileFolders(Context_.Platform, Context_.Files);
   BinCheck_ = std::make_unique<TRecycleBinCheck>(Context_.Platform);
   Runs_ = std::make_unique<TRunController>(*Env_, *this, *BinCheck_, Context_.Files);
+  Presenter_ = std::make_unique<TMainPresenter>(*this, Context_.Platform, Context_.Files,
+                                                *BinCheck_, *Runs_);
   CleanupCaption_ = kCleanupCaption;
   CleanupHint_ = kCleanupHint;
   CountCaption_ = kCountStartCaption;
@@ -64,6 +65,7 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   CreateForm(kClassName, WS_EX_CONTROLPARENT, L"Tidro", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
              kDesignWidth, kDesignHeight, nullptr, "The main window cannot be created.",
              LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
+  SetMinTrackSize(kMinWidth, kMinHeight);
   CreateFonts();
   CreateControls();
 
@@ -89,15 +91,9 @@ TMainForm::TMainForm(const TWinContext& Context, const std::vector<std::string>&
   ListKeys_ = CreateAcceleratorTableW(list, int(std::size(list)));
 
   // The Test mode box shows whether the key exists; a first start shows it unchecked.
-  try {
-    Button_SetCheck(cbTestMode, Context_.Platform.RegKeyExists(TRegRoot::CurrentUser, kTestKey)
-                                    ? BST_CHECKED
-                                    : BST_UNCHECKED);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
+  Button_SetCheck(cbTestMode, Presenter_->TestModeStored() ? BST_CHECKED : BST_UNCHECKED);
   LoadFormPlacement();
-  LoadJunkList();
+  Presenter_->LoadList();
   aAddUpdate();
 }
 
@@ -246,11 +242,6 @@ LRESULT TMainForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     case WM_DPICHANGED: {
       Dpi_ = HIWORD(W);
       CreateFonts();
@@ -325,7 +316,7 @@ LRESULT TMainForm::lvJunkNotify(NMHDR* Header) {
         const bool checked = RowChecked(nm->iItem);
         if (checked != row.KnownCheck) {
           row.KnownCheck = checked;
-          CheckMarkChanged(nm->iItem);
+          Presenter_->CheckMarkChanged(nm->iItem);
         }
       }
       if ((nm->uNewState ^ nm->uOldState) & LVIS_SELECTED) lvJunkChange();
@@ -342,20 +333,7 @@ LRESULT TMainForm::lvJunkNotify(NMHDR* Header) {
       auto* info = reinterpret_cast<NMLVDISPINFOW*>(Header);
       TJunkFileObj* type = RowType(info->item.iItem);
       if (!info->item.pszText || !type) return FALSE;  // the edit was cancelled
-      const std::string text = U(info->item.pszText);
-      switch (RenameAction(text, type->Name)) {
-        case TRenameAction::Discard:
-        case TRenameAction::Unchanged:
-          return FALSE;
-        case TRenameAction::Rename:
-          type->Name = text;
-          ++Updating_;
-          ListView_SetItemText(lvJunk, info->item.iItem, 0, info->item.pszText);
-          --Updating_;
-          SaveRecovery();
-          return TRUE;
-      }
-      return FALSE;
+      return Presenter_->RenameRow(info->item.iItem, U(info->item.pszText)) ? TRUE : FALSE;
     }
     case NM_CLICK: {
       // A click on a row's check box also selects the row.
@@ -373,33 +351,6 @@ LRESULT TMainForm::lvJunkNotify(NMHDR* Header) {
 }
 
 // ---- Loading and saving ----------------------------------------------------------------
-
-void TMainForm::LoadJunkList() {
-  TLoadedList loaded = LoadListRows(
-      Context_.Platform, Context_.Files,
-      [this] {
-        return Context_.Dialogs.AskYesNo("Tidro", kRecoveryQuestion, TMsgIcon::Question, 0);
-      },
-      [this] { return RecycleBinUnusable(); });
-  for (auto& type : loaded.Rows)
-    AppendRow(std::move(type), false);
-  if (!loaded.Error.empty()) Context_.Dialogs.ShowException(loaded.Error);
-}
-
-TJunkList TMainForm::ListRows() {
-  TJunkList rows;
-  for (const TRow& row : Rows_)
-    if (row.Type) rows.push_back(TJunkFileObj::CreateCopy(*row.Type));
-  return rows;
-}
-
-void TMainForm::SaveRecovery() {
-  try {
-    SaveList(Context_.Platform, Context_.Files.RecoveryFileName, ListRows());
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
-}
 
 void TMainForm::LoadFormPlacement() {
   try {
@@ -420,33 +371,14 @@ void TMainForm::SaveFormPlacement() {
 void TMainForm::FormActivate() {
   if (!IsWindowVisible(Handle_)) ShowWindow(Handle_, SW_SHOWNORMAL);
   UpdateWindow(Handle_);
-  // While a run is active the list belongs to the run.
-  if (RunState() != rsIdle) return;
-  std::vector<TJunkFileObj*> types;
-  for (int row = 0; row < RowCount(); ++row)
-    types.push_back(RowType(row));
-  try {
-    ActivationBinCheck(
-        *BinCheck_, types, [this](size_t Row) { SetRowChecked(int(Row), false); },
-        Context_.Dialogs);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-  }
-  if (RowCount() > 0) SelectRow(0);
+  Presenter_->Activated();
   aAddUpdate();
 }
 
 bool TMainForm::FormClose() {
   if (Closing_) return false;
   Closing_ = true;
-  // A run in progress is stopped and its worker finished before the list is written.
-  Runs_->Shutdown();
-  // The user decides when the list cannot be written: close without it or stay open and
-  // try again.
-  if (!SaveListAtClose(Context_.Platform, Context_.Files, ListRows(),
-                       [this](const std::string& Question) {
-                         return Context_.Dialogs.AskYesNo("Error", Question, TMsgIcon::Error, 0);
-                       })) {
+  if (!Presenter_->Close()) {
     Closing_ = false;
     return false;
   }
@@ -457,15 +389,7 @@ void TMainForm::FormDestroy() {
   if (Runs_) Runs_->Shutdown();
   while (BusyCursors_ > 0)
     SetBusyCursor(false);
-  try {
-    if (TestModeChecked())
-      Context_.Platform.RegCreateKey(TRegRoot::CurrentUser, kTestKey);
-    else
-      Context_.Platform.RegDeleteKey(TRegRoot::CurrentUser, kTestKey);
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-    return;
-  }
+  if (!Presenter_->StoreTestMode(TestModeChecked())) return;
   try {
     SaveFormPlacement();
   } catch (const std::exception& e) {
@@ -475,24 +399,43 @@ void TMainForm::FormDestroy() {
 
 // ---- Rows ------------------------------------------------------------------------------
 
-void TMainForm::AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling) {
-  const bool mark = Type->Enabled;
+int TMainForm::AddRow(const std::string& Caption, bool Checked) {
   const int row = RowCount();
-  Rows_.push_back(TRow{});
+  Rows_.push_back(TRow{nullptr, Checked});
   ++Updating_;
-  const std::wstring text = W(Type->Name);
+  const std::wstring text = W(Caption);
   LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = row;
   item.pszText = const_cast<wchar_t*>(text.c_str());
   ListView_InsertItem(lvJunk, &item);
-  // Without the handling the type is attached after its mark is set.
-  ListView_SetCheckState(lvJunk, row, Handling ? FALSE : BOOL(mark));
+  ListView_SetCheckState(lvJunk, row, BOOL(Checked));
   --Updating_;
-  Rows_[size_t(row)].KnownCheck = Handling ? false : mark;
-  Rows_[size_t(row)].Type = std::move(Type);
-  if (Handling && mark) SetRowChecked(row, true);
   ListView_SetColumnWidth(lvJunk, 0, LVSCW_AUTOSIZE_USEHEADER);
+  return row;
+}
+
+void TMainForm::SetRowType(int Row, std::unique_ptr<TJunkFileObj> Type) {
+  if (Row >= 0 && Row < RowCount()) Rows_[size_t(Row)].Type = std::move(Type);
+}
+
+void TMainForm::SetRowCaption(int Row, const std::string& Caption) {
+  const std::wstring text = W(Caption);
+  ++Updating_;
+  ListView_SetItemText(lvJunk, Row, 0, const_cast<wchar_t*>(text.c_str()));
+  --Updating_;
+}
+
+std::unique_ptr<TJunkFileObj> TMainForm::TakeRow(int Row) {
+  if (Row < 0 || Row >= RowCount()) return nullptr;
+  auto type = std::move(Rows_[size_t(Row)].Type);
+  ++Updating_;
+  InLvJunkChange_ = true;
+  ListView_DeleteItem(lvJunk, Row);
+  Rows_.erase(Rows_.begin() + Row);
+  InLvJunkChange_ = false;
+  --Updating_;
+  return type;
 }
 
 int TMainForm::RowCount() {
@@ -546,43 +489,9 @@ void TMainForm::SelectRow(int Row) {
   }
 }
 
-void TMainForm::CheckMarkChanged(int Row) {
-  TJunkFileObj* type = RowType(Row);
-  const bool checked = RowChecked(Row);
-  const TCheckMarkAction action =
-      CheckMarkAction(type, ReadOnly_, checked, [this] { return RecycleBinUnusable(); });
-  if (action == TCheckMarkAction::Ignore) return;
-  if (action == TCheckMarkAction::Refuse) {
-    // Clearing the mark runs this handling again, which disables the type.
-    SetRowChecked(Row, false);
-    Context_.Dialogs.ShowMessage("Error",
-                                 FormatBinMessage(BinCheck_->BinCheckMessage, kBinRefusalSentence),
-                                 TMsgIcon::Error, kHelpRecycleBin);
-    return;
-  }
-  type->Enabled = checked;
-}
-
-bool TMainForm::RecycleBinUnusable() {
-  try {
-    return BinCheck_->CheckRecycleBin();
-  } catch (const std::exception& e) {
-    Context_.Dialogs.ShowException(e.what());
-    return false;
-  }
-}
-
 void TMainForm::lvJunkChange() {
   if (InLvJunkChange_) return;
-  const int current = CurrentTypeIndex();
-  // During a run the selection stays on the type being processed.
-  if (RunState() != rsIdle && current >= 0 && current < RowCount() && SelectedRow() != current) {
-    InLvJunkChange_ = true;
-    SelectRow(current);
-    InLvJunkChange_ = false;
-    return;
-  }
-  aAddUpdate();
+  if (Presenter_->SelectionChanged()) aAddUpdate();
 }
 
 void TMainForm::SetListReadOnly(bool ReadOnly) {
@@ -607,22 +516,16 @@ void TMainForm::SwapRows(int A, int B) {
 // ---- Command enabling and hints -------------------------------------------------------------
 
 int TMainForm::RunState() const {
-  return Runs_ ? Runs_->RunState : rsIdle;
+  return Presenter_ ? Presenter_->RunState() : rsIdle;
 }
 
 int TMainForm::CurrentTypeIndex() const {
-  return Runs_ ? Runs_->CurrentTypeIndex : -1;
+  return Presenter_ ? Presenter_->CurrentTypeIndex() : -1;
 }
 
 void TMainForm::aAddUpdate() {
-  if (!Runs_ || !Handle_) return;
-  TListState state;
-  state.RunState = RunState();
-  state.RowCount = RowCount();
-  state.SelectedRow = SelectedRow();
-  state.UndoHeld = UndoType_ != nullptr;
-  state.AnyRowChecked = state.RunState == rsIdle && Runs_->AnyRowChecked();
-  TCommandStates c = CommandStates(state);
+  if (!Presenter_ || !Handle_) return;
+  TCommandStates c = Presenter_->CommandStates();
   // Windows this program does not have yet keep their commands off.
   c.Add = c.Add && TypeEditor_ != nullptr;
   c.Edit = c.Edit && TypeEditor_ != nullptr;
@@ -728,7 +631,7 @@ HMENU TMainForm::BuildPopupMenu() {
 
 void TMainForm::mnuMethodAllPopup(HMENU Submenu) {
   EnableMenuItem(Submenu, idMethodBase + 0,
-                 MF_BYCOMMAND | (RecycleBinUnusable() ? MF_GRAYED : MF_ENABLED));
+                 MF_BYCOMMAND | (Presenter_->RecycleBinUnusable() ? MF_GRAYED : MF_ENABLED));
 }
 
 void TMainForm::ShowPopupMenu(POINT ScreenPoint) {
@@ -831,112 +734,60 @@ void TMainForm::aAboutExecute() {
   form.ShowModal();
 }
 
-void TMainForm::AddType(std::unique_ptr<TJunkFileObj> Type) {
-  const bool accepted = ConfirmNewType(
-      *Type, RowCount(), [this](int Row) { return RowType(Row); },
-      [this](int Row) { return RowCaption(Row); },
-      [this](const std::string& Question) {
-        return Context_.Dialogs.AskYesNo("Tidro", Question, TMsgIcon::Question, 0);
-      });
-  if (!accepted) return;  // the new type is released
-  AppendRow(std::move(Type), true);
+TTypeEdit TMainForm::TypeEdit() {
+  if (!TypeEditor_) return {};
+  return [this](const TJunkFileObj& Type, bool RecycleBinUnusable) {
+    return TypeEditor_(Handle_, Type, RecycleBinUnusable);
+  };
 }
 
 void TMainForm::aAddExecute() {
-  if (!TypeEditor_ || RunState() != rsIdle) return;
-  const auto empty = TJunkFileObj::Create();
-  const auto result = TypeEditor_(Handle_, *empty, RecycleBinUnusable());
-  if (!result) return;
-  AddType(TJunkFileObj::CreateCopy(*result));
-  SaveRecovery();
+  Presenter_->aAddExecute(TypeEdit());
 }
 
 void TMainForm::aEditExecute() {
-  const int row = SelectedRow();
-  TJunkFileObj* type = RowType(row);
-  if (!TypeEditor_ || !type || RunState() != rsIdle) return;
-  const auto result = TypeEditor_(Handle_, *type, RecycleBinUnusable());
-  if (!result) return;
-  Rows_[size_t(row)].Type = TJunkFileObj::CreateCopy(*result);
-  TJunkFileObj& now = *Rows_[size_t(row)].Type;
-  ++Updating_;
-  ListView_SetItemText(lvJunk, row, 0, const_cast<wchar_t*>(W(now.Name).c_str()));
-  --Updating_;
-  SetRowChecked(row, now.Enabled);  // with the check-mark handling for the new type
-  SaveRecovery();
+  Presenter_->aEditExecute(TypeEdit());
 }
 
 void TMainForm::aRemExecute() {
-  const int row = SelectedRow();
-  if (row < 0 || RunState() != rsIdle) return;
-  // One level of undo: the type removed before is released.
-  UndoType_ = std::move(Rows_[size_t(row)].Type);
-  ++Updating_;
-  InLvJunkChange_ = true;
-  ListView_DeleteItem(lvJunk, row);
-  Rows_.erase(Rows_.begin() + row);
-  InLvJunkChange_ = false;
-  --Updating_;
-  const int next = RowAfterRemove(row, RowCount());
-  if (next >= 0) SelectRow(next);
-  SaveRecovery();
+  Presenter_->aRemExecute();
 }
 
 void TMainForm::aUndoExecute() {
-  if (!UndoType_ || RunState() != rsIdle) return;
-  AppendRow(std::move(UndoType_), true);
-  UndoType_.reset();
-  SaveRecovery();
+  Presenter_->aUndoExecute();
 }
 
 void TMainForm::aPropsExecute() {
-  const TJunkFileObj* type = RowType(SelectedRow());
-  if (!type) return;
-  TPropForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files);
-  form.ShowType(*type, Drives_->LocalDrivesText());
-  form.ShowModal();
+  Presenter_->aPropsExecute([this](const TJunkFileObj& Type) {
+    TPropForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files);
+    form.ShowType(Type, Drives_->LocalDrivesText());
+    form.ShowModal();
+  });
 }
 
 void TMainForm::aDefaultsExecute() {
-  if (RunState() != rsIdle) return;
-  std::unique_ptr<TJunkFileObj> chosen;
-  {
+  Presenter_->aDefaultsExecute([this](bool RecycleBinUnusable) -> std::unique_ptr<TJunkFileObj> {
     TDefaultForm form(Handle_, Context_.Platform, Context_.Dialogs, Context_.Files,
-                      Drives_->LocalDrivesText(), RecycleBinUnusable());
-    if (!form.ShowModal()) return;
-    chosen = form.ChosenType();
-  }
-  if (!chosen) return;
-  AddType(std::move(chosen));
-  SaveRecovery();
+                      Drives_->LocalDrivesText(), RecycleBinUnusable);
+    if (!form.ShowModal()) return nullptr;
+    return form.ChosenType();
+  });
 }
 
 void TMainForm::aUpExecute() {
-  const int row = SelectedRow();
-  const int to = MoveTargetRow(true, row, RowCount());
-  if (to < 0 || RunState() != rsIdle) return;
-  SwapRows(row, to);
-  SelectRow(to);
+  Presenter_->aUpExecute();
 }
 
 void TMainForm::aDnExecute() {
-  const int row = SelectedRow();
-  const int to = MoveTargetRow(false, row, RowCount());
-  if (to < 0 || RunState() != rsIdle) return;
-  SwapRows(row, to);
-  SelectRow(to);
+  Presenter_->aDnExecute();
 }
 
 void TMainForm::aCheckAllExecute(int Tag) {
-  if (RunState() != rsIdle) return;
-  for (int row = 0; row < RowCount(); ++row)
-    SetRowChecked(row, Tag == 1);
+  Presenter_->aCheckAllExecute(Tag);
 }
 
 void TMainForm::mnuMethodExecute(int Tag) {
-  if (RunState() != rsIdle) return;
-  for (int row = 0; row < RowCount(); ++row)
-    if (TJunkFileObj* type = RowType(row)) type->SetMethod(Tag);
+  Presenter_->mnuMethodExecute(Tag);
 }
 
 // ---- Run host ----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The main window of the Windows desktop program: the user's ordered list of junk file
 // types in the list view lvJunk, the commands that change it, and the host of the clean-up,
-// test and count runs. Every decision is the core's (runs/listcommands.h, the run
+// test and count runs. Every decision is the core's (lists/mainpresenter.h, the run
 // controller); this class turns messages into those calls and their results into controls.
 #pragma once
 
@@ -16,9 +16,10 @@
 #include "junktypes/junkfileobj.h"
 #include "junktypes/listfile.h"
 #include "lists/listcommands.h"
-#include "runs/runhost.h"
+#include "lists/mainpresenter.h"
+#include "lists/mainview.h"
 #include "util/programfiles.h"
-#include "win32/aboutinfo.h"
+#include "win32/aboutform.h"
 #include "win32/win32window.h"
 
 namespace tidro {
@@ -64,7 +65,7 @@ enum : int {
   idStatusBar1
 };
 
-class TMainForm : public TWin32Window, public IRunHost {
+class TMainForm : public TWin32Window, public IMainView {
  public:
   static constexpr const wchar_t* kClassName = L"TMainForm";
 
@@ -88,7 +89,7 @@ class TMainForm : public TWin32Window, public IRunHost {
   int RunState() const;
   int CurrentTypeIndex() const;
   bool IgnoreSubst() const { return IgnoreSubst_; }
-  const TJunkFileObj* UndoType() const { return UndoType_.get(); }
+  const TJunkFileObj* UndoType() const { return Presenter_->UndoType(); }
   TRunController& Runs() { return *Runs_; }
   const TCommandStates& CommandEnabled() const { return Enabled_; }
   // The caption and hint a command shows now (the run commands change theirs).
@@ -104,15 +105,21 @@ class TMainForm : public TWin32Window, public IRunHost {
 
   // ---- Life cycle ----------------------------------------------------------------------
   // Copies of the types as the list shows them (rows with a type, first to last).
-  TJunkList ListRows();
+  TJunkList ListRows() { return Presenter_->ListRows(); }
   void FormActivate();
   void aAddUpdate();
   void HintToStatusBar(const std::string& Hint);
-  void AddType(std::unique_ptr<TJunkFileObj> Type);
+  void AddType(std::unique_ptr<TJunkFileObj> Type) { Presenter_->AddType(std::move(Type)); }
   // Runs a command as its button, shortcut or menu entry does (when it is enabled).
   void Execute(UINT Id);
 
-  // ---- IRunHost ------------------------------------------------------------------------
+  // ---- IMainView ------------------------------------------------------------------------
+  int AddRow(const std::string& Caption, bool Checked) override;
+  void SetRowType(int Row, std::unique_ptr<TJunkFileObj> Type) override;
+  void SetRowCaption(int Row, const std::string& Caption) override;
+  std::unique_ptr<TJunkFileObj> TakeRow(int Row) override;
+  void SwapRows(int A, int B) override;
+  bool ListReadOnly() override { return ReadOnly_; }
   int RowCount() override;
   std::string RowCaption(int Row) override;
   bool RowChecked(int Row) override;
@@ -149,17 +156,13 @@ class TMainForm : public TWin32Window, public IRunHost {
   void CreateFonts();
   void Layout();
   LRESULT lvJunkNotify(NMHDR* Header);
-  void LoadJunkList();
   void LoadFormPlacement();
   void SaveFormPlacement();
   bool FormClose();
   void FormDestroy();
-  void SaveRecovery();
-  void AppendRow(std::unique_ptr<TJunkFileObj> Type, bool Handling);
   void SetMark(int Row, bool Checked);
-  void CheckMarkChanged(int Row);
-  bool RecycleBinUnusable();
-  void SwapRows(int A, int B);
+  // The wizard as the presenter calls it; none until SetTypeEditor gives one.
+  TTypeEdit TypeEdit();
   void lvJunkChange();
   void ShowPopupMenu(POINT ScreenPoint);
   bool CommandOn(TListCommand Command) const;
@@ -186,7 +189,7 @@ class TMainForm : public TWin32Window, public IRunHost {
   std::unique_ptr<TSearchEnv> Env_;
   std::unique_ptr<TRecycleBinCheck> BinCheck_;
   std::unique_ptr<TRunController> Runs_;
-  std::unique_ptr<TJunkFileObj> UndoType_;
+  std::unique_ptr<TMainPresenter> Presenter_;
   std::vector<TRow> Rows_;
   TTypeEditor TypeEditor_;
   TCommandStates Enabled_;

@@ -54,6 +54,7 @@ TNewPickForm::TNewPickForm(HWND Owner, IPlatform& Platform, TDrives& Drives,
   CreateForm(kClassName, WS_EX_CONTROLPARENT, W(kCaption),
              WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), kWidth, kHeight, Owner,
              "The folder picker cannot be created.");
+  SetMinTrackSize(kMinWidth, kMinHeight);
   auto child = [&](DWORD ExStyle, const wchar_t* Class, const std::string& Text, DWORD Style,
                    int Id) { return AddControl(ExStyle, Class, W(Text), Style, Id); };
   pnlFullPath = child(WS_EX_STATICEDGE, L"STATIC", "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, kPathId);
@@ -427,11 +428,6 @@ LRESULT TNewPickForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     default:
       break;
   }

@@ -22,6 +22,7 @@ TPropForm::TPropForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const T
   CreateForm(kClassName, WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, W(kCaption),
              WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), kWidth, kHeight, Owner,
              "The properties window cannot be created.");
+  SetMinTrackSize(kMinWidth, kMinHeight);
   btnOK = AddControl(0, L"BUTTON", L"&Done", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
   reProps = AddControl(WS_EX_CLIENTEDGE, TRichTextSink::ClassName(), L"",
                        WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0);
@@ -75,11 +76,6 @@ LRESULT TPropForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     default:
       break;
   }

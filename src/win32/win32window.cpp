@@ -81,6 +81,11 @@ LRESULT CALLBACK TWin32Window::WindowProc(HWND Window, UINT Message, WPARAM W, L
     self->Handle_ = nullptr;
     return DefWindowProcW(Window, Message, W, L);
   }
+  if (Message == WM_GETMINMAXINFO && self->MinWidth_ > 0) {
+    reinterpret_cast<MINMAXINFO*>(L)->ptMinTrackSize =
+        POINT{self->Px(self->MinWidth_), self->Px(self->MinHeight_)};
+    return 0;
+  }
   try {
     return self->WindowMessage(Message, W, L);
   } catch (const std::exception& e) {

@@ -37,6 +37,11 @@ class TWin32Window {
   // A visible child control with the form's font; its place is set by the form's layout.
   HWND AddControl(DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style,
                   int Id);
+  // The smallest size the user can give the window, in design pixels.
+  void SetMinTrackSize(int Width, int Height) {
+    MinWidth_ = Width;
+    MinHeight_ = Height;
+  }
   // Shows the window modally with Focus focused until Done_ is set or the window goes.
   void RunModal(HWND Focus);
 
@@ -53,6 +58,8 @@ class TWin32Window {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
+
+  int MinWidth_ = 0, MinHeight_ = 0;
 };
 
 }  // namespace tidro::win32

@@ -20,55 +20,10 @@
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
+#include "support/scriptdialogs.h"
 #include "util/dialogs.h"
 
 namespace tidro::test {
-
-struct TShownDialog {
-  std::string Kind;  // "ask", "message", "exception"
-  std::string Caption, Text;
-  TMsgIcon Icon = TMsgIcon::None;
-  int HelpContext = 0;
-};
-
-class TScriptDialogs : public IDialogs {
- public:
-  std::vector<TShownDialog> Shown;
-  std::deque<bool> Answers;
-  // Runs inside each dialog, while the program waits for it.
-  std::function<void(const TShownDialog&)> OnShow;
-
-  bool AskYesNo(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                int HelpContext) override {
-    Record({"ask", Caption, Text, Icon, HelpContext});
-    if (Answers.empty()) {
-      ADD_FAILURE() << "unexpected question: " << Text;
-      return false;
-    }
-    const bool answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  void ShowMessage(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                   int HelpContext) override {
-    Record({"message", Caption, Text, Icon, HelpContext});
-  }
-  void ShowException(const std::string& Message) override {
-    Record({"exception", "Tidro", Message, TMsgIcon::Stop, 0});
-  }
-  int Count(const std::string& Kind) const {
-    int n = 0;
-    for (const auto& d : Shown)
-      n += d.Kind == Kind;
-    return n;
-  }
-
- private:
-  void Record(const TShownDialog& Dialog) {
-    Shown.push_back(Dialog);
-    if (OnShow) OnShow(Dialog);
-  }
-};
 
 class TMainFormTest : public testing::Test {
  protected:

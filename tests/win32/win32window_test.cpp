@@ -21,6 +21,7 @@ class TProbeForm : public win32::TWin32Window {
   explicit TProbeForm(std::vector<UINT>& Seen) : Seen_(Seen) {
     CreateForm(L"TProbeForm", 0, L"Probe", WS_OVERLAPPEDWINDOW, 200, 100, nullptr,
                "The probe cannot be created.");
+    SetMinTrackSize(150, 80);
   }
   HWND Button() const { return Button_; }
   int Scaled(int Pixels) const { return Px(Pixels); }
@@ -56,6 +57,11 @@ TEST(TWin32WindowTest, MessagesReachTheFormThatMadeTheWindow) {
   GetWindowRect(form.Handle(), &r);
   EXPECT_EQ(r.right - r.left, form.Scaled(200));
   EXPECT_EQ(r.bottom - r.top, form.Scaled(100));
+  // The user cannot make it smaller than its smallest size.
+  MINMAXINFO limits{};
+  SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, form.Scaled(150));
+  EXPECT_EQ(limits.ptMinTrackSize.y, form.Scaled(80));
   // A control gets the form as its parent, its identifier and the form's font.
   form.AddButton();
   EXPECT_EQ(GetParent(form.Button()), form.Handle());

@@ -19,35 +19,11 @@
 #include "junktypes/listfile.h"
 #include "platform/fake/fakeplatform.h"
 #include "support/sandbox.h"
+#include "support/scriptdialogs.h"
 #include "util/dialogs.h"
 #include "win32/mainform.h"
 
 namespace tidro::test {
-
-struct TShownDialog {
-  std::string Kind;  // "ask", "message", "exception"
-  std::string Caption, Text;
-  TMsgIcon Icon = TMsgIcon::None;
-  int HelpContext = 0;
-};
-
-class TScriptDialogs : public IDialogs {
- public:
-  std::vector<TShownDialog> Shown;
-  std::deque<bool> Answers;
-  // Runs inside each dialog, while the program waits for it.
-  std::function<void(const TShownDialog&)> OnShow;
-
-  bool AskYesNo(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                int HelpContext) override;
-  void ShowMessage(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
-                   int HelpContext) override;
-  void ShowException(const std::string& Message) override;
-  int Count(const std::string& Kind) const;
-
- private:
-  void Record(const TShownDialog& Dialog);
-};
 
 class TWinMainFormTest : public testing::Test {
  protected:

@@ -1,9 +1,9 @@
-#include "win32/aboutinfo.h"
+#include "program/aboutinfo.h"
 
 #include "platform/platform.h"
 #include "program/versioninfo.h"
 
-namespace tidro::win32 {
+namespace tidro {
 
 TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath) {
   TAboutInfo info;
@@ -13,4 +13,4 @@ TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath) {
   return info;
 }
 
-}  // namespace tidro::win32
+}  // namespace tidro

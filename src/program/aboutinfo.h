@@ -1,13 +1,12 @@
-// What the about box shows, read from the program's version resource.
+// What the about boxes of both desktop programs show, read once from the program's own
+// version block at start, before any window opens.
 #pragma once
 
 #include <string>
 
 namespace tidro {
-class IPlatform;
-}
 
-namespace tidro::win32 {
+class IPlatform;
 
 struct TAboutInfo {
   std::string VersionText;    // FileVersion
@@ -17,4 +16,4 @@ struct TAboutInfo {
 
 TAboutInfo ReadAboutInfo(IPlatform& Platform, const std::string& ProgramPath);
 
-}  // namespace tidro::win32
+}  // namespace tidro
