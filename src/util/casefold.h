@@ -6,8 +6,8 @@
 namespace tidro {
 
 // The lower-case form of a code point, the same in every locale (file names compare so).
-char32_t LowerCaseOf(char32_t c);
+char32_t LowerCaseOf(char32_t C);
 // The lower-case form of a code point under the user's locale.
-char32_t UserLowerCaseOf(char32_t c);
+char32_t UserLowerCaseOf(char32_t C);
 
 }  // namespace tidro
