@@ -14,9 +14,9 @@ namespace tidro {
 // folder another user could replace (see ownfile.h). An interrupted save leaves nothing
 // behind either: the content is written to a file without a name, and temporary names of
 // writers that died are removed by the next save.
-int WriteFileAtomic(const std::string& path, const std::string& bytes);
+int WriteFileAtomic(const std::string& Path, const std::string& Bytes);
 
 // Writes all bytes to a descriptor (short writes and interruptions resumed); returns errno.
-int WriteAllBytes(int fd, const char* data, size_t size);
+int WriteAllBytes(int Fd, const char* Data, size_t Size);
 
 }  // namespace tidro

@@ -17,14 +17,14 @@ locale_t FoldLocale() {
 
 }  // namespace
 
-char32_t LowerCaseOf(char32_t c) {
+char32_t LowerCaseOf(char32_t C) {
   if (locale_t loc = FoldLocale())
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(C), loc));
+  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(C)));
 }
 
-char32_t UserLowerCaseOf(char32_t c) {
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+char32_t UserLowerCaseOf(char32_t C) {
+  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(C)));
 }
 
 }  // namespace tidro

@@ -17,6 +17,6 @@ enum class TProcessHold { All, MapsOnly };
 // it as its program. Read afresh from /proc (or `procRoot`, for tests) at every call; with
 // MapsOnly only the memory maps are read.
 bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What = TProcessHold::All,
-                      const char* procRoot = "/proc");
+                      const char* ProcRoot = "/proc");
 
 }  // namespace tidro

@@ -38,10 +38,10 @@ struct TFolderFacts {
 // and has the mode 0700. `factsOf` gives the owner and mode of an existing entry (nullopt:
 // none there). `notes` receives one line per variable ignored because of its owner or mode.
 TUserFolders ChooseUserFolders(
-    const std::function<std::optional<std::string>(const char*)>& env, uid_t uid,
-    const std::string& accountHome,
-    const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf,
-    std::string* notes);
+    const std::function<std::optional<std::string>(const char*)>& Env, uid_t Uid,
+    const std::string& AccountHome,
+    const std::function<std::optional<TFolderFacts>(const std::string&)>& FactsOf,
+    std::string* Notes);
 
 // This process's folders (its effective uid, its home from the password database), worked
 // out again when the environment changes; the notes go to standard error each time they are
