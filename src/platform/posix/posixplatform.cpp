@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "platform/posix/atomicfile.h"
 #include "platform/posix/beneath.h"
@@ -156,6 +157,7 @@ class TPosixPlatform : public IPlatform {
  public:
   explicit TPosixPlatform(std::vector<TDrive> Drives) : Table_(std::move(Drives)) {
     LimitThreadHeaps();
+    UseSystemCaseFolding();
   }
 
   // ---- Drives

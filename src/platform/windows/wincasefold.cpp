@@ -1,5 +1,6 @@
 #include "platform/windows/winapi.h"
 
+#include "platform/casefolding.h"
 #include "util/casefold.h"
 
 namespace tidro {
@@ -26,16 +27,20 @@ char32_t Lower(const wchar_t* Locale, char32_t C) {
   return C;
 }
 
-}  // namespace
-
-char32_t LowerCaseOf(char32_t C) {
+char32_t SystemLowerCaseOf(char32_t C) {
   if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
   return Lower(LOCALE_NAME_INVARIANT, C);
 }
 
-char32_t UserLowerCaseOf(char32_t C) {
+char32_t SystemUserLowerCaseOf(char32_t C) {
   if (C < 0x80) return (C >= 'A' && C <= 'Z') ? C + 32 : C;
   return Lower(LOCALE_NAME_USER_DEFAULT, C);
+}
+
+}  // namespace
+
+void UseSystemCaseFolding() {
+  UseCaseFolding({SystemLowerCaseOf, SystemUserLowerCaseOf});
 }
 
 }  // namespace tidro

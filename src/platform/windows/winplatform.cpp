@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
 #include "platform/windows/windrives.h"
@@ -131,7 +132,7 @@ std::string HostParent(const std::string& HostPath) {
 
 class TWinPlatform : public IPlatform {
  public:
-  explicit TWinPlatform(TWinDrives Drives) : Drives_(std::move(Drives)) {}
+  explicit TWinPlatform(TWinDrives Drives) : Drives_(std::move(Drives)) { UseSystemCaseFolding(); }
 
   // ---- Drives
   uint32_t LogicalDrives() override { return Drives_.Mask(); }
