@@ -26,9 +26,9 @@ if [ -z "$tidy" ] || { [ $fix = 1 ] && [ -z "$apply" ]; }; then
   exit 2
 fi
 
-# The sources the build compiles (generated ones left out), or the files asked for.
-mapfile -t known < <(grep -o "\"file\": *\"$top/src/[^\"]*\"" "$db" | sed 's/.*: *"//; s/"$//' |
-                     sort -u)
+# The C++ sources the build compiles (generated ones left out), or the files asked for.
+mapfile -t known < <(grep -o "\"file\": *\"$top/src/[^\"]*\.cpp\"" "$db" |
+                     sed 's/.*: *"//; s/"$//' | sort -u)
 if [ $# -gt 0 ]; then
   files=()
   stems=()
