@@ -16,7 +16,7 @@ struct TCliContext;
 
 // The files of the program `tidro` in tidro-cli's own folder, where the desktop program
 // keeps them: beside the programs, or in the per-user folders of an installed program.
-// `use` Read (a command that writes none of them) makes no folder and moves no file.
+// `Use` Read (a command that writes none of them) makes no folder and moves no file.
 TProgramFiles CliProgramFiles(TCliContext& Ctx, TProgramFilesUse Use);
 
 // Host path of the list the command works on.
@@ -32,7 +32,7 @@ enum class TDefaultsUse {
   Instead,  // --defaults: the built-in types, whatever the list holds
 };
 
-// Loads the list into `rows`; returns ceOk, or the exit code after printing why not
+// Loads the list into `Rows`; returns ceOk, or the exit code after printing why not
 // ("tidro-cli: FILE: reason" on standard error). A list that exists but cannot be read, or is
 // larger than kMaxListFileSize, is such an error (ceUsage for a file named with --list, also
 // a missing one; ceDamagedList for the program's own), never "no list". Without a program

@@ -33,8 +33,8 @@ bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Arg
                        std::set<std::string>& Flags, std::ostream& Err,
                        std::vector<std::pair<std::string, std::string>>* Options = nullptr);
 
-// Text wrapped at spaces into lines of at most `width` columns, the later ones indented by
-// `indent` spaces; the first continues a line already at column `indent`. Ends the line.
+// Text wrapped at spaces into lines of at most `Width` columns, the later ones indented by
+// `Indent` spaces; the first continues a line already at column `Indent`. Ends the line.
 void PutWrapped(std::ostream& Out, const std::string& Text, size_t Indent, size_t Width = 79);
 
 // Usage, help and options of one command (tidro-cli COMMAND --help).

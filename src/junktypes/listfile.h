@@ -44,7 +44,7 @@ std::string ReadListString(TMemoryStream& Stream);
 TDateTime ReadListDate(TMemoryStream& Stream);
 
 // Reads every record of a whole file. Reading stops at the first damaged record: the rows
-// read completely before it are returned and `error` receives the error text ("" when the
+// read completely before it are returned and `Error` receives the error text ("" when the
 // whole file was read).
 TJunkList ReadJunkList(const std::string& Bytes, std::string& Error);
 // The bytes of a whole file holding the rows in order (empty for no rows).

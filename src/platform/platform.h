@@ -192,7 +192,7 @@ class IFolderListing {
   // Quick test from the directory read itself (no stat); may be conservative: true means
   // "is or may be a directory", false means certainly not a directory.
   virtual bool MayBeDirectory(size_t Index) const = 0;
-  // Full record of entry `index`; false when the entry has vanished or cannot be read.
+  // Full record of entry `Index`; false when the entry has vanished or cannot be read.
   virtual bool Stat(size_t Index, TFindData& Out) = 0;
   // The identity of the folder that was read.
   virtual TFileIdentity FolderIdentity() const { return {}; }
@@ -201,7 +201,7 @@ class IFolderListing {
   // True when ListSubfolder reads subfolders through this open folder; else a walk lists
   // them by their path.
   virtual bool OpensSubfolders() const { return false; }
-  // One read of the subfolder `index`, opened through this folder and never through a link;
+  // One read of the subfolder `Index`, opened through this folder and never through a link;
   // nullptr when it cannot be read or is no folder (any more).
   virtual std::unique_ptr<IFolderListing> ListSubfolder(size_t Index) {
     (void)Index;
@@ -214,7 +214,7 @@ class IFolderListing {
 class IFolderLookup {
  public:
   virtual ~IFolderLookup() = default;
-  // The find record of the entry `name` of the folder (a link is reported itself); nullopt
+  // The find record of the entry `Name` of the folder (a link is reported itself); nullopt
   // when it does not exist or cannot be read.
   virtual std::optional<TFindData> Find(const std::string& Name) = 0;
   // The identity of the folder held (unknown where the backend holds none).
@@ -270,7 +270,7 @@ class IScratchFile {
   // Adds the bytes at the end. Returns errno; after a failure the file takes nothing more,
   // and what earlier appends wrote stays readable.
   virtual int Append(std::string_view Bytes) = 0;
-  // Reads `size` bytes written earlier from `offset`. Returns errno.
+  // Reads `Size` bytes written earlier from `Offset`. Returns errno.
   virtual int ReadAt(uint64_t Offset, size_t Size, std::string& Out) = 0;
 };
 
@@ -335,9 +335,9 @@ class IPlatform {
   // ---- Drives ------------------------------------------------------------------------
   // Bit mask of existing drive letters, bit 0 = A.
   virtual uint32_t LogicalDrives() = 0;
-  // Type of the drive of `letter` (either case).
+  // Type of the drive of `Letter` (either case).
   virtual TDriveType DriveType(char Letter) = 0;
-  // DOS device target of the drive name ("C:"); `error` receives the last-error code of the
+  // DOS device target of the drive name ("C:"); `Error` receives the last-error code of the
   // query (0 on success). An empty result means the query failed.
   virtual std::string QueryDosDevice(char Letter, int& Error) = 0;
   // Volume serial number of a drive root; nullopt when it cannot be read.
@@ -359,9 +359,9 @@ class IPlatform {
   // One read of the folder; nullptr when it does not exist, is no folder or cannot be read.
   // Names holding a backslash are never reported.
   virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& Folder) = 0;
-  // The find record of exactly `path` (a link is reported itself, never its target).
+  // The find record of exactly `Path` (a link is reported itself, never its target).
   virtual std::optional<TFindData> FindFile(const std::string& Path) = 0;
-  // The folder `folder` held for looking at its entries: each look then asks only for the
+  // The folder `Folder` held for looking at its entries: each look then asks only for the
   // entry, where FindFile finds the way to the folder again every time. The folder is
   // reached as FindFile reaches it (below a drive root never through a link), once, when
   // this is called; never nullptr (looks into a folder that cannot be reached find nothing).
@@ -369,7 +369,7 @@ class IPlatform {
 
   // ---- File operations (drive paths); results are errno values, 0 = success ----------
   // Deleting, moving and trashing act only on a file (never a folder) that still has the
-  // `expect`ed identity when that is known (else kErrFileChanged), and never on a file that
+  // `Expect`ed identity when that is known (else kErrFileChanged), and never on a file that
   // a running program holds open (kErrFileInUse).
   virtual int DeleteFile(const std::string& Path, const TFileIdentity& Expect = {}) = 0;
   // Never replaces an existing target unless `ReplaceExisting`: then a file (never a folder) at
@@ -383,7 +383,7 @@ class IPlatform {
   // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
   virtual int RemoveEmptyFolder(const std::string& Folder) = 0;
   virtual bool FileExists(const std::string& Path) = 0;  // a file, not a folder
-  // Moves a found file to `to` in the holding folder of its drive, making the folders that
+  // Moves a found file to `To` in the holding folder of its drive, making the folders that
   // are missing there, as MoveFile does with `ReplaceExisting` (an older held copy gives way).
   // A backend that can checks the holding folder and every folder in it (the user's or
   // root's, writable by nobody else; else kErrHoldingNotOwned) and makes each folder no
@@ -395,8 +395,8 @@ class IPlatform {
     if (int err = ForceDirectories(To.substr(0, slash))) return err;
     return MoveFile(From, To, Expect, true);
   }
-  // Moves a held file back to `to`, making the folders that are missing on the way and never
-  // replacing anything there (EEXIST). `dryRun` checks the same way back and acts on
+  // Moves a held file back to `To`, making the folders that are missing on the way and never
+  // replacing anything there (EEXIST). `DryRun` checks the same way back and acts on
   // nothing. A backend that knows owners refuses another user's file that would land in a
   // folder not his (kErrNotOwnFile).
   virtual int MoveBack(const std::string& From, const std::string& To, const TFileIdentity& Expect,
@@ -460,7 +460,7 @@ class IPlatform {
   virtual std::unique_ptr<IStopEvent> CreateStopEvent() { return std::make_unique<TStopEvent>(); }
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
-  // host folder `journalFolder` record them; that folder also receives the journal of this
+  // host folder `JournalFolder` record them; that folder also receives the journal of this
   // run's clean-up. Throws TUnsafeFileError when that folder, or the folder it lies in,
   // could be replaced by another user.
   virtual TClaimRecovery RecoverClaims(const std::string& JournalFolder) {
@@ -496,7 +496,7 @@ class IPlatform {
   virtual bool HostEntryExists(const std::string& HostPath) { return HostFileExists(HostPath); }
   // The members below act on the program's own files. Each throws TUnsafeFileError when the
   // file, or the folder it lies in, could be replaced by another user (also those that
-  // otherwise report failures by `error`).
+  // otherwise report failures by `Error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
   virtual std::string ReadHostFile(const std::string& HostPath) = 0;
   // Whole content of a file the user named only to copy from it (import): read as any file
@@ -510,16 +510,16 @@ class IPlatform {
   virtual void WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) = 0;
   // Deletes a program file; a missing file is no error. Returns errno.
   virtual int DeleteHostFile(const std::string& HostPath) = 0;
-  // Opens a text file for writing: appended when `append` and it exists, else created
+  // Opens a text file for writing: appended when `Append` and it exists, else created
   // empty. Throws std::runtime_error with the system's text when it cannot be opened.
   virtual std::unique_ptr<IOutFile> OpenOutFile(const std::string& HostPath, bool Append) = 0;
   // Takes the exclusive lock of a lock file (made, with its folder, when missing) without
-  // waiting. nullptr when it cannot: `error` is EWOULDBLOCK while another holder has it,
+  // waiting. nullptr when it cannot: `Error` is EWOULDBLOCK while another holder has it,
   // else the errno of the failure. A process that ends lets its locks go.
   virtual std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& HostPath, int& Error) = 0;
   // A scratch file of this user in the host folder (made, for this user only, when
   // missing), readable and writable by this user only. nullptr when it cannot be made;
-  // `error` tells why.
+  // `Error` tells why.
   virtual std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& HostFolder,
                                                           int& Error) {
     (void)HostFolder;

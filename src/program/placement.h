@@ -65,9 +65,9 @@ TRect FitFrameInWorkArea(const TRect& Client, const TFrameMargins& Frame, const 
                          bool Sizable);
 
 // The placement to apply to a window from its section "<objectName> Settings".
-// `currentPlacement` is the window's placement record; its restored rectangle is taken as
-// moved to the centre of `workArea` (so it may be read before or after that move). A fixed
-// size window (`sizable` false) keeps its designed size and gets only its position; a
+// `CurrentPlacement` is the window's placement record; its restored rectangle is taken as
+// moved to the centre of `WorkArea` (so it may be read before or after that move). A fixed
+// size window (`Sizable` false) keeps its designed size and gets only its position; a
 // sizable window is pulled back inside the work area's right and bottom edges and off
 // negative coordinates. The show command is always 0 (normal).
 TWindowPlacement LoadPlacement(const TIniFile& Ini, const std::string& ObjectName,

@@ -6,7 +6,7 @@ namespace tidro {
 
 namespace {
 
-// Decimal digits of `value` grouped by threes from the right with `separator`.
+// Decimal digits of `Value` grouped by threes from the right with `Separator`.
 std::string GroupDigits(uint64_t Value, const std::string& Separator) {
   std::string digits = std::to_string(Value);
   if (Separator.empty()) return digits;

@@ -42,7 +42,7 @@ struct TNode {
   size_t ChildrenBegin = 0;
 };
 
-// The block at `offset` that must end by `limit`; nullopt when it is damaged.
+// The block at `Offset` that must end by `Limit`; nullopt when it is damaged.
 std::optional<TNode> ParseNode(std::string_view Data, size_t Offset, size_t Limit) {
   if (Limit > Data.size() || Offset > Limit || Limit - Offset < kHeaderSize) return std::nullopt;
   const size_t length = Read16(Data, Offset);
@@ -81,7 +81,7 @@ bool SameKey(std::string_view A, std::string_view B) {
   return true;
 }
 
-// The child of `parent` with the given key; a damaged child ends the search, since the
+// The child of `Parent` with the given key; a damaged child ends the search, since the
 // blocks after it cannot be found.
 std::optional<TNode> FindChild(std::string_view Data, const TNode& Parent, std::string_view Key) {
   size_t pos = Parent.ChildrenBegin;
@@ -165,7 +165,7 @@ void PadTo4(std::string& Out) {
     Out += '\0';
 }
 
-// One block; `valueLength` is what wValueLength says (units for text, bytes for binary).
+// One block; `ValueLength` is what wValueLength says (units for text, bytes for binary).
 std::string Block(std::string_view Key, uint16_t Type, std::string_view Value, size_t ValueLength,
                   const std::vector<std::string>& Children) {
   std::string out(kHeaderSize, '\0');

@@ -14,10 +14,10 @@ namespace tidro {
 class IDispatcher {
  public:
   virtual ~IDispatcher() = default;
-  // Runs `fn` on the main thread and waits until it has returned. An exception thrown by
-  // `fn` is rethrown in the caller. Called from the main thread itself, it runs `fn` at once.
+  // Runs `Fn` on the main thread and waits until it has returned. An exception thrown by
+  // `Fn` is rethrown in the caller. Called from the main thread itself, it runs `Fn` at once.
   virtual void RunOnMainAndWait(const std::function<void()>& Fn) = 0;
-  // Queues `fn` to run on the main thread later; returns at once.
+  // Queues `Fn` to run on the main thread later; returns at once.
   virtual void Post(std::function<void()> Fn) = 0;
 };
 
@@ -27,7 +27,7 @@ class TQueueDispatcher : public IDispatcher {
   TQueueDispatcher();
   void RunOnMainAndWait(const std::function<void()>& Fn) override;
   void Post(std::function<void()> Fn) override;
-  // Main thread: runs queued work until `done()` is true (checked after each item and
+  // Main thread: runs queued work until `Done()` is true (checked after each item and
   // whenever the queue wakes it).
   void ProcessUntil(const std::function<bool()>& Done);
   // Main thread: runs whatever is queued now, without waiting.

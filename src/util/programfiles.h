@@ -113,8 +113,8 @@ std::string ListLockFileName(const std::string& ListFileName);
 // <prefix>/bin/<name>.
 std::string InstalledHelpFileName(const std::string& ProgramPath);
 
-// `path` with its last extension (after the last period of the last component) replaced by
-// `ext`; a name without an extension gets `ext` appended.
+// `Path` with its last extension (after the last period of the last component) replaced by
+// `Ext`; a name without an extension gets `Ext` appended.
 std::string ChangeFileExt(const std::string& Path, const std::string& Ext);
 
 }  // namespace tidro

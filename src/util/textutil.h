@@ -14,7 +14,7 @@ bool SameText(std::string_view A, std::string_view B);
 // Upper-cases the letters a to z only; every other byte stays as it is.
 std::string UpperAZ(std::string_view S);
 bool IsAscii(std::string_view S);
-// Decodes the character that starts at s[i] (i < s.size()) and moves i past it. A whole
+// Decodes the character that starts at S[I] (I < S.size()) and moves I past it. A whole
 // well-formed UTF-8 sequence gives its code point; a byte that starts none (a stray
 // continuation byte, a cut-off, overlong or surrogate sequence, or one past U+10FFFF) is a
 // character of its own and gives 0x110000 + the byte, which compares as itself and is never

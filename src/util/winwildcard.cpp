@@ -177,7 +177,7 @@ bool HasWildcard(std::string_view S) {
   return S.find_first_of("*?") != std::string_view::npos;
 }
 
-// The pattern as tokens of the automaton; `tok` holds at least pattern.size() entries.
+// The pattern as tokens of the automaton; `Tok` holds at least pattern.size() entries.
 size_t Tokenize(std::string_view Pattern, uint32_t* Tok) {
   size_t n = 0;
   size_t i = 0;

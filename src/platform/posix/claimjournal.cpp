@@ -89,7 +89,7 @@ bool StatAt(int Dir, const std::string& Name, struct statx& Sx) {
                STATX_BASIC_STATS | STATX_BTIME, &Sx) == 0;
 }
 
-// The four numbers from field `at` on; nullopt when one is no number that fits.
+// The four numbers from field `At` on; nullopt when one is no number that fits.
 std::optional<TFileIdentity> IdentityFields(const std::vector<std::string>& F, size_t At) {
   uint64_t n[4];
   for (size_t i = 0; i < 4; ++i) {
@@ -209,7 +209,7 @@ void ReplayInfo(const TInfoRecord& Info) {
   unlinkat(dir.Get(), name.c_str(), 0);
 }
 
-// The entry `claimed` of the host folder `folder`, still the file that was claimed, gets
+// The entry `Claimed` of the host folder `Folder`, still the file that was claimed, gets
 // its name back. False when it is still there under its private name.
 bool ReplayClaim(const TClaimRecord& Claim, int& Recovered) {
   if (Claim.Claimed == Claim.Name || !IsPrivateName(Claim.Claimed) ||

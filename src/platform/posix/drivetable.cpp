@@ -55,7 +55,7 @@ bool ParseInt(std::string_view S, long long& Out) {
   return true;
 }
 
-// True when `prefix` is `path` or a whole-component prefix of it.
+// True when `Prefix` is `Path` or a whole-component prefix of it.
 bool IsComponentPrefix(std::string_view Prefix, std::string_view Path) {
   if (Prefix == "/") return !Path.empty() && Path[0] == '/';
   if (Path.size() < Prefix.size() || Path.compare(0, Prefix.size(), Prefix) != 0) return false;

@@ -22,7 +22,7 @@ class TFileReader {
     if (end > 0) Size_ = static_cast<uint64_t>(end);
   }
 
-  // Exactly `length` bytes at `offset`, or nullopt when they are not all in the file.
+  // Exactly `Length` bytes at `Offset`, or nullopt when they are not all in the file.
   std::optional<std::string> Read(uint64_t Offset, uint64_t Length) {
     if (!In_ || Offset > Size_ || Length > Size_ - Offset) return std::nullopt;
     std::string bytes(static_cast<size_t>(Length), '\0');

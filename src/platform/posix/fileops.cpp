@@ -38,7 +38,7 @@ int WriteAll(int Fd, const char* Data, size_t Size) {
   return 0;
 }
 
-// Copies the extended attributes of `in` to `out` (ACLs and security labels among them).
+// Copies the extended attributes of `In` to `Out` (ACLs and security labels among them).
 // A source file system without them has none to keep; a target that cannot take one that
 // is there fails the copy.
 int CopyXattrs(int In, int Out) {
@@ -73,7 +73,7 @@ int CopyXattrs(int In, int Out) {
 // Copies a regular file to a new entry (never replacing one), keeping owner, group, mode,
 // times and extended attributes: a held copy is the file its owner had. Whatever cannot be
 // kept fails the copy (and the original stays). A file held under the claim's lease is read
-// through it: an open of its own would break the lease. `onMade` is told of the new file the
+// through it: an open of its own would break the lease. `OnMade` is told of the new file the
 // moment it exists, before anything is written into it; a failure there ends the copy.
 int CopyFileExclusive(int FromDir, const std::string& From, int ToDir, const std::string& To,
                       const struct stat& St, const TActGuard& Guard,
@@ -189,8 +189,8 @@ void KeepLeaseBreaksHarmless() {
   });
 }
 
-// The in-use test on the claimed entry (see ClaimEntryAt). Where it takes the lease, `held`
-// tells that `sx` was read from the leased file once the lease held.
+// The in-use test on the claimed entry (see ClaimEntryAt). Where it takes the lease, `Held`
+// tells that `Sx` was read from the leased file once the lease held.
 int HoldUnused(int Dir, const std::string& Claimed, struct statx& Sx, const TActGuard& Guard,
                bool& Held) {
   Held = false;
@@ -240,7 +240,7 @@ bool RenameNoReplaceUnsupported(int Err) {
 
 namespace {
 
-// The claim of an entry whose record `sx` was read just now and passed CheckEntry.
+// The claim of an entry whose record `Sx` was read just now and passed CheckEntry.
 int ClaimCheckedAt(int Dir, const std::string& Name, const TActGuard& Guard, std::string& Claimed,
                    struct statx& Sx) {
   Claimed = PrivateName();

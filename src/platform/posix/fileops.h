@@ -33,7 +33,7 @@ struct TActGuard {
   mutable TFd Lease{};
 };
 
-// The operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH will
+// The operations on the entry `Name` of the open folder `Dir` (a descriptor, O_PATH will
 // do): nothing is ever reached through a link, the entry itself included. The entry is
 // first renamed to a private name beside it and checked there, so that the entry checked
 // is the entry acted on; whatever fails puts it back under its own name.
@@ -52,7 +52,7 @@ int SetAttributesAt(int Dir, const std::string& Name, uint32_t Attributes);
 bool EntryIsFileAt(int Dir, const std::string& Name);
 bool EntryExistsAt(int Dir, const std::string& Name);
 
-// The claim behind the operations above, for the trash: `claimed` receives the private name
+// The claim behind the operations above, for the trash: `Claimed` receives the private name
 // the entry now has; ReleaseEntryAt gives it its own name back (a numbered form of it where
 // another entry has taken the name since; one it cannot rename stays in the journal for the
 // next run).

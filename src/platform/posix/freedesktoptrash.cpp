@@ -83,8 +83,8 @@ int EnsureDataHome(const std::string& Path) {
 
 enum class TRule { Own, Private };
 
-// Opens (making it, mode 0700, where it is missing) the folder `name` of the open folder
-// `parent`, never through a link, and checks it on the open descriptor: the user's own, and
+// Opens (making it, mode 0700, where it is missing) the folder `Name` of the open folder
+// `Parent`, never through a link, and checks it on the open descriptor: the user's own, and
 // with `Private` closed to everybody else. Returns 0, kErrTrashUnsafe, or errno.
 int OpenTrashFolder(int Parent, const char* Name, TRule Rule, TFd& Out) {
   constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -120,7 +120,7 @@ struct TOpenTrash {
   bool Home = false;
 };
 
-// files/ and info/ of the open trash folder `trash`.
+// files/ and info/ of the open trash folder `Trash`.
 int OpenTrashInside(int Trash, TOpenTrash& Out) {
   if (int err = OpenTrashFolder(Trash, "files", TRule::Own, Out.Files)) return err;
   return OpenTrashFolder(Trash, "info", TRule::Own, Out.Info);
@@ -151,7 +151,7 @@ void OpenHomeTrash(TOpenTrash& Out) {
   Out.Error = AsTrashError(err);
 }
 
-// The trash of the top folder `top` (host path `topPath`): the user's folder in a shared
+// The trash of the top folder `Top` (host path `TopPath`): the user's folder in a shared
 // sticky .Trash, else .Trash-$uid.
 void OpenTopTrash(int Top, const std::string& TopPath, TOpenTrash& Out) {
   struct statfs fs;
@@ -184,8 +184,8 @@ void OpenTopTrash(int Top, const std::string& TopPath, TOpenTrash& Out) {
   Out.Error = AsTrashError(err);
 }
 
-// The top folder of the file system that holds the open folder `dir` (on device `dev`),
-// found by going up through "..": returns its descriptor (or -errno) and in `depth` how
+// The top folder of the file system that holds the open folder `Dir` (on device `Dev`),
+// found by going up through "..": returns its descriptor (or -errno) and in `Depth` how
 // many folders up it is.
 int FindTopFolder(int Dir, dev_t Dev, int& Depth) {
   TFd cur(openat(Dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -214,10 +214,10 @@ bool SameFolder(const struct stat& A, const struct stat& B) {
   return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// The host path of the top folder `top`, `depth` folders above `folder`: the path of the
+// The host path of the top folder `Top`, `Depth` folders above `Folder`: the path of the
 // folder cut short (below a drive root nothing is a link), confirmed by looking it up;
 // where a link above the drive root makes that path another folder, the kernel's own path
-// of the descriptor. `relative` receives the folder's path below the top folder, empty when
+// of the descriptor. `Relative` receives the folder's path below the top folder, empty when
 // it is not known (Path= is then the full path).
 std::string TopFolderPath(int Top, const std::string& Folder, int Depth, std::string& Relative) {
   std::string path = Folder;
@@ -275,7 +275,7 @@ void NameAndInfo(const TFolderTrash& Where, const std::string& Path, const std::
   Content = "[Trash Info]\nPath=" + TrashPathEncode(recorded) + "\nDeletionDate=" + Date + "\n";
 }
 
-// Moves the claimed entry into the open files/ folder under `candidate`: whatever holds the
+// Moves the claimed entry into the open files/ folder under `Candidate`: whatever holds the
 // name is moved itself, never anything a link points to. Returns errno.
 int MoveIntoTrash(int Dir, const std::string& Claimed, int Files, const std::string& Candidate) {
   if (renameat2(Dir, Claimed.c_str(), Files, Candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;

@@ -36,9 +36,9 @@ class TTrashBatch {
   TTrashBatch(const TTrashBatch&) = delete;
   TTrashBatch& operator=(const TTrashBatch&) = delete;
 
-  // Moves the entry `name` of the open folder `dir` (whose host path is `hostPath`) into its
+  // Moves the entry `Name` of the open folder `Dir` (whose host path is `HostPath`) into its
   // trash; the entry itself goes, a link included, never what it points to. The entry must
-  // pass `guard`'s checks. A failed move leaves no info file behind and the entry where it
+  // pass `Guard`'s checks. A failed move leaves no info file behind and the entry where it
   // was. Returns 0, ENOENT when the entry is gone, a failure of the trash itself as
   // TrashFault(errno) or kErrTrashUnsafe, kErrNoRecycleBin for a file system the trash does
   // not serve, else the errno of what refused the entry.

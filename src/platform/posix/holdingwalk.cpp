@@ -51,7 +51,7 @@ int OpenFolderNoFollow(int Dir, const std::string& Name) {
   return fd;
 }
 
-// Why `name` in `dir` could not be opened as a folder: a link or a file in the way.
+// Why `Name` in `Dir` could not be opened as a folder: a link or a file in the way.
 int OpenFailure(int Dir, const std::string& Name, int Err) {
   struct stat st;
   if ((Err == ENOTDIR || Err == ELOOP) && fstatat(Dir, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)

@@ -22,7 +22,7 @@ namespace tidro {
 
 namespace {
 
-// Appends the whole content of the file `name` in the open folder `dirFd`; false when it
+// Appends the whole content of the file `Name` in the open folder `DirFd`; false when it
 // cannot be read (what was read of it is taken back).
 bool AppendFile(int DirFd, const char* Name, std::string& Out) {
   const int fd = openat(DirFd, Name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -57,7 +57,7 @@ bool EndsWith(std::string_view Text, std::string_view End) {
   return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
 }
 
-// The paths of the files of one list, added to `paths`: absolute paths, one a line. A line
+// The paths of the files of one list, added to `Paths`: absolute paths, one a line. A line
 // of the conffiles may begin with flags ("remove-on-upgrade /etc/x"): the path is what
 // follows them.
 void TakePaths(std::string_view Text, std::vector<std::string_view>& Paths) {
@@ -113,7 +113,7 @@ bool Stopped(const std::function<bool()>& Stopping) {
   return Stopping && Stopping();
 }
 
-// The summary in `path` when it is this user's own file and tells `state`. A file another
+// The summary in `Path` when it is this user's own file and tells `State`. A file another
 // user owns or could replace, or one that cannot be read, is not used: the database is read
 // instead, which costs time but spares every package file.
 std::shared_ptr<const TPackageNames> ReadSummary(const std::string& Path,

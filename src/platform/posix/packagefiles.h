@@ -17,7 +17,7 @@ namespace tidro {
 // The database folder: $TIDRO_PACKAGE_DB when it is set and not empty, else /var/lib/dpkg.
 std::string PackageDatabaseRoot();
 
-// Reads the database below `root`. nullptr when it has no info folder that can be read, or
+// Reads the database below `Root`. nullptr when it has no info folder that can be read, or
 // when `Stopping` (asked now and then) said yes; a list that cannot be read is left out, a
 // folder that does not exist (any more) too. `AllNames` (when given) receives the name of
 // every path listed, also of those whose folder is missing now: a file by any other name is

@@ -45,12 +45,12 @@ int RenameNoReplace(int FromDir, const std::string& From, int ToDir, const std::
   return errno;
 }
 
-// A private name beside `name` for the copy that is made before it takes that name.
+// A private name beside `Name` for the copy that is made before it takes that name.
 std::string CopyName(const std::string& Name) {
   return "." + Name + ".moving-" + std::to_string(getpid());
 }
 
-// Makes the copy `temp` in `toDir` of the file or link `name` of `fromDir` (`st` its data);
+// Makes the copy `Temp` in `ToDir` of the file or link `Name` of `FromDir` (`St` its data);
 // returns errno.
 int CopyEntryAt(int FromDir, const std::string& Name, const struct stat& St, int ToDir,
                 const std::string& Temp) {

@@ -15,7 +15,7 @@ namespace tidro {
 
 namespace {
 
-// Whether the folder at `path` counts as `uid`'s (see ChooseUserFolders).
+// Whether the folder at `Path` counts as `Uid`'s (see ChooseUserFolders).
 bool FolderIsOwn(const std::string& Path, uid_t Uid,
                  const std::function<std::optional<TFolderFacts>(const std::string&)>& FactsOf) {
   if (Path.empty() || Path[0] != '/') return false;

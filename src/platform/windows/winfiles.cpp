@@ -117,8 +117,8 @@ bool IsVolumeRoot(const std::wstring& ApiPath) {
   return CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Whether a replacing rename may take what `apiPath` reaches: ENOENT when it reaches
-// nothing, 0 when each of its last `count` components is the own name of an entry there,
+// Whether a replacing rename may take what `ApiPath` reaches: ENOENT when it reaches
+// nothing, 0 when each of its last `Count` components is the own name of an entry there,
 // byte for byte, else kErrOtherCaseInTheWay. The directory search reports the names the
 // entries have, also when it found one by a name of another case; where both A.TMP and
 // a.tmp are there (a folder with case sensitivity on, any folder under Wine), it may answer

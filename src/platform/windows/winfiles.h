@@ -33,7 +33,7 @@ class TWinHandle {
 // File times as 100-ns ticks since 1601.
 uint64_t TicksOf(const FILETIME& Time);
 
-// Opens the entry at `hostPath` itself with `access`, sharing everything; `error` receives
+// Opens the entry at `HostPath` itself with `Access`, sharing everything; `Error` receives
 // the errno value when it fails (kErrFileInUse when a program holds it unshared).
 TWinHandle OpenWinEntry(const std::string& HostPath, DWORD Access, int& Error);
 // The identity and find record of an open entry (FileName and AlternateName left empty).
@@ -48,7 +48,7 @@ int CheckFoundFile(const TFindData& Record, const TFileIdentity& Expect);
 int DeleteWinFile(const std::string& HostPath, const TFileIdentity& Expect);
 // Renames a file; never over an existing entry unless `ReplaceExisting` (then over a file only,
 // in one step). Across volumes the system copies and deletes. The entry replaced must be
-// named by the last `exactNames` components of `to` (at least its own name) byte for byte,
+// named by the last `ExactNames` components of `To` (at least its own name) byte for byte,
 // else kErrOtherCaseInTheWay: where a folder ignores case, "a.tmp" reaches A.TMP as well,
 // another file, which the replace would destroy.
 int MoveWinFile(const std::string& From, const std::string& To, const TFileIdentity& Expect,

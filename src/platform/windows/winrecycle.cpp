@@ -58,7 +58,7 @@ TVolumeBinSettings ReadVolumeBinSettings(const std::wstring& VolumeRoot) {
 // What the volumes of one batch do with a file, each asked once.
 class TVolumeBins {
  public:
-  // 0 when the Recycle Bin of the volume that holds the path keeps a file of `size` bytes.
+  // 0 when the Recycle Bin of the volume that holds the path keeps a file of `Size` bytes.
   int Refusal(const std::wstring& ApiPath, uint64_t Size) {
     const auto root = VolumeRootOf(ApiPath);
     if (!root) return kErrNoRecycleBin;
@@ -96,7 +96,7 @@ bool ShellKeepsEveryName(const std::wstring& ShellPath) {
   }
 }
 
-// Checks one item; the path as the shell takes it (no long-path prefix) in `shellPath`.
+// Checks one item; the path as the shell takes it (no long-path prefix) in `ShellPath`.
 int CheckItem(const TTrashItem& Item, TVolumeBins& Volumes, std::wstring& ShellPath) {
   int error = 0;
   // Delete access is refused while a program holds the file without sharing it.

@@ -30,7 +30,7 @@ inline constexpr const char* kVolumeBinKey =
 inline constexpr const char* kExplorerPolicyKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
 
-// Whether the Recycle Bin of a volume with these settings keeps a file of `size` bytes: 0,
+// Whether the Recycle Bin of a volume with these settings keeps a file of `Size` bytes: 0,
 // else why the shell would delete it for good while reporting success:
 // kErrBinDeletesAtOnce (set to delete at once, or to hold nothing: 0 MB) or
 // kErrFileLargerThanBin (the file is larger than the bin's maximum size).
