@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/casefolding.h"
 #include "program/inifile.h"
 
 using namespace tidro;
@@ -16,6 +17,12 @@ constexpr const char* kNames[][2] = {
     {"Main", "Left"}, {"Main", "State"}, {"Wizard", "Top"}, {"Picker", "Width"}};
 
 }  // namespace
+
+// Names compare by the system's case tables, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  UseSystemCaseFolding();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

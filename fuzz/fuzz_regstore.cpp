@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/casefolding.h"
 #include "platform/posix/regstore.h"
 
 using namespace tidro;
@@ -54,6 +55,12 @@ const std::string& Folder() {
 }
 
 }  // namespace
+
+// Names compare by the system's case tables, as in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  UseSystemCaseFolding();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,15 +6,15 @@ namespace tidro {
 
 TQtDispatcher::TQtDispatcher(QObject* Parent) : QObject(Parent) {}
 
-void TQtDispatcher::RunOnMainAndWait(const std::function<void()>& fn) {
+void TQtDispatcher::RunOnMainAndWait(const std::function<void()>& Fn) {
   if (QThread::currentThread() == thread()) {
-    fn();
+    Fn();
     return;
   }
   std::lock_guard<std::mutex> call(CallMutex_);
   {
     std::lock_guard<std::mutex> lock(Mutex_);
-    Pending_ = &fn;
+    Pending_ = &Fn;
     PendingError_ = nullptr;
   }
   // Called by name: Qt makes and frees its call object itself.
@@ -46,10 +46,10 @@ void TQtDispatcher::RunPending() {
   PendingError_ = error;
 }
 
-void TQtDispatcher::Post(std::function<void()> fn) {
+void TQtDispatcher::Post(std::function<void()> Fn) {
   {
     std::lock_guard<std::mutex> lock(Mutex_);
-    Posted_.push_back(std::move(fn));
+    Posted_.push_back(std::move(Fn));
   }
   // One queued call per posted function keeps them in order with the waiting calls.
   QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);

@@ -18,8 +18,8 @@ class TQtDispatcher : public QObject, public IDispatcher {
  public:
   // Must be created on the main thread.
   explicit TQtDispatcher(QObject* Parent = nullptr);
-  void RunOnMainAndWait(const std::function<void()>& fn) override;
-  void Post(std::function<void()> fn) override;
+  void RunOnMainAndWait(const std::function<void()>& Fn) override;
+  void Post(std::function<void()> Fn) override;
 
  private:
   Q_INVOKABLE void RunPending();

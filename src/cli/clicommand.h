@@ -38,8 +38,8 @@ struct TCliContext {
 
 // An option of one command, given after the command's name: --Name.
 struct TCliFlag {
-  TCliFlag(std::string Name_, std::string Help_, std::string Value_ = "")
-      : Name(std::move(Name_)), Help(std::move(Help_)), Value(std::move(Value_)) {}
+  TCliFlag(std::string FlagName, std::string FlagHelp, std::string ValueName = "")
+      : Name(std::move(FlagName)), Help(std::move(FlagHelp)), Value(std::move(ValueName)) {}
   std::string Name;
   std::string Help;   // one line
   std::string Value;  // the name of its value ("TEXT"); empty for an option without one
@@ -56,7 +56,7 @@ struct TCliCommand {
 std::vector<TCliCommand>& CliCommands();
 
 struct TCliCommandRegistrar {
-  explicit TCliCommandRegistrar(TCliCommand command);
+  explicit TCliCommandRegistrar(TCliCommand Command);
 };
 
 }  // namespace tidro

@@ -12,58 +12,58 @@
 
 namespace tidro {
 
-TProgramFiles CliProgramFiles(TCliContext& ctx, TProgramFilesUse use) {
+TProgramFiles CliProgramFiles(TCliContext& Ctx, TProgramFilesUse Use) {
   // tidro-cli uses the files of the program `tidro` in its own folder.
-  const std::string exe = ctx.Platform.ExePath();
+  const std::string exe = Ctx.Platform.ExePath();
   const size_t slash = exe.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : exe.substr(0, slash);
-  return LocateProgramFiles(ctx.Platform, folder + "/tidro", use);
+  return LocateProgramFiles(Ctx.Platform, folder + "/tidro", Use);
 }
 
-std::string CliListFileName(TCliContext& ctx) {
-  if (!ctx.ListFile.empty()) return ctx.ListFile;
+std::string CliListFileName(TCliContext& Ctx) {
+  if (!Ctx.ListFile.empty()) return Ctx.ListFile;
   // The list stays where it always was: naming it moves and makes nothing.
-  return CliProgramFiles(ctx, TProgramFilesUse::Read).ListFileName;
+  return CliProgramFiles(Ctx, TProgramFilesUse::Read).ListFileName;
 }
 
-int AddCliDefaults(TCliContext& ctx, TJunkList& rows) {
+int AddCliDefaults(TCliContext& Ctx, TJunkList& Rows) {
   // Which method the built-in types get depends on the Recycle Bin settings.
   try {
-    TRecycleBinCheck binCheck(ctx.Platform);
-    AddDefaultTypes(ctx.Platform, rows, binCheck.CheckRecycleBin());
+    TRecycleBinCheck binCheck(Ctx.Platform);
+    AddDefaultTypes(Ctx.Platform, Rows, binCheck.CheckRecycleBin());
   } catch (const std::exception& e) {
-    ctx.Err << "tidro-cli: " << e.what() << "\n";
+    Ctx.Err << "tidro-cli: " << e.what() << "\n";
     return ceNothingRun;
   }
   return ceOk;
 }
 
-int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
-  rows.clear();
-  auto defaults = [&] { return AddCliDefaults(ctx, rows); };
-  if (use == TDefaultsUse::Instead) return defaults();
-  const std::string path = CliListFileName(ctx);
-  const bool named = !ctx.ListFile.empty();
+int LoadCliList(TCliContext& Ctx, TJunkList& Rows, TDefaultsUse Use) {
+  Rows.clear();
+  auto defaults = [&] { return AddCliDefaults(Ctx, Rows); };
+  if (Use == TDefaultsUse::Instead) return defaults();
+  const std::string path = CliListFileName(Ctx);
+  const bool named = !Ctx.ListFile.empty();
   // A file named on the command line that cannot be used is a usage error; the program's
   // own list that cannot be read is as good as damaged.
   const int unusable = named ? ceUsage : ceDamagedList;
-  auto fail = [&](const std::string& reason, int code) {
-    ctx.Err << "tidro-cli: " << EscapeName(path) << ": " << reason << "\n";
-    return code;
+  auto fail = [&](const std::string& Reason, int Code) {
+    Ctx.Err << "tidro-cli: " << EscapeName(path) << ": " << Reason << "\n";
+    return Code;
   };
   std::string bytes;
   // Anything by the list's name is the list: a link to nowhere or a folder is an error, not
   // a reason to run the built-in types. A list named with --list must exist.
-  if (named || ctx.Platform.HostEntryExists(path)) {
+  if (named || Ctx.Platform.HostEntryExists(path)) {
     // No list comes near this size; a larger file (a disk image, say) is not read at all.
     const auto size = HostFileSize(path);
     if (size && *size > kMaxListFileSize)
       return fail("File too large (a list is never larger than 64 MB)", unusable);
     try {
-      bytes = ctx.Platform.ReadHostFile(path);
+      bytes = Ctx.Platform.ReadHostFile(path);
     } catch (const TUnsafeFileError& e) {
       // Named with --list or not, a list another user could replace is never read.
-      ctx.Err << "tidro-cli: " << e.what() << "\n";
+      Ctx.Err << "tidro-cli: " << e.what() << "\n";
       return ceDamagedList;
     } catch (const std::exception& e) {
       return fail(e.what(), unusable);
@@ -72,22 +72,22 @@ int LoadCliList(TCliContext& ctx, TJunkList& rows, TDefaultsUse use) {
   // The program's own list starts as the desktop program does: without a list file (or
   // with an empty one) the built-in defaults stand in for it, except for a clean-up.
   if (!named && bytes.empty()) {
-    if (use == TDefaultsUse::StandIn) return defaults();
+    if (Use == TDefaultsUse::StandIn) return defaults();
     return fail("no list of junk file types; \"clean --defaults\" cleans up by the built-in types",
                 ceNothingRun);
   }
   std::string error;
-  rows = ReadJunkList(bytes, error);
+  Rows = ReadJunkList(bytes, error);
   if (error.empty()) return ceOk;
-  PrintJunkRows(ctx.Out, rows);
-  ctx.Out.flush();
+  PrintJunkRows(Ctx.Out, Rows);
+  Ctx.Out.flush();
   return fail(error, ceDamagedList);
 }
 
-void PrintJunkRows(std::ostream& out, const TJunkList& rows) {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const TJunkFileObj& t = *rows[i];
-    out << i + 1 << '\t' << (t.Enabled ? 'x' : '-') << '\t' << t.Method << '\t'
+void PrintJunkRows(std::ostream& Out, const TJunkList& Rows) {
+  for (size_t i = 0; i < Rows.size(); ++i) {
+    const TJunkFileObj& t = *Rows[i];
+    Out << i + 1 << '\t' << (t.Enabled ? 'x' : '-') << '\t' << t.Method << '\t'
         << EscapeName(t.Name) << '\n';
   }
 }

@@ -10,14 +10,14 @@ namespace tidro {
 namespace {
 
 // The text of the option getopt_long has just refused.
-std::string RefusedOption(char** argv, int argc) {
+std::string RefusedOption(char** Argv, int Argc) {
   if (optopt != 0) return std::string("-") + char(optopt);
-  return optind > 0 && optind <= argc ? argv[optind - 1] : "?";
+  return optind > 0 && optind <= Argc ? Argv[optind - 1] : "?";
 }
 
 }  // namespace
 
-bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Err) {
+bool ParseProgramOptions(int Argc, char** Argv, TCliArgs& Args, std::ostream& Err) {
   static const option kOptions[] = {{"list", required_argument, nullptr, 'l'},
                                     {"yes", no_argument, nullptr, 'y'},
                                     {"help", no_argument, nullptr, 'h'},
@@ -30,7 +30,7 @@ bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Er
   optind = 0;
   for (;;) {
     optopt = 0;
-    const int c = getopt_long(argc, argv, "+:hV", kOptions, nullptr);
+    const int c = getopt_long(Argc, Argv, "+:hV", kOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case 'l':
@@ -50,16 +50,16 @@ bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Er
         Args.Version = true;
         break;
       case ':':
-        Err << "tidro-cli: option '" << argv[optind - 1] << "' needs a value\n";
+        Err << "tidro-cli: option '" << Argv[optind - 1] << "' needs a value\n";
         return false;
       default:
-        Err << "tidro-cli: unknown option '" << RefusedOption(argv, argc)
+        Err << "tidro-cli: unknown option '" << RefusedOption(Argv, Argc)
             << "' (see tidro-cli --help)\n";
         return false;
     }
   }
-  for (int i = optind; i < argc; ++i)
-    Args.Rest.push_back(argv[i]);
+  for (int i = optind; i < Argc; ++i)
+    Args.Rest.push_back(Argv[i]);
   return true;
 }
 
@@ -110,27 +110,27 @@ bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Arg
   return true;
 }
 
-void PutWrapped(std::ostream& out, const std::string& text, size_t indent, size_t width) {
-  size_t column = indent;
+void PutWrapped(std::ostream& Out, const std::string& Text, size_t Indent, size_t Width) {
+  size_t column = Indent;
   size_t pos = 0;
   bool first = true;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(pos, end - pos);
-    if (!first && column + 1 + word.size() > width) {
-      out << "\n" << std::string(indent, ' ');
-      column = indent;
+  while (pos < Text.size()) {
+    size_t end = Text.find(' ', pos);
+    if (end == std::string::npos) end = Text.size();
+    const std::string word = Text.substr(pos, end - pos);
+    if (!first && column + 1 + word.size() > Width) {
+      Out << "\n" << std::string(Indent, ' ');
+      column = Indent;
     } else if (!first) {
-      out << ' ';
+      Out << ' ';
       ++column;
     }
-    out << word;
+    Out << word;
     column += word.size();
     first = false;
     pos = end + 1;
   }
-  out << "\n";
+  Out << "\n";
 }
 
 void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out) {

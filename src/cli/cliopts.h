@@ -23,7 +23,7 @@ struct TCliArgs {
 
 // The program's options. Prints the error and returns false on an unknown option or a
 // missing value.
-bool ParseProgramOptions(int argc, char** argv, TCliArgs& Args, std::ostream& Err);
+bool ParseProgramOptions(int Argc, char** Argv, TCliArgs& Args, std::ostream& Err);
 
 // The command's options out of Args (its arguments after the name); the other arguments stay,
 // in order. "help" is in Flags when --help was given; Options receives every option of the
@@ -33,9 +33,9 @@ bool ParseCommandFlags(const TCliCommand& Command, std::vector<std::string>& Arg
                        std::set<std::string>& Flags, std::ostream& Err,
                        std::vector<std::pair<std::string, std::string>>* Options = nullptr);
 
-// Text wrapped at spaces into lines of at most `width` columns, the later ones indented by
-// `indent` spaces; the first continues a line already at column `indent`. Ends the line.
-void PutWrapped(std::ostream& out, const std::string& text, size_t indent, size_t width = 79);
+// Text wrapped at spaces into lines of at most `Width` columns, the later ones indented by
+// `Indent` spaces; the first continues a line already at column `Indent`. Ends the line.
+void PutWrapped(std::ostream& Out, const std::string& Text, size_t Indent, size_t Width = 79);
 
 // Usage, help and options of one command (tidro-cli COMMAND --help).
 void PrintCommandHelp(const TCliCommand& Command, std::ostream& Out);

@@ -38,13 +38,13 @@ std::string IsoDate(TDateTime Value) {
   return text;
 }
 
-TJson DescribeJson(IPlatform& Platform, const TJunkFileObj& t, size_t Index,
+TJson DescribeJson(IPlatform& Platform, const TJunkFileObj& T, size_t Index,
                    const std::string& Text) {
-  TJson doc = JunkRowJson(t, Index);
-  doc["all_drives"] = IsAllDrivesSet(t.Folders);
+  TJson doc = JunkRowJson(T, Index);
+  doc["all_drives"] = IsAllDrivesSet(T.Folders);
   TJson folders = TJson::array();
-  if (!IsAllDrivesSet(t.Folders)) {
-    for (const auto& f : t.Folders) {
+  if (!IsAllDrivesSet(T.Folders)) {
+    for (const auto& f : T.Folders) {
       TJson folder;
       AddPathFields(folder, Platform, f.Path);
       folder["mode"] = f.Mode;
@@ -56,68 +56,68 @@ TJson DescribeJson(IPlatform& Platform, const TJunkFileObj& t, size_t Index,
   }
   doc["folders"] = std::move(folders);
   TJson specs = TJson::array(), protections = TJson::array();
-  for (const auto& spec : t.DeleteSpecs)
+  for (const auto& spec : T.DeleteSpecs)
     specs.push_back(EscapeName(spec));
-  for (const auto& p : t.ProtectSpecs)
+  for (const auto& p : T.ProtectSpecs)
     protections.push_back(EscapeName(p));
   doc["file_specs"] = std::move(specs);
   doc["protections"] = std::move(protections);
-  doc["date"] = RestrictionJson(t.RestrictDate, t.DateCompare, DateCompareWords, IsoDate(t.Date1),
-                                IsoDate(t.Date2));
-  auto age = [](int32_t step) -> TJson {
-    if (step >= 0 && step < kAgeStepCount) return AgeWords[step];
-    return step;
+  doc["date"] = RestrictionJson(T.RestrictDate, T.DateCompare, DateCompareWords, IsoDate(T.Date1),
+                                IsoDate(T.Date2));
+  auto age = [](int32_t Step) -> TJson {
+    if (Step >= 0 && Step < kAgeStepCount) return AgeWords[Step];
+    return Step;
   };
   doc["age"] =
-      RestrictionJson(t.RestrictAge, t.AgeCompare, AgeCompareWords, age(t.Age1), age(t.Age2));
-  TJson size = RestrictionJson(t.RestrictSize, t.SizeCompare, SizeCompareWords, t.Size1, t.Size2);
-  if (!size.is_null() && t.SizeUnits >= 0 && t.SizeUnits < kSizeUnitCount)
-    size["unit"] = SizeUnitWords[t.SizeUnits];
+      RestrictionJson(T.RestrictAge, T.AgeCompare, AgeCompareWords, age(T.Age1), age(T.Age2));
+  TJson size = RestrictionJson(T.RestrictSize, T.SizeCompare, SizeCompareWords, T.Size1, T.Size2);
+  if (!size.is_null() && T.SizeUnits >= 0 && T.SizeUnits < kSizeUnitCount)
+    size["unit"] = SizeUnitWords[T.SizeUnits];
   doc["size"] = std::move(size);
   doc["description"] = Text;
   return doc;
 }
 
-int RunDescribe(TCliContext& ctx) {
-  if (ctx.Args.size() != 1) {
-    ctx.Err << "tidro-cli: usage: describe [--json] [--ignoresubst] N\n";
+int RunDescribe(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1) {
+    Ctx.Err << "tidro-cli: usage: describe [--json] [--ignoresubst] N\n";
     return ceUsage;
   }
   TJunkList rows;
-  TCliContext quiet{ctx.Platform, ctx.Args, ctx.ListFile, ctx.Yes, ctx.Flags, ctx.Err, ctx.Err};
-  if (int rc = LoadCliList(ctx.Flag("json") ? quiet : ctx, rows)) return rc;
-  const size_t n = ParseRowNumber(ctx.Args[0]);
+  TCliContext quiet{Ctx.Platform, Ctx.Args, Ctx.ListFile, Ctx.Yes, Ctx.Flags, Ctx.Err, Ctx.Err};
+  if (int rc = LoadCliList(Ctx.Flag("json") ? quiet : Ctx, rows)) return rc;
+  const size_t n = ParseRowNumber(Ctx.Args[0]);
   if (n == 0 || n > rows.size()) {
-    ctx.Err << "tidro-cli: describe: no junk file type " << EscapeName(ctx.Args[0])
+    Ctx.Err << "tidro-cli: describe: no junk file type " << EscapeName(Ctx.Args[0])
             << " (the list has " << rows.size() << ")\n";
     return ceUsage;
   }
-  TDrives drives(ctx.Platform, ctx.Flag("ignoresubst"));
+  TDrives drives(Ctx.Platform, Ctx.Flag("ignoresubst"));
   TPlainTextSink sink;
-  Describe(*rows[n - 1], sink, drives.LocalDrivesText(), ctx.Platform.Locale().DateSeparator);
-  if (ctx.Flag("json"))
-    PrintJson(ctx.Out, DescribeJson(ctx.Platform, *rows[n - 1], n, sink.Text()));
+  Describe(*rows[n - 1], sink, drives.LocalDrivesText(), Ctx.Platform.Locale().DateSeparator);
+  if (Ctx.Flag("json"))
+    PrintJson(Ctx.Out, DescribeJson(Ctx.Platform, *rows[n - 1], n, sink.Text()));
   else
-    ctx.Out << sink.Text();
+    Ctx.Out << sink.Text();
   return ceOk;
 }
 
-int RunDefaults(TCliContext& ctx) {
-  if (!ctx.Args.empty()) {
-    ctx.Err << "tidro-cli: defaults takes no arguments\n";
+int RunDefaults(TCliContext& Ctx) {
+  if (!Ctx.Args.empty()) {
+    Ctx.Err << "tidro-cli: defaults takes no arguments\n";
     return ceUsage;
   }
   TJunkList rows;
-  if (int rc = AddCliDefaults(ctx, rows)) return rc;
-  if (!ctx.Flag("json")) {
-    PrintJunkRows(ctx.Out, rows);
+  if (int rc = AddCliDefaults(Ctx, rows)) return rc;
+  if (!Ctx.Flag("json")) {
+    PrintJunkRows(Ctx.Out, rows);
     return ceOk;
   }
   // The same document as list --json prints.
   TJson types = TJson::array();
   for (size_t i = 0; i < rows.size(); ++i)
     types.push_back(JunkRowJson(*rows[i], i + 1));
-  PrintJson(ctx.Out, TJson{{"types", types}});
+  PrintJson(Ctx.Out, TJson{{"types", types}});
   return ceOk;
 }
 

@@ -10,8 +10,8 @@
 namespace tidro {
 namespace {
 
-const char* DriveTypeWord(TDriveType type) {
-  switch (type) {
+const char* DriveTypeWord(TDriveType Type) {
+  switch (Type) {
     case TDriveType::Removable:
       return "removable";
     case TDriveType::Fixed:
@@ -29,17 +29,17 @@ const char* DriveTypeWord(TDriveType type) {
   }
 }
 
-std::string Padded(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s + " ";
+std::string Padded(std::string S, size_t Width) {
+  if (S.size() < Width) S.append(Width - S.size(), ' ');
+  return S + " ";
 }
 
-int RunDrives(TCliContext& ctx) {
-  if (!ctx.Args.empty()) {
-    ctx.Err << "tidro-cli: drives takes no arguments\n";
+int RunDrives(TCliContext& Ctx) {
+  if (!Ctx.Args.empty()) {
+    Ctx.Err << "tidro-cli: drives takes no arguments\n";
     return ceUsage;
   }
-  IPlatform& p = ctx.Platform;
+  IPlatform& p = Ctx.Platform;
   const uint32_t mask = p.LogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (!(mask & (1u << i))) continue;
@@ -52,7 +52,7 @@ int RunDrives(TCliContext& ctx) {
     int error = 0;
     const std::string target = EscapeName(p.QueryDosDevice(letter, error));
     const bool subst = target.size() >= 4 && target.compare(0, 4, "\\??\\") == 0;
-    ctx.Out << Padded(name, 2) << Padded(DriveTypeWord(p.DriveType(letter)), 9) << Padded(root, 24)
+    Ctx.Out << Padded(name, 2) << Padded(DriveTypeWord(p.DriveType(letter)), 9) << Padded(root, 24)
             << Padded(serial, 8) << Padded(size ? std::to_string(*size) : "-", 15) << target
             << (subst ? "  [substitute]" : "") << "\n";
   }

@@ -32,9 +32,9 @@ std::string Quoted(const std::string& Text) {
   return "\"" + EscapeName(Text) + "\"";
 }
 
-int Refuse(TCliContext& ctx, const std::string& Command, const std::string& Why,
+int Refuse(TCliContext& Ctx, const std::string& Command, const std::string& Why,
            int Code = ceUsage) {
-  ctx.Err << "tidro-cli: " << Command << ": " << Why << "\n";
+  Ctx.Err << "tidro-cli: " << Command << ": " << Why << "\n";
   return Code;
 }
 
@@ -45,10 +45,10 @@ bool SameListFile(IPlatform& Platform, const std::string& A, const std::string& 
   const auto a = Platform.HostIdentity(A), b = Platform.HostIdentity(B);
   if (a && b) return a->SameEntry(*b);
   if (a || b) return false;
-  auto split = [](const std::string& p, std::string& name) {
-    const size_t slash = p.find_last_of('/');
-    name = slash == std::string::npos ? p : p.substr(slash + 1);
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash + 1);
+  auto split = [](const std::string& P, std::string& Name) {
+    const size_t slash = P.find_last_of('/');
+    Name = slash == std::string::npos ? P : P.substr(slash + 1);
+    return slash == std::string::npos ? std::string(".") : P.substr(0, slash + 1);
   };
   std::string nameA, nameB;
   const auto folderA = Platform.HostIdentity(split(A, nameA)),
@@ -129,14 +129,14 @@ class TListEdit {
 
 // Whether types that send files to the Recycle Bin can be enabled or chosen now: ceOk, or
 // the exit code after saying why the settings cannot be read. Message: BinCheckMessage.
-int RecycleBinUnusable(TCliContext& ctx, const std::string& Command, bool& Unusable,
+int RecycleBinUnusable(TCliContext& Ctx, const std::string& Command, bool& Unusable,
                        std::string& Message) {
   try {
-    TRecycleBinCheck check(ctx.Platform);
+    TRecycleBinCheck check(Ctx.Platform);
     Unusable = check.CheckRecycleBin();
     Message = check.BinCheckMessage;
   } catch (const std::exception& e) {
-    return Refuse(ctx, Command, e.what(), ceNothingRun);
+    return Refuse(Ctx, Command, e.what(), ceNothingRun);
   }
   return ceOk;
 }
@@ -147,95 +147,95 @@ constexpr const char* kBinChoiceSentence =
 // The Recycle Bin rules of the wizard and the list: while the Recycle Bin cannot be used,
 // it cannot be chosen as a method (ChoosesBin), and a type that uses it cannot be checked
 // (ChecksBinType, naming the type).
-int RefuseUnusableBin(TCliContext& ctx, const std::string& Command, bool ChoosesBin,
+int RefuseUnusableBin(TCliContext& Ctx, const std::string& Command, bool ChoosesBin,
                       const std::string& ChecksBinType) {
   if (!ChoosesBin && ChecksBinType.empty()) return ceOk;
   bool unusable = false;
   std::string message;
-  if (int rc = RecycleBinUnusable(ctx, Command, unusable, message)) return rc;
+  if (int rc = RecycleBinUnusable(Ctx, Command, unusable, message)) return rc;
   if (!unusable) return ceOk;
   if (ChoosesBin)
-    return Refuse(ctx, Command, CliText(FormatBinMessage(message, kBinChoiceSentence)));
+    return Refuse(Ctx, Command, CliText(FormatBinMessage(message, kBinChoiceSentence)));
   return Refuse(
-      ctx, Command,
+      Ctx, Command,
       Quoted(ChecksBinType) + ": " + CliText(FormatBinMessage(message, kBinRefusalSentence)));
 }
 
-TDateTime Today(TCliContext& ctx) {
-  const TCivilTime now = ctx.Platform.Now();
+TDateTime Today(TCliContext& Ctx) {
+  const TCivilTime now = Ctx.Platform.Now();
   return EncodeDate(now.Year, now.Month, now.Day);
 }
 
-std::string AllDrivesRow(TCliContext& ctx) {
-  return TDrives(ctx.Platform, false).LocalDrivesText();
+std::string AllDrivesRow(TCliContext& Ctx) {
+  return TDrives(Ctx.Platform, false).LocalDrivesText();
 }
 
-bool Given(const TCliContext& ctx, const std::string& Option) {
-  return ctx.Flag(Option);
+bool Given(const TCliContext& Ctx, const std::string& Option) {
+  return Ctx.Flag(Option);
 }
 
 // The duplicate question of the main window; false when it was not answered Yes.
-bool AcceptDuplicates(TCliContext& ctx, const TJunkList& Rows, const TJunkFileObj& Type) {
+bool AcceptDuplicates(TCliContext& Ctx, const TJunkList& Rows, const TJunkFileObj& Type) {
   for (size_t row : SameFunctionRows(Rows, Type)) {
-    ctx.Out << DuplicateTypeQuestion(EscapeName(Rows[row]->Name)) << "\n"
-            << (ctx.Yes ? "Answer: Yes\n" : "Answer: No (--yes answers Yes)\n");
-    if (!ctx.Yes) return false;
+    Ctx.Out << DuplicateTypeQuestion(EscapeName(Rows[row]->Name)) << "\n"
+            << (Ctx.Yes ? "Answer: Yes\n" : "Answer: No (--yes answers Yes)\n");
+    if (!Ctx.Yes) return false;
   }
   return true;
 }
 
 // Builds the type of the choices after the options; nullptr after saying why not.
-std::unique_ptr<TJunkFileObj> BuildType(TCliContext& ctx, const std::string& Command,
+std::unique_ptr<TJunkFileObj> BuildType(TCliContext& Ctx, const std::string& Command,
                                         TTypeChoices& Choices, int& Code) {
   Code = ceUsage;
   const TFieldResult result =
-      ApplyFieldOptions(Choices, ctx.Options, ctx.Platform, AllDrivesRow(ctx));
+      ApplyFieldOptions(Choices, Ctx.Options, Ctx.Platform, AllDrivesRow(Ctx));
   if (!result.Refusal.empty()) {
-    Refuse(ctx, Command, result.Refusal);
+    Refuse(Ctx, Command, result.Refusal);
     return nullptr;
   }
   if (std::string why = FinishRefusal(Choices); !why.empty()) {
-    Refuse(ctx, Command, why);
+    Refuse(Ctx, Command, why);
     return nullptr;
   }
   auto type = TypeFromChoices(Choices);
-  const bool choosesBin = Given(ctx, "method") && type->Method == cmRecycleBin;
-  const bool checksBin = (Given(ctx, "enable") || Given(ctx, "method") || Command == "add") &&
+  const bool choosesBin = Given(Ctx, "method") && type->Method == cmRecycleBin;
+  const bool checksBin = (Given(Ctx, "enable") || Given(Ctx, "method") || Command == "add") &&
                          type->Enabled && type->Method == cmRecycleBin;
-  if ((Code = RefuseUnusableBin(ctx, Command, choosesBin, checksBin ? type->Name : "")))
+  if ((Code = RefuseUnusableBin(Ctx, Command, choosesBin, checksBin ? type->Name : "")))
     return nullptr;
   for (const std::string& note : result.Notes)
-    ctx.Err << "tidro-cli: " << Command << ": note: " << note << "\n";
+    Ctx.Err << "tidro-cli: " << Command << ": note: " << note << "\n";
   return type;
 }
 
-int RunAdd(TCliContext& ctx) {
-  if (!ctx.Args.empty())
-    return Refuse(ctx, "add", "takes no arguments besides its options (see tidro-cli add --help)");
-  TListEdit list(ctx, "add");
+int RunAdd(TCliContext& Ctx) {
+  if (!Ctx.Args.empty())
+    return Refuse(Ctx, "add", "takes no arguments besides its options (see tidro-cli add --help)");
+  TListEdit list(Ctx, "add");
   if (int rc = list.Open()) return rc;
-  TTypeChoices choices = ChoicesFromType(*TJunkFileObj::Create(), Today(ctx), AllDrivesRow(ctx));
+  TTypeChoices choices = ChoicesFromType(*TJunkFileObj::Create(), Today(Ctx), AllDrivesRow(Ctx));
   int code = ceOk;
-  auto type = BuildType(ctx, "add", choices, code);
+  auto type = BuildType(Ctx, "add", choices, code);
   if (!type) return code;
-  if (!AcceptDuplicates(ctx, list.Rows, *type)) return ceNothingRun;
+  if (!AcceptDuplicates(Ctx, list.Rows, *type)) return ceNothingRun;
   list.Rows.push_back(std::move(type));
   if (int rc = list.Save()) return rc;
   list.PrintRow(list.Rows.size() - 1);
   return ceOk;
 }
 
-int RunEdit(TCliContext& ctx) {
-  if (ctx.Args.size() != 1) return Refuse(ctx, "edit", "usage: edit N OPTIONS");
-  if (ctx.Options.empty())
-    return Refuse(ctx, "edit", "nothing to change (see tidro-cli edit --help)");
-  TListEdit list(ctx, "edit");
+int RunEdit(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1) return Refuse(Ctx, "edit", "usage: edit N OPTIONS");
+  if (Ctx.Options.empty())
+    return Refuse(Ctx, "edit", "nothing to change (see tidro-cli edit --help)");
+  TListEdit list(Ctx, "edit");
   if (int rc = list.Open()) return rc;
-  const size_t n = list.Row(ctx.Args[0]);
+  const size_t n = list.Row(Ctx.Args[0]);
   if (n == 0) return ceUsage;
-  TTypeChoices choices = ChoicesFromType(*list.Rows[n - 1], Today(ctx), AllDrivesRow(ctx));
+  TTypeChoices choices = ChoicesFromType(*list.Rows[n - 1], Today(Ctx), AllDrivesRow(Ctx));
   int code = ceOk;
-  auto type = BuildType(ctx, "edit", choices, code);
+  auto type = BuildType(Ctx, "edit", choices, code);
   if (!type) return code;
   list.Rows[n - 1] = std::move(type);
   if (int rc = list.Save()) return rc;
@@ -243,30 +243,30 @@ int RunEdit(TCliContext& ctx) {
   return ceOk;
 }
 
-int RunRemove(TCliContext& ctx) {
-  if (ctx.Args.size() != 1) return Refuse(ctx, "remove", "usage: remove N");
-  TListEdit list(ctx, "remove");
+int RunRemove(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1) return Refuse(Ctx, "remove", "usage: remove N");
+  TListEdit list(Ctx, "remove");
   if (int rc = list.Open()) return rc;
-  const size_t n = list.Row(ctx.Args[0]);
+  const size_t n = list.Row(Ctx.Args[0]);
   if (n == 0) return ceUsage;
   list.Rows.erase(list.Rows.begin() + long(n - 1));
   return list.Save();
 }
 
-int RunMove(TCliContext& ctx) {
-  if (ctx.Args.size() != 2) return Refuse(ctx, "move", "usage: move N POSITION|up|down");
-  TListEdit list(ctx, "move");
+int RunMove(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 2) return Refuse(Ctx, "move", "usage: move N POSITION|up|down");
+  TListEdit list(Ctx, "move");
   if (int rc = list.Open()) return rc;
-  const size_t n = list.Row(ctx.Args[0]);
+  const size_t n = list.Row(Ctx.Args[0]);
   if (n == 0) return ceUsage;
-  const std::string& where = ctx.Args[1];
+  const std::string& where = Ctx.Args[1];
   size_t to = 0;
   if (UpperAZ(where) == "UP") {
-    if (n == 1) return Refuse(ctx, "move", "junk file type 1 is the first already");
+    if (n == 1) return Refuse(Ctx, "move", "junk file type 1 is the first already");
     to = n - 1;
   } else if (UpperAZ(where) == "DOWN") {
     if (n == list.Rows.size())
-      return Refuse(ctx, "move", "junk file type " + std::to_string(n) + " is the last already");
+      return Refuse(Ctx, "move", "junk file type " + std::to_string(n) + " is the last already");
     to = n + 1;
   } else if ((to = list.Row(where)) == 0) {
     return ceUsage;
@@ -277,15 +277,15 @@ int RunMove(TCliContext& ctx) {
   return ceOk;
 }
 
-int RunRename(TCliContext& ctx) {
-  if (ctx.Args.size() != 2) return Refuse(ctx, "rename", "usage: rename N NAME");
-  TListEdit list(ctx, "rename");
+int RunRename(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 2) return Refuse(Ctx, "rename", "usage: rename N NAME");
+  TListEdit list(Ctx, "rename");
   if (int rc = list.Open()) return rc;
-  const size_t n = list.Row(ctx.Args[0]);
+  const size_t n = list.Row(Ctx.Args[0]);
   if (n == 0) return ceUsage;
-  const std::string& name = ctx.Args[1];
+  const std::string& name = Ctx.Args[1];
   // As a name typed into the list: no length limit, nothing trimmed.
-  if (std::string why = NameRefusal(name, false); !why.empty()) return Refuse(ctx, "rename", why);
+  if (std::string why = NameRefusal(name, false); !why.empty()) return Refuse(Ctx, "rename", why);
   if (RenameAction(name, list.Rows[n - 1]->Name) == TRenameAction::Rename) {
     list.Rows[n - 1]->Name = name;
     if (int rc = list.Save()) return rc;
@@ -295,35 +295,35 @@ int RunRename(TCliContext& ctx) {
 }
 
 // The rows named by the arguments, or every row with --all; false after saying why not.
-bool ChosenRows(TCliContext& ctx, TListEdit& List, const std::string& Command, size_t First,
+bool ChosenRows(TCliContext& Ctx, TListEdit& List, const std::string& Command, size_t First,
                 std::vector<size_t>& Rows) {
-  const bool all = ctx.Flag("all");
-  if (all == (ctx.Args.size() > First)) {
-    Refuse(ctx, Command, "name the junk file types by number, or give --all");
+  const bool all = Ctx.Flag("all");
+  if (all == (Ctx.Args.size() > First)) {
+    Refuse(Ctx, Command, "name the junk file types by number, or give --all");
     return false;
   }
   if (all)
     for (size_t i = 0; i < List.Rows.size(); ++i)
       Rows.push_back(i);
-  for (size_t i = First; i < ctx.Args.size(); ++i) {
-    const size_t n = List.Row(ctx.Args[i]);
+  for (size_t i = First; i < Ctx.Args.size(); ++i) {
+    const size_t n = List.Row(Ctx.Args[i]);
     if (n == 0) return false;
     Rows.push_back(n - 1);
   }
   return true;
 }
 
-int RunCheck(TCliContext& ctx, bool Check) {
+int RunCheck(TCliContext& Ctx, bool Check) {
   const std::string command = Check ? "check" : "uncheck";
-  TListEdit list(ctx, command);
+  TListEdit list(Ctx, command);
   if (int rc = list.Open()) return rc;
   std::vector<size_t> rows;
-  if (!ChosenRows(ctx, list, command, 0, rows)) return ceUsage;
+  if (!ChosenRows(Ctx, list, command, 0, rows)) return ceUsage;
   for (size_t row : rows) {
     const TJunkFileObj& t = *list.Rows[row];
     // A Recycle Bin type cannot be checked while the Recycle Bin cannot be used.
     if (Check && !t.Enabled && t.Method == cmRecycleBin)
-      if (int rc = RefuseUnusableBin(ctx, command, false, t.Name)) return rc;
+      if (int rc = RefuseUnusableBin(Ctx, command, false, t.Name)) return rc;
   }
   for (size_t row : rows)
     list.Rows[row]->Enabled = Check;
@@ -333,18 +333,18 @@ int RunCheck(TCliContext& ctx, bool Check) {
   return ceOk;
 }
 
-int RunMethod(TCliContext& ctx) {
-  if (ctx.Args.empty()) return Refuse(ctx, "method", "usage: method N|--all METHOD");
-  const int method = ParseMethodWord(ctx.Args.back());
+int RunMethod(TCliContext& Ctx) {
+  if (Ctx.Args.empty()) return Refuse(Ctx, "method", "usage: method N|--all METHOD");
+  const int method = ParseMethodWord(Ctx.Args.back());
   if (method < 0)
-    return Refuse(ctx, "method",
-                  "the method " + Quoted(ctx.Args.back()) + " is none of recycle, hold and delete");
-  TListEdit list(ctx, "method");
+    return Refuse(Ctx, "method",
+                  "the method " + Quoted(Ctx.Args.back()) + " is none of recycle, hold and delete");
+  TListEdit list(Ctx, "method");
   if (int rc = list.Open()) return rc;
-  ctx.Args.pop_back();
+  Ctx.Args.pop_back();
   std::vector<size_t> rows;
-  if (!ChosenRows(ctx, list, "method", 0, rows)) return ceUsage;
-  if (int rc = RefuseUnusableBin(ctx, "method", method == cmRecycleBin, "")) return rc;
+  if (!ChosenRows(Ctx, list, "method", 0, rows)) return ceUsage;
+  if (int rc = RefuseUnusableBin(Ctx, "method", method == cmRecycleBin, "")) return rc;
   for (size_t row : rows)
     list.Rows[row]->SetMethod(method);
   if (int rc = list.Save()) return rc;
@@ -353,32 +353,32 @@ int RunMethod(TCliContext& ctx) {
   return ceOk;
 }
 
-int RunAddDefault(TCliContext& ctx) {
-  if (ctx.Args.size() != 1) return Refuse(ctx, "add-default", "usage: add-default N|NAME");
-  TListEdit list(ctx, "add-default");
+int RunAddDefault(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1) return Refuse(Ctx, "add-default", "usage: add-default N|NAME");
+  TListEdit list(Ctx, "add-default");
   if (int rc = list.Open()) return rc;
   TJunkList defaults;
-  if (int rc = AddCliDefaults(ctx, defaults)) return rc;
-  size_t chosen = ParseRowNumber(ctx.Args[0]);
+  if (int rc = AddCliDefaults(Ctx, defaults)) return rc;
+  size_t chosen = ParseRowNumber(Ctx.Args[0]);
   if (chosen == 0)
     for (size_t i = 0; i < defaults.size() && chosen == 0; ++i)
-      if (SameText(defaults[i]->Name, ctx.Args[0])) chosen = i + 1;
+      if (SameText(defaults[i]->Name, Ctx.Args[0])) chosen = i + 1;
   if (chosen == 0 || chosen > defaults.size())
     return Refuse(
-        ctx, "add-default",
-        "no built-in junk file type " + Quoted(ctx.Args[0]) + " (tidro-cli defaults lists them)");
+        Ctx, "add-default",
+        "no built-in junk file type " + Quoted(Ctx.Args[0]) + " (tidro-cli defaults lists them)");
   auto type = TJunkFileObj::CreateCopy(*defaults[chosen - 1]);
-  if (!AcceptDuplicates(ctx, list.Rows, *type)) return ceNothingRun;
+  if (!AcceptDuplicates(Ctx, list.Rows, *type)) return ceNothingRun;
   list.Rows.push_back(std::move(type));
   if (int rc = list.Save()) return rc;
   list.PrintRow(list.Rows.size() - 1);
   return ceOk;
 }
 
-int RunImport(TCliContext& ctx) {
-  if (ctx.Args.size() != 1 || ctx.Args[0].empty())
-    return Refuse(ctx, "import", "usage: import FILE|-");
-  const std::string file = IsStandardInputName(ctx.Args[0]) ? "-" : ctx.Args[0];
+int RunImport(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1 || Ctx.Args[0].empty())
+    return Refuse(Ctx, "import", "usage: import FILE|-");
+  const std::string file = IsStandardInputName(Ctx.Args[0]) ? "-" : Ctx.Args[0];
   // The file is read whole first: a damaged file adds nothing.
   std::string bytes, error;
   if (file == "-") {
@@ -387,23 +387,23 @@ int RunImport(TCliContext& ctx) {
     while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
       bytes.append(buffer, size_t(std::cin.gcount()));
       if (bytes.size() > kMaxListFileSize)
-        return Refuse(ctx, "import",
+        return Refuse(Ctx, "import",
                       "standard input: File too large (a list is never larger than 64 MB)");
     }
-    if (std::cin.bad()) return Refuse(ctx, "import", "standard input cannot be read");
+    if (std::cin.bad()) return Refuse(Ctx, "import", "standard input cannot be read");
     // The questions below read standard input too: it is at its end now.
     std::cin.clear();
   } else
     try {
       const auto size = HostFileSize(file);
       if (size && *size > kMaxListFileSize)
-        return Refuse(ctx, "import",
+        return Refuse(Ctx, "import",
                       EscapeName(file) + ": File too large (a list is never larger than 64 MB)");
-      bytes = ctx.Platform.ReadNamedHostFile(file);
+      bytes = Ctx.Platform.ReadNamedHostFile(file);
     } catch (const std::exception& e) {
       // A pipe (import <(...)) or a terminal is not read by name; standard input is.
       const bool special = HostIsDeviceOrPipe(file);
-      return Refuse(ctx, "import",
+      return Refuse(Ctx, "import",
                     EscapeName(file) + ": " +
                         (special ? std::string("not a regular file (a terminal, pipe or device); "
                                                "\"import -\" reads standard input")
@@ -411,24 +411,24 @@ int RunImport(TCliContext& ctx) {
     }
   TJunkList imported = ReadJunkList(bytes, error);
   if (!error.empty())
-    return Refuse(ctx, "import", EscapeName(file) + ": " + error + "; nothing was imported");
-  TListEdit list(ctx, "import");
+    return Refuse(Ctx, "import", EscapeName(file) + ": " + error + "; nothing was imported");
+  TListEdit list(Ctx, "import");
   if (int rc = list.Open()) return rc;
   bool unusable = false, binChecked = false;
   std::string binMessage;
   const size_t first = list.Rows.size();
   for (auto& type : imported) {
-    if (!AcceptDuplicates(ctx, list.Rows, *type)) continue;
+    if (!AcceptDuplicates(Ctx, list.Rows, *type)) continue;
     // As a type added to the list: its check mark is refused while the Recycle Bin cannot
     // be used.
     if (type->Enabled && type->Method == cmRecycleBin) {
       if (!binChecked) {
-        if (int rc = RecycleBinUnusable(ctx, "import", unusable, binMessage)) return rc;
+        if (int rc = RecycleBinUnusable(Ctx, "import", unusable, binMessage)) return rc;
         binChecked = true;
       }
       if (unusable) {
         type->Enabled = false;
-        ctx.Err << "tidro-cli: import: " << Quoted(type->Name) << " is added unchecked: "
+        Ctx.Err << "tidro-cli: import: " << Quoted(type->Name) << " is added unchecked: "
                 << CliText(FormatBinMessage(binMessage, kBinRefusalSentence)) << "\n";
       }
     }
@@ -467,12 +467,12 @@ const TCliCommandRegistrar kRename{
 const TCliCommandRegistrar kCheck{{"check",
                                    "check N...|--all",
                                    "check junk file types: clean-ups process them",
-                                   [](TCliContext& ctx) { return RunCheck(ctx, true); },
+                                   [](TCliContext& Ctx) { return RunCheck(Ctx, true); },
                                    {kAllFlag}}};
 const TCliCommandRegistrar kUncheck{{"uncheck",
                                      "uncheck N...|--all",
                                      "uncheck junk file types",
-                                     [](TCliContext& ctx) { return RunCheck(ctx, false); },
+                                     [](TCliContext& Ctx) { return RunCheck(Ctx, false); },
                                      {kAllFlag}}};
 const TCliCommandRegistrar kMethod{
     {"method",

@@ -12,38 +12,38 @@
 namespace tidro {
 namespace {
 
-int RunList(TCliContext& ctx) {
-  if (!ctx.Args.empty()) {
-    ctx.Err << "tidro-cli: list takes no arguments\n";
+int RunList(TCliContext& Ctx) {
+  if (!Ctx.Args.empty()) {
+    Ctx.Err << "tidro-cli: list takes no arguments\n";
     return ceUsage;
   }
   TJunkList rows;
-  if (!ctx.Flag("json")) {
-    if (int rc = LoadCliList(ctx, rows)) return rc;
-    PrintJunkRows(ctx.Out, rows);
+  if (!Ctx.Flag("json")) {
+    if (int rc = LoadCliList(Ctx, rows)) return rc;
+    PrintJunkRows(Ctx.Out, rows);
     return ceOk;
   }
   // Standard output holds the document only: what a damaged list lets be read goes to
   // standard error with the error.
-  TCliContext quiet{ctx.Platform, ctx.Args, ctx.ListFile, ctx.Yes, ctx.Flags, ctx.Err, ctx.Err};
+  TCliContext quiet{Ctx.Platform, Ctx.Args, Ctx.ListFile, Ctx.Yes, Ctx.Flags, Ctx.Err, Ctx.Err};
   if (int rc = LoadCliList(quiet, rows)) return rc;
   TJson types = TJson::array();
   for (size_t i = 0; i < rows.size(); ++i)
     types.push_back(JunkRowJson(*rows[i], i + 1));
-  PrintJson(ctx.Out, TJson{{"types", types}});
+  PrintJson(Ctx.Out, TJson{{"types", types}});
   return ceOk;
 }
 
-int RunExport(TCliContext& ctx) {
-  if (ctx.Args.size() != 1 || ctx.Args[0].empty()) {
-    ctx.Err << "tidro-cli: usage: export FILE|-\n";
+int RunExport(TCliContext& Ctx) {
+  if (Ctx.Args.size() != 1 || Ctx.Args[0].empty()) {
+    Ctx.Err << "tidro-cli: usage: export FILE|-\n";
     return ceUsage;
   }
   // The names of standard output are standard output: a save by renaming would put a new
   // file in the place of what standard output was sent to, losing what it held.
-  const std::string file = IsStandardOutputName(ctx.Args[0]) ? "-" : ctx.Args[0];
+  const std::string file = IsStandardOutputName(Ctx.Args[0]) ? "-" : Ctx.Args[0];
   if (file != "-" && (HostIsDeviceOrPipe(file) || IsDescriptorName(file))) {
-    ctx.Err << "tidro-cli: " << EscapeName(file)
+    Ctx.Err << "tidro-cli: " << EscapeName(file)
             << ": not a regular file (a terminal, pipe, device or open descriptor); "
                "\"export -\" writes the list to standard output\n";
     return ceUsage;
@@ -51,20 +51,20 @@ int RunExport(TCliContext& ctx) {
   // A damaged list is not exported: a partial copy would pass for the whole list.
   // With "-" standard output holds the list only.
   TJunkList rows;
-  TCliContext quiet{ctx.Platform, ctx.Args, ctx.ListFile, ctx.Yes, ctx.Flags, ctx.Err, ctx.Err};
-  if (int rc = LoadCliList(file == "-" ? quiet : ctx, rows)) return rc;
+  TCliContext quiet{Ctx.Platform, Ctx.Args, Ctx.ListFile, Ctx.Yes, Ctx.Flags, Ctx.Err, Ctx.Err};
+  if (int rc = LoadCliList(file == "-" ? quiet : Ctx, rows)) return rc;
   if (file == "-") {
-    ctx.Out << WriteJunkList(rows);
+    Ctx.Out << WriteJunkList(rows);
     return ceOk;
   }
   // A file named on the command line that cannot be written is a usage error.
   try {
-    SaveList(ctx.Platform, file, rows);
+    SaveList(Ctx.Platform, file, rows);
   } catch (const THostFileError& e) {
-    ctx.Err << "tidro-cli: " << EscapeName(e.File) << ": " << e.Reason << "\n";
+    Ctx.Err << "tidro-cli: " << EscapeName(e.File) << ": " << e.Reason << "\n";
     return ceUsage;
   } catch (const std::runtime_error& e) {
-    ctx.Err << "tidro-cli: " << EscapeName(ctx.Args[0]) << ": " << e.what() << "\n";
+    Ctx.Err << "tidro-cli: " << EscapeName(Ctx.Args[0]) << ": " << e.what() << "\n";
     return ceUsage;
   }
   return ceOk;

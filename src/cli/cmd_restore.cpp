@@ -38,7 +38,7 @@ bool IsFolderArgument(const std::string& Arg) {
 
 // The folder in drive form without a final backslash ("C:" for a root); "" after printing
 // why there is none.
-std::string FolderArgument(TCliContext& ctx, const std::string& Arg) {
+std::string FolderArgument(TCliContext& Ctx, const std::string& Arg) {
   std::string drive;
   const bool drivePath = Arg.size() >= 2 && Arg[1] == ':' &&
                          ((Arg[0] >= 'A' && Arg[0] <= 'Z') || (Arg[0] >= 'a' && Arg[0] <= 'z')) &&
@@ -48,8 +48,8 @@ std::string FolderArgument(TCliContext& ctx, const std::string& Arg) {
     drive[0] = char(drive[0] & ~0x20);
     while (drive.size() > 2 && drive.back() == '\\')
       drive.pop_back();
-    if (!(ctx.Platform.LogicalDrives() & (1u << (drive[0] - 'A')))) {
-      ctx.Err << "tidro-cli: restore: there is no drive " << drive.substr(0, 2) << "\n";
+    if (!(Ctx.Platform.LogicalDrives() & (1u << (drive[0] - 'A')))) {
+      Ctx.Err << "tidro-cli: restore: there is no drive " << drive.substr(0, 2) << "\n";
       return "";
     }
     return drive;
@@ -65,9 +65,9 @@ std::string FolderArgument(TCliContext& ctx, const std::string& Arg) {
   std::string host(absolute.begin(), absolute.end());
   while (host.size() > 1 && host.back() == '/')
     host.pop_back();
-  const auto found = ctx.Platform.ToDrivePath(host);
+  const auto found = Ctx.Platform.ToDrivePath(host);
   if (!found) {
-    ctx.Err << "tidro-cli: restore: no drive holds " << EscapeName(host) << "\n";
+    Ctx.Err << "tidro-cli: restore: no drive holds " << EscapeName(host) << "\n";
     return "";
   }
   drive = *found;
@@ -97,22 +97,22 @@ std::string HostShown(IPlatform& Platform, const std::string& DrivePath) {
   return EscapeName(host ? *host : DrivePath);
 }
 
-int RunRestore(TCliContext& ctx) {
-  const bool json = ctx.Flag("json"), dryRun = ctx.Flag("dry-run");
-  std::ostream& out = json ? ctx.Err : ctx.Out;  // with --json the document is alone
-  IPlatform& platform = ctx.Platform;
+int RunRestore(TCliContext& Ctx) {
+  const bool json = Ctx.Flag("json"), dryRun = Ctx.Flag("dry-run");
+  std::ostream& out = json ? Ctx.Err : Ctx.Out;  // with --json the document is alone
+  IPlatform& platform = Ctx.Platform;
 
   TRestoreFilter filter;
   bool haveFolder = false;
-  for (const auto& arg : ctx.Args) {
+  for (const auto& arg : Ctx.Args) {
     if (IsFolderArgument(arg)) {
       if (haveFolder) {
-        ctx.Err << "tidro-cli: usage: restore [--dry-run] [--json] [--wait] [FOLDER] [SPEC...]"
+        Ctx.Err << "tidro-cli: usage: restore [--dry-run] [--json] [--wait] [FOLDER] [SPEC...]"
                    " (one folder at most)\n";
         return ceUsage;
       }
       haveFolder = true;
-      filter.Folder = FolderArgument(ctx, arg);
+      filter.Folder = FolderArgument(Ctx, arg);
       if (filter.Folder.empty()) return ceUsage;
       continue;
     }
@@ -120,14 +120,14 @@ int RunRestore(TCliContext& ctx) {
     // named, since the advice on what is left of the text would mislead.
     const size_t bad = arg.find_first_of(kSpecFilteredChars);
     if (bad != std::string::npos) {
-      ctx.Err << "tidro-cli: restore: " << EscapeName(arg)
+      Ctx.Err << "tidro-cli: restore: " << EscapeName(arg)
               << " is no file specification: a file name cannot hold " << arg[bad] << " (none of "
               << kSpecFilteredChars << ")\n";
       return ceUsage;
     }
     const TEntryCheck check = CheckSpec(arg);
     if (!check.OkEnabled || check.Changed) {
-      ctx.Err << "tidro-cli: restore: " << EscapeName(arg) << " is no file specification"
+      Ctx.Err << "tidro-cli: restore: " << EscapeName(arg) << " is no file specification"
               << (check.Status.empty() ? "" : ": " + check.Status) << "\n";
       return ceUsage;
     }
@@ -135,7 +135,7 @@ int RunRestore(TCliContext& ctx) {
   }
 
   const TProgramFiles files =
-      CliProgramFiles(ctx, dryRun ? TProgramFilesUse::Read : TProgramFilesUse::Write);
+      CliProgramFiles(Ctx, dryRun ? TProgramFilesUse::Read : TProgramFilesUse::Write);
   // Like a clean-up, a restore runs alone: no run of this user moves files meanwhile.
   std::unique_ptr<IHeldLock> lock;
   // Ctrl-C, SIGTERM and SIGHUP stop the restore after the file it is at.
@@ -145,8 +145,8 @@ int RunRestore(TCliContext& ctx) {
     int error = 0;
     bool told = false;
     lock = platform.TryLockHostFile(lockName, error);
-    while (!lock && error == EWOULDBLOCK && ctx.Flag("wait") && !stopSignals.Asked()) {
-      if (!told) ctx.Err << "tidro-cli: waiting for the other run to finish (Ctrl-C gives up)\n";
+    while (!lock && error == EWOULDBLOCK && Ctx.Flag("wait") && !stopSignals.Asked()) {
+      if (!told) Ctx.Err << "tidro-cli: waiting for the other run to finish (Ctrl-C gives up)\n";
       told = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       lock = platform.TryLockHostFile(lockName, error);
@@ -154,10 +154,10 @@ int RunRestore(TCliContext& ctx) {
     if (!lock) {
       if (error == EWOULDBLOCK) {
         if (stopSignals.Asked()) return ceStopped;
-        ctx.Err << "tidro-cli: " << kRunLockedText << "\n"
+        Ctx.Err << "tidro-cli: " << kRunLockedText << "\n"
                 << "tidro-cli: \"restore --wait\" waits for the other run\n";
       } else {
-        ctx.Err << "tidro-cli: cannot open file \"" << EscapeName(lockName)
+        Ctx.Err << "tidro-cli: cannot open file \"" << EscapeName(lockName)
                 << "\": " << platform.SysErrorMessage(error) << "\n";
       }
       return ceNothingRun;
@@ -165,7 +165,7 @@ int RunRestore(TCliContext& ctx) {
     // Files a killed run left under a private name get their names back first, and the moves
     // of this restore are noted in the same journal, as a clean-up's are.
     for (const TLeftJournal& left : platform.RecoverClaims(ClaimJournalFolder(files)).LeftAlone)
-      ctx.Err << "tidro-cli: " << LeftJournalText(left) << "\n";
+      Ctx.Err << "tidro-cli: " << LeftJournalText(left) << "\n";
   }
 
   std::vector<TRestoreItem> items = FindHeldFiles(platform, filter);
@@ -180,7 +180,7 @@ int RunRestore(TCliContext& ctx) {
       doc["files"] = TJson::array();
       doc["totals"] = {{"restored", 0}, {"stayed", 0}, {"bytes", 0}};
       doc["summary"] = text;
-      PrintJson(ctx.Out, doc);
+      PrintJson(Ctx.Out, doc);
     } else {
       out << text << "\n";
     }
@@ -196,11 +196,11 @@ int RunRestore(TCliContext& ctx) {
       header.push_back(LogRule('-'));
       log->WriteLines(header);
     } catch (const TUnsafeFileError& e) {
-      ctx.Err << "tidro-cli: " << e.what() << "\n";
+      Ctx.Err << "tidro-cli: " << e.what() << "\n";
       return ceDamagedList;
     } catch (const std::exception& e) {
       if (log) log->Close();
-      ctx.Err << "tidro-cli: Cannot open file \"" << EscapeName(files.LogFileName) << "\". "
+      Ctx.Err << "tidro-cli: Cannot open file \"" << EscapeName(files.LogFileName) << "\". "
               << e.what() << "\n";
       return ceNothingRun;
     }
@@ -242,7 +242,7 @@ int RunRestore(TCliContext& ctx) {
     doc["totals"] = {
         {"restored", totals.Restored}, {"stayed", totals.Stayed}, {"bytes", totals.BytesRestored}};
     doc["summary"] = summary;
-    PrintJson(ctx.Out, doc);
+    PrintJson(Ctx.Out, doc);
   } else if (dryRun) {
     for (const auto& item : items) {
       if (item.Outcome == TRestoreOutcome::WouldRestore)
@@ -258,20 +258,20 @@ int RunRestore(TCliContext& ctx) {
   }
   out.flush();
   if (!dryRun && totals.Stayed > 0) {
-    ctx.Err << "tidro-cli: " << totals.Stayed << (totals.Stayed == 1 ? " file" : " files")
+    Ctx.Err << "tidro-cli: " << totals.Stayed << (totals.Stayed == 1 ? " file" : " files")
             << " stayed in the holding folder:\n";
     size_t shown = 0;
     for (const auto& item : items) {
       if (item.Error == 0) continue;
       if (++shown > kStayedShown) break;
-      ctx.Err << "tidro-cli: " << HostShown(platform, item.OriginalPath) << ": "
+      Ctx.Err << "tidro-cli: " << HostShown(platform, item.OriginalPath) << ": "
               << platform.SysErrorMessage(item.Error) << "\n";
     }
     if (size_t(totals.Stayed) > kStayedShown)
-      ctx.Err << "tidro-cli: and " << size_t(totals.Stayed) - kStayedShown
+      Ctx.Err << "tidro-cli: and " << size_t(totals.Stayed) - kStayedShown
               << " more, listed in the log " << EscapeName(files.LogFileName) << "\n";
   }
-  if (!logError.empty()) ctx.Err << "tidro-cli: " << EscapeControls(logError) << "\n";
+  if (!logError.empty()) Ctx.Err << "tidro-cli: " << EscapeControls(logError) << "\n";
   if (stopped) return ceStopped;
   if (totals.Stayed > 0 || !logError.empty()) return kRestoreStayed;
   return ceOk;

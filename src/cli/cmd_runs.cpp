@@ -31,11 +31,11 @@ enum class TRunKind { Count, Test, Clean };
 
 // The names of the rows that were checked before the run and are not now: the Recycle Bin
 // check took them out of this run.
-std::string SkippedTypes(const TJunkList& rows, const std::vector<bool>& enabledBefore) {
+std::string SkippedTypes(const TJunkList& Rows, const std::vector<bool>& EnabledBefore) {
   std::string names;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (enabledBefore[i] && !rows[i]->Enabled)
-      names += (names.empty() ? "\"" : ", \"") + EscapeName(rows[i]->Name) + "\"";
+  for (size_t i = 0; i < Rows.size(); ++i)
+    if (EnabledBefore[i] && !Rows[i]->Enabled)
+      names += (names.empty() ? "\"" : ", \"") + EscapeName(Rows[i]->Name) + "\"";
   return names;
 }
 
@@ -138,32 +138,32 @@ TJson CountJson(const TJunkList& Rows, size_t Row, const TRunOutcome& Outcome) {
   return doc;
 }
 
-int RunWithController(TCliContext& cliCtx, TRunKind kind) {
-  const bool count = kind == TRunKind::Count;
-  const char* name = count ? "count" : kind == TRunKind::Test ? "test" : "clean";
-  const bool json = cliCtx.Flag("json"), null = cliCtx.Flag("null");
+int RunWithController(TCliContext& CliCtx, TRunKind Kind) {
+  const bool count = Kind == TRunKind::Count;
+  const char* name = count ? "count" : Kind == TRunKind::Test ? "test" : "clean";
+  const bool json = CliCtx.Flag("json"), null = CliCtx.Flag("null");
   // With --json or --null, standard output holds only the document or the paths; every other
   // text goes to standard error.
-  TCliContext quiet{cliCtx.Platform, cliCtx.Args, cliCtx.ListFile, cliCtx.Yes,
-                    cliCtx.Flags,    cliCtx.Err,  cliCtx.Err};
-  TCliContext& ctx = json || null ? quiet : cliCtx;
+  TCliContext quiet{CliCtx.Platform, CliCtx.Args, CliCtx.ListFile, CliCtx.Yes,
+                    CliCtx.Flags,    CliCtx.Err,  CliCtx.Err};
+  TCliContext& ctx = json || null ? quiet : CliCtx;
   const bool useDefaults = ctx.Flag("defaults"), wait = ctx.Flag("wait");
   if ((count ? ctx.Args.size() != 1 : !ctx.Args.empty()) || (json && null)) {
     ctx.Err << "tidro-cli: usage: "
             << (count ? "count [--json] [--defaults] [--ignoresubst] N"
                       : std::string(name) +
-                            (kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
+                            (Kind == TRunKind::Test ? " [--json|--null]" : " [--json]") +
                             " [--type=N]... [--defaults] [--wait] [--ignoresubst]")
             << "\n";
     return ceUsage;
   }
   std::vector<std::string> onlyTypes;
-  for (const auto& [option, value] : cliCtx.Options)
+  for (const auto& [option, value] : CliCtx.Options)
     if (option == "type") onlyTypes.push_back(value);
   TJunkList rows;
   // A clean-up removes files: only the user's list, or the built-in types when asked for.
   const TDefaultsUse defaultsUse = useDefaults               ? TDefaultsUse::Instead
-                                   : kind == TRunKind::Clean ? TDefaultsUse::Never
+                                   : Kind == TRunKind::Clean ? TDefaultsUse::Never
                                                              : TDefaultsUse::StandIn;
   if (int rc = LoadCliList(ctx, rows, defaultsUse)) return rc;
   size_t row = 0;
@@ -206,7 +206,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   // The per-user folders (the run lock, the journals; for an installed program the list,
   // the settings and the logs too) are never searched, like the program's own.
   env.DataFolders = WalkOwnFileFolders(ctx.Platform, files);
-  TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, kind == TRunKind::Test,
+  TCliRunHost host(rows, dispatcher, ctx.Out, ctx.Err, ctx.Yes, Kind == TRunKind::Test,
                    StdErrIsTerminal());
   TRunController controller(env, host, binCheck, files);
   TRunRecords records;
@@ -265,7 +265,7 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
 
   const TRunOutcome& outcome = controller.LastOutcome;
   if (count) {
-    if (json) PrintJson(cliCtx.Out, CountJson(rows, row, outcome));
+    if (json) PrintJson(CliCtx.Out, CountJson(rows, row, outcome));
     return outcome.Stopped ? ceStopped : outcome.Started ? ceOk : ceNothingRun;
   }
 
@@ -275,13 +275,13 @@ int RunWithController(TCliContext& cliCtx, TRunKind kind) {
   if (!skipped.empty() && outcome.Started)
     ctx.Err << "tidro-cli: skipped in this run (the list is unchanged): " << skipped << "\n";
   if (json) {
-    PrintJson(cliCtx.Out,
-              RunJson(platform, kind, rows, controller, records, outcome.Started ? skipped : ""));
+    PrintJson(CliCtx.Out,
+              RunJson(platform, Kind, rows, controller, records, outcome.Started ? skipped : ""));
   } else if (null) {
     // The exact bytes of each file's host path, once each, for xargs -0.
     for (const auto& [recordRow, record] : records.Records) {
       if (record.Outcome != TFileOutcome::Listed) continue;
-      if (const auto host = platform.ToHostPath(record.Path)) cliCtx.Out << *host << '\0';
+      if (const auto host = platform.ToHostPath(record.Path)) CliCtx.Out << *host << '\0';
     }
   }
   // The message named the file, its owner and the rule already.
@@ -316,21 +316,21 @@ const TCliCommandRegistrar kCount{
     {"count",
      "count [--json] [--defaults] [--ignoresubst] N",
      "count the files of junk file type N and print the summary (Ctrl-C stops)",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Count); },
+     [](TCliContext& Ctx) { return RunWithController(Ctx, TRunKind::Count); },
      {kJsonFlag, kDefaultsFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kTest{
     {"test",
      "test [--json|--null] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
      "test run over the enabled types (or those of --type): nothing is removed; writes the "
      "test log",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Test); },
+     [](TCliContext& Ctx) { return RunWithController(Ctx, TRunKind::Test); },
      {kJsonFlag, kNullFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 const TCliCommandRegistrar kClean{
     {"clean",
      "clean [--json] [--type=N]... [--defaults] [--wait] [--ignoresubst]",
      "clean up the files of the enabled types (or those of --type) by their methods; appends "
      "to the log",
-     [](TCliContext& ctx) { return RunWithController(ctx, TRunKind::Clean); },
+     [](TCliContext& Ctx) { return RunWithController(Ctx, TRunKind::Clean); },
      {kJsonFlag, kTypeFlag, kDefaultsFlag, kWaitFlag, kIgnoreSubstFlag}}};
 
 }  // namespace

@@ -25,14 +25,14 @@ std::vector<TCliCommand>& CliCommands() {
   return commands;
 }
 
-TCliCommandRegistrar::TCliCommandRegistrar(TCliCommand command) {
-  CliCommands().push_back(std::move(command));
+TCliCommandRegistrar::TCliCommandRegistrar(TCliCommand Command) {
+  CliCommands().push_back(std::move(Command));
 }
 
 namespace {
 
-void PrintHelp(std::ostream& out) {
-  out << "Usage: tidro-cli [--list=FILE] [--yes] COMMAND [OPTIONS] [--] [ARGS]\n\n"
+void PrintHelp(std::ostream& Out) {
+  Out << "Usage: tidro-cli [--list=FILE] [--yes] COMMAND [OPTIONS] [--] [ARGS]\n\n"
          "Finds and removes junk files by the list of junk file types: tidro.DAT beside\n"
          "the program when it may write there, else (an installed program) in\n"
          "$XDG_DATA_HOME/tidro, by default ~/.local/share/tidro; or the list given with\n"
@@ -41,19 +41,19 @@ void PrintHelp(std::ostream& out) {
          "~/.local/state/tidro).\n\nCommands:\n";
   auto commands = CliCommands();
   std::sort(commands.begin(), commands.end(),
-            [](const TCliCommand& a, const TCliCommand& b) { return a.Name < b.Name; });
+            [](const TCliCommand& A, const TCliCommand& B) { return A.Name < B.Name; });
   // A long usage stands on its own line, its help below it.
   for (const auto& c : commands) {
     std::string usage = c.Usage.empty() ? c.Name : c.Usage;
-    out << "  " << usage;
+    Out << "  " << usage;
     if (usage.size() < 18) {
-      out << std::string(18 - usage.size(), ' ');
+      Out << std::string(18 - usage.size(), ' ');
     } else {
-      out << "\n" << std::string(20, ' ');
+      Out << "\n" << std::string(20, ' ');
     }
-    PutWrapped(out, c.Help, 20);
+    PutWrapped(Out, c.Help, 20);
   }
-  out << "\nOptions:\n"
+  Out << "\nOptions:\n"
          "  --list=FILE       read the list from FILE instead of the program's list\n"
          "  --yes             answer Yes to the program's questions\n"
          "  -h, --help        show this help (COMMAND --help: the command's own)\n"
@@ -131,9 +131,9 @@ void PutOut(const std::string& Text) {
     gStdoutError = errno != 0 ? errno : EIO;
 }
 
-int RunCli(int argc, char** argv) {
+int RunCli(int Argc, char** Argv) {
   TCliArgs args;
-  if (!ParseProgramOptions(argc, argv, args, std::cerr)) return ceUsage;
+  if (!ParseProgramOptions(Argc, Argv, args, std::cerr)) return ceUsage;
   if (args.Help) {
     std::ostringstream help;
     PrintHelp(help);
@@ -148,7 +148,7 @@ int RunCli(int argc, char** argv) {
   const std::string name = args.Rest[0];
   const auto& commands = CliCommands();
   auto it = std::find_if(commands.begin(), commands.end(),
-                         [&](const TCliCommand& c) { return c.Name == name; });
+                         [&](const TCliCommand& C) { return C.Name == name; });
   if (it == commands.end()) {
     std::cerr << "tidro-cli: unknown command '" << EscapeName(name) << "' (see tidro-cli --help)\n";
     return ceUsage;
@@ -178,15 +178,15 @@ int RunCli(int argc, char** argv) {
 }
 
 // What could not be written to standard output (a full disk, /dev/full) is an error too.
-int CheckStandardOutput(int result) {
+int CheckStandardOutput(int Result) {
   errno = 0;
   std::cout.flush();
   int error = errno;
   if (std::fflush(stdout) != 0 && error == 0) error = errno;
   if (gStdoutError != 0) error = gStdoutError;
-  if (!std::ferror(stdout) && std::cout.good()) return result;
+  if (!std::ferror(stdout) && std::cout.good()) return Result;
   std::cerr << "tidro-cli: standard output: " << SysErrorText(error != 0 ? error : EIO) << "\n";
-  return result == ceOk ? ceUsage : result;
+  return Result == ceOk ? ceUsage : Result;
 }
 
 }  // namespace

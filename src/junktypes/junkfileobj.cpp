@@ -71,9 +71,9 @@ void TJunkFileObj::SetMethod(int32_t Value) {
 
 namespace {
 
-bool SameList(const TStringList& a, const TStringList& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!SameText(a[i], b[i])) return false;
+bool SameList(const TStringList& A, const TStringList& B) {
+  for (size_t i = 0; i < A.size(); ++i)
+    if (!SameText(A[i], B[i])) return false;
   return true;
 }
 

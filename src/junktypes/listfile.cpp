@@ -19,42 +19,42 @@ namespace {
   throw std::runtime_error("Invalid property value");
 }
 
-void WriteByte(TMemoryStream& stream, unsigned char b) {
-  stream.Write(&b, 1);
+void WriteByte(TMemoryStream& Stream, unsigned char B) {
+  Stream.Write(&B, 1);
 }
 
 // Little-endian, whatever the host's byte order.
-void WriteLE(TMemoryStream& stream, uint64_t value, size_t bytes) {
+void WriteLE(TMemoryStream& Stream, uint64_t Value, size_t Bytes) {
   unsigned char buf[8];
-  for (size_t i = 0; i < bytes; ++i)
-    buf[i] = static_cast<unsigned char>(value >> (8 * i));
-  stream.Write(buf, bytes);
+  for (size_t i = 0; i < Bytes; ++i)
+    buf[i] = static_cast<unsigned char>(Value >> (8 * i));
+  Stream.Write(buf, Bytes);
 }
 
-uint64_t ReadLE(TMemoryStream& stream, size_t bytes) {
+uint64_t ReadLE(TMemoryStream& Stream, size_t Bytes) {
   unsigned char buf[8];
-  stream.Read(buf, bytes);
+  Stream.Read(buf, Bytes);
   uint64_t value = 0;
-  for (size_t i = 0; i < bytes; ++i)
+  for (size_t i = 0; i < Bytes; ++i)
     value |= uint64_t(buf[i]) << (8 * i);
   return value;
 }
 
-unsigned char ReadByte(TMemoryStream& stream) {
+unsigned char ReadByte(TMemoryStream& Stream) {
   unsigned char b = 0;
-  stream.Read(&b, 1);
+  Stream.Read(&b, 1);
   return b;
 }
 
 // The integer that follows an integer tag, sign-extended.
-int32_t ReadIntegerPayload(TMemoryStream& stream, unsigned char tag) {
-  switch (tag) {
+int32_t ReadIntegerPayload(TMemoryStream& Stream, unsigned char Tag) {
+  switch (Tag) {
     case vaInt8:
-      return static_cast<int8_t>(ReadLE(stream, 1));
+      return static_cast<int8_t>(ReadLE(Stream, 1));
     case vaInt16:
-      return static_cast<int16_t>(ReadLE(stream, 2));
+      return static_cast<int16_t>(ReadLE(Stream, 2));
     case vaInt32:
-      return static_cast<int32_t>(ReadLE(stream, 4));
+      return static_cast<int32_t>(ReadLE(Stream, 4));
     default:
       ThrowInvalidValue();
   }
@@ -62,117 +62,117 @@ int32_t ReadIntegerPayload(TMemoryStream& stream, unsigned char tag) {
 
 // A 4-byte length is checked against the bytes left before anything is allocated, so a
 // damaged length cannot ask for gigabytes.
-size_t ReadLength32(TMemoryStream& stream, size_t unitSize) {
-  const uint64_t n = ReadLE(stream, 4);
-  if (n * unitSize > stream.Remaining()) {
-    stream.Seek(stream.Size());
+size_t ReadLength32(TMemoryStream& Stream, size_t UnitSize) {
+  const uint64_t n = ReadLE(Stream, 4);
+  if (n * UnitSize > Stream.Remaining()) {
+    Stream.Seek(Stream.Size());
     ThrowReadError();
   }
   return static_cast<size_t>(n);
 }
 
 // Short and long forms hold 8-bit text: UTF-8 when it decodes, else Windows-1252.
-std::string AnsiToUtf8(std::string bytes) {
-  if (IsValidUtf8(bytes)) return bytes;
-  return Cp1252ToUtf8(bytes);
+std::string AnsiToUtf8(std::string Bytes) {
+  if (IsValidUtf8(Bytes)) return Bytes;
+  return Cp1252ToUtf8(Bytes);
 }
 
 // A date a damaged file holds that is no date of the years 1 to 9999 (not a number,
 // infinite, or far out) becomes 0, as other values out of range do.
-TDateTime DateInRange(TDateTime value) {
-  return std::isfinite(value) && value >= kMinDateTime && value < kMaxDateTime + 1 ? value : 0.0;
+TDateTime DateInRange(TDateTime Value) {
+  return std::isfinite(Value) && Value >= kMinDateTime && Value < kMaxDateTime + 1 ? Value : 0.0;
 }
 
 // A damaged file can hold values outside an enumeration; they become 0 so that nothing
 // later looks up a word or a factor with them (a method of 0 is the recoverable one).
-int32_t InRange(int32_t value, int count) {
-  return value >= 0 && value < count ? value : 0;
+int32_t InRange(int32_t Value, int Count) {
+  return Value >= 0 && Value < Count ? Value : 0;
 }
 
 // The wizard writes -1 for a choice left empty (the compare kind, age or unit of a
 // restriction that is not used); it reads back as it was written, so that a type stays
 // identical in function to itself after a restart and is written again with the same bytes.
 // Everything that uses these values accepts -1 as "none".
-int32_t ChoiceInRange(int32_t value, int count) {
-  return value == -1 ? value : InRange(value, count);
+int32_t ChoiceInRange(int32_t Value, int Count) {
+  return Value == -1 ? Value : InRange(Value, Count);
 }
 
 }  // namespace
 
-void WriteListInteger(TMemoryStream& stream, int32_t value) {
-  if (value >= -128 && value <= 127) {
-    WriteByte(stream, vaInt8);
-    WriteLE(stream, static_cast<uint32_t>(value), 1);
-  } else if (value >= -32768 && value <= 32767) {
-    WriteByte(stream, vaInt16);
-    WriteLE(stream, static_cast<uint32_t>(value), 2);
+void WriteListInteger(TMemoryStream& Stream, int32_t Value) {
+  if (Value >= -128 && Value <= 127) {
+    WriteByte(Stream, vaInt8);
+    WriteLE(Stream, static_cast<uint32_t>(Value), 1);
+  } else if (Value >= -32768 && Value <= 32767) {
+    WriteByte(Stream, vaInt16);
+    WriteLE(Stream, static_cast<uint32_t>(Value), 2);
   } else {
-    WriteByte(stream, vaInt32);
-    WriteLE(stream, static_cast<uint32_t>(value), 4);
+    WriteByte(Stream, vaInt32);
+    WriteLE(Stream, static_cast<uint32_t>(Value), 4);
   }
 }
 
-void WriteListBoolean(TMemoryStream& stream, bool value) {
-  WriteByte(stream, value ? vaTrue : vaFalse);
+void WriteListBoolean(TMemoryStream& Stream, bool Value) {
+  WriteByte(Stream, Value ? vaTrue : vaFalse);
 }
 
-void WriteListString(TMemoryStream& stream, const std::string& value) {
+void WriteListString(TMemoryStream& Stream, const std::string& Value) {
   // Pure ASCII keeps the 8-bit forms every reader understands; anything else is UTF-8.
-  if (!IsAscii(value)) {
-    WriteByte(stream, vaUTF8String);
-    WriteLE(stream, value.size(), 4);
-  } else if (value.size() <= 255) {
-    WriteByte(stream, vaString);
-    WriteLE(stream, value.size(), 1);
+  if (!IsAscii(Value)) {
+    WriteByte(Stream, vaUTF8String);
+    WriteLE(Stream, Value.size(), 4);
+  } else if (Value.size() <= 255) {
+    WriteByte(Stream, vaString);
+    WriteLE(Stream, Value.size(), 1);
   } else {
-    WriteByte(stream, vaLString);
-    WriteLE(stream, value.size(), 4);
+    WriteByte(Stream, vaLString);
+    WriteLE(Stream, Value.size(), 4);
   }
-  stream.Write(value);
+  Stream.Write(Value);
 }
 
-void WriteListDate(TMemoryStream& stream, TDateTime value) {
-  WriteByte(stream, vaDate);
+void WriteListDate(TMemoryStream& Stream, TDateTime Value) {
+  WriteByte(Stream, vaDate);
   uint64_t bits = 0;
-  static_assert(sizeof(bits) == sizeof(value));
-  std::memcpy(&bits, &value, sizeof(bits));
-  WriteLE(stream, bits, 8);
+  static_assert(sizeof(bits) == sizeof(Value));
+  std::memcpy(&bits, &Value, sizeof(bits));
+  WriteLE(Stream, bits, 8);
 }
 
-int32_t ReadListInteger(TMemoryStream& stream) {
-  return ReadIntegerPayload(stream, ReadByte(stream));
+int32_t ReadListInteger(TMemoryStream& Stream) {
+  return ReadIntegerPayload(Stream, ReadByte(Stream));
 }
 
-bool ReadListBoolean(TMemoryStream& stream) {
-  return ReadByte(stream) == vaTrue;
+bool ReadListBoolean(TMemoryStream& Stream) {
+  return ReadByte(Stream) == vaTrue;
 }
 
-std::string ReadListString(TMemoryStream& stream) {
-  switch (ReadByte(stream)) {
+std::string ReadListString(TMemoryStream& Stream) {
+  switch (ReadByte(Stream)) {
     case vaString:
-      return AnsiToUtf8(stream.ReadString(ReadByte(stream)));
+      return AnsiToUtf8(Stream.ReadString(ReadByte(Stream)));
     case vaLString:
-      return AnsiToUtf8(stream.ReadString(ReadLength32(stream, 1)));
+      return AnsiToUtf8(Stream.ReadString(ReadLength32(Stream, 1)));
     case vaUTF8String:
-      return stream.ReadString(ReadLength32(stream, 1));
+      return Stream.ReadString(ReadLength32(Stream, 1));
     case vaWString:
-      return Utf16LeToUtf8(stream.ReadString(2 * ReadLength32(stream, 2)));
+      return Utf16LeToUtf8(Stream.ReadString(2 * ReadLength32(Stream, 2)));
     default:
       ThrowInvalidValue();
   }
 }
 
-TDateTime ReadListDate(TMemoryStream& stream) {
-  const unsigned char tag = ReadByte(stream);
+TDateTime ReadListDate(TMemoryStream& Stream) {
+  const unsigned char tag = ReadByte(Stream);
   if (tag == vaDate) {
-    const uint64_t bits = ReadLE(stream, 8);
+    const uint64_t bits = ReadLE(Stream, 8);
     TDateTime value = 0;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
   }
   // Another writer may have stored a whole number of days.
-  if (tag == vaInt64) return static_cast<TDateTime>(static_cast<int64_t>(ReadLE(stream, 8)));
-  return static_cast<TDateTime>(ReadIntegerPayload(stream, tag));
+  if (tag == vaInt64) return static_cast<TDateTime>(static_cast<int64_t>(ReadLE(Stream, 8)));
+  return static_cast<TDateTime>(ReadIntegerPayload(Stream, tag));
 }
 
 void TJunkFileObj::SaveToStream(TMemoryStream& Stream) const {
@@ -236,16 +236,16 @@ void TJunkFileObj::LoadFromStream(TMemoryStream& Stream) {
   SizeUnits = ChoiceInRange(ReadListInteger(Stream), kSizeUnitCount);
 }
 
-TJunkList ReadJunkList(const std::string& bytes, std::string& error) {
-  error.clear();
+TJunkList ReadJunkList(const std::string& Bytes, std::string& Error) {
+  Error.clear();
   TJunkList rows;
-  TMemoryStream stream(bytes);
+  TMemoryStream stream(Bytes);
   while (stream.Position() < stream.Size()) {
     auto row = TJunkFileObj::Create();
     try {
       row->LoadFromStream(stream);
     } catch (const std::runtime_error& e) {
-      error = e.what();
+      Error = e.what();
       break;
     }
     rows.push_back(std::move(row));
@@ -253,21 +253,21 @@ TJunkList ReadJunkList(const std::string& bytes, std::string& error) {
   return rows;
 }
 
-std::string WriteJunkList(const TJunkList& rows) {
+std::string WriteJunkList(const TJunkList& Rows) {
   TMemoryStream stream;
-  for (const auto& row : rows)
+  for (const auto& row : Rows)
     row->SaveToStream(stream);
   return stream.Bytes();
 }
 
-void SaveList(IPlatform& platform, const std::string& hostPath, const TJunkList& rows) {
-  platform.WriteHostFileAtomic(hostPath, WriteJunkList(rows));
+void SaveList(IPlatform& Platform, const std::string& HostPath, const TJunkList& Rows) {
+  Platform.WriteHostFileAtomic(HostPath, WriteJunkList(Rows));
 }
 
-TJunkList LoadList(IPlatform& platform, const std::string& hostPath, std::string& error) {
-  error.clear();
-  if (!platform.HostFileExists(hostPath)) return {};
-  return ReadJunkList(platform.ReadHostFile(hostPath), error);
+TJunkList LoadList(IPlatform& Platform, const std::string& HostPath, std::string& Error) {
+  Error.clear();
+  if (!Platform.HostFileExists(HostPath)) return {};
+  return ReadJunkList(Platform.ReadHostFile(HostPath), Error);
 }
 
 }  // namespace tidro

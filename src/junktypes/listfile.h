@@ -34,27 +34,27 @@ enum TValueTag : unsigned char {
 // Single values. Readers throw std::runtime_error("Stream read error") when the stream
 // ends early and std::runtime_error("Invalid property value") for a tag that does not
 // belong where the value is expected.
-void WriteListInteger(TMemoryStream& stream, int32_t value);
-void WriteListBoolean(TMemoryStream& stream, bool value);
-void WriteListString(TMemoryStream& stream, const std::string& value);
-void WriteListDate(TMemoryStream& stream, TDateTime value);
-int32_t ReadListInteger(TMemoryStream& stream);
-bool ReadListBoolean(TMemoryStream& stream);
-std::string ReadListString(TMemoryStream& stream);
-TDateTime ReadListDate(TMemoryStream& stream);
+void WriteListInteger(TMemoryStream& Stream, int32_t Value);
+void WriteListBoolean(TMemoryStream& Stream, bool Value);
+void WriteListString(TMemoryStream& Stream, const std::string& Value);
+void WriteListDate(TMemoryStream& Stream, TDateTime Value);
+int32_t ReadListInteger(TMemoryStream& Stream);
+bool ReadListBoolean(TMemoryStream& Stream);
+std::string ReadListString(TMemoryStream& Stream);
+TDateTime ReadListDate(TMemoryStream& Stream);
 
 // Reads every record of a whole file. Reading stops at the first damaged record: the rows
-// read completely before it are returned and `error` receives the error text ("" when the
+// read completely before it are returned and `Error` receives the error text ("" when the
 // whole file was read).
-TJunkList ReadJunkList(const std::string& bytes, std::string& error);
+TJunkList ReadJunkList(const std::string& Bytes, std::string& Error);
 // The bytes of a whole file holding the rows in order (empty for no rows).
-std::string WriteJunkList(const TJunkList& rows);
+std::string WriteJunkList(const TJunkList& Rows);
 
 // Writes a whole list file; the old file is replaced only once the new one is complete.
 // Throws std::runtime_error("Stream write error") when the write fails.
-void SaveList(IPlatform& platform, const std::string& hostPath, const TJunkList& rows);
+void SaveList(IPlatform& Platform, const std::string& HostPath, const TJunkList& Rows);
 // Reads a whole list file as ReadJunkList does. A missing file gives no rows and no error;
 // a file that exists but cannot be read throws std::runtime_error with the system's text.
-TJunkList LoadList(IPlatform& platform, const std::string& hostPath, std::string& error);
+TJunkList LoadList(IPlatform& Platform, const std::string& HostPath, std::string& Error);
 
 }  // namespace tidro

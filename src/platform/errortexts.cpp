@@ -4,8 +4,8 @@
 
 namespace tidro {
 
-const char* ProgramErrorText(int code) {
-  switch (code) {
+const char* ProgramErrorText(int Code) {
+  switch (Code) {
     case kErrFileInUse:
       return "The process cannot access the file because it is being used by another process";
     case kErrFileChanged:

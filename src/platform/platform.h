@@ -70,13 +70,13 @@ struct TFileIdentity {
 
   bool Known() const { return Device != 0 || Inode != 0; }
   // The same entry of the same file system, by whatever road (folders are compared so).
-  bool SameEntry(const TFileIdentity& other) const {
-    return Device == other.Device && Inode == other.Inode;
+  bool SameEntry(const TFileIdentity& Other) const {
+    return Device == Other.Device && Inode == Other.Inode;
   }
   // Still the very file that was found: what is known on both sides agrees.
-  bool Matches(const TFileIdentity& other) const {
-    return SameEntry(other) && (Kind == 0 || other.Kind == 0 || Kind == other.Kind) &&
-           (Created == 0 || other.Created == 0 || Created == other.Created);
+  bool Matches(const TFileIdentity& Other) const {
+    return SameEntry(Other) && (Kind == 0 || Other.Kind == 0 || Kind == Other.Kind) &&
+           (Created == 0 || Other.Created == 0 || Created == Other.Created);
   }
 };
 
@@ -115,11 +115,11 @@ constexpr int kErrTrashUnsafe = 0x10025;
 // run leaves it where it is, as a file its type no longer took.
 constexpr int kErrFileRewritten = 0x10026;
 constexpr int kErrTrashFault = 0x20000;
-constexpr int TrashFault(int err) {
-  return kErrTrashFault + (err & 0xFFFF);
+constexpr int TrashFault(int Err) {
+  return kErrTrashFault + (Err & 0xFFFF);
 }
-constexpr bool IsTrashFault(int code) {
-  return code >= kErrTrashFault && code < kErrTrashFault + 0x10000;
+constexpr bool IsTrashFault(int Code) {
+  return Code >= kErrTrashFault && Code < kErrTrashFault + 0x10000;
 }
 // Windows: a name (of the file or of a folder on its path) that ends in a period or a space,
 // which the shell's path parsing would cut off and so reach another file; and a target that
@@ -188,12 +188,12 @@ class IFolderListing {
  public:
   virtual ~IFolderListing() = default;
   virtual size_t Count() const = 0;
-  virtual const std::string& Name(size_t index) const = 0;
+  virtual const std::string& Name(size_t Index) const = 0;
   // Quick test from the directory read itself (no stat); may be conservative: true means
   // "is or may be a directory", false means certainly not a directory.
-  virtual bool MayBeDirectory(size_t index) const = 0;
-  // Full record of entry `index`; false when the entry has vanished or cannot be read.
-  virtual bool Stat(size_t index, TFindData& out) = 0;
+  virtual bool MayBeDirectory(size_t Index) const = 0;
+  // Full record of entry `Index`; false when the entry has vanished or cannot be read.
+  virtual bool Stat(size_t Index, TFindData& Out) = 0;
   // The identity of the folder that was read.
   virtual TFileIdentity FolderIdentity() const { return {}; }
   // True when the folder is the top folder of a file system (where its trash folders lie).
@@ -201,10 +201,10 @@ class IFolderListing {
   // True when ListSubfolder reads subfolders through this open folder; else a walk lists
   // them by their path.
   virtual bool OpensSubfolders() const { return false; }
-  // One read of the subfolder `index`, opened through this folder and never through a link;
+  // One read of the subfolder `Index`, opened through this folder and never through a link;
   // nullptr when it cannot be read or is no folder (any more).
-  virtual std::unique_ptr<IFolderListing> ListSubfolder(size_t index) {
-    (void)index;
+  virtual std::unique_ptr<IFolderListing> ListSubfolder(size_t Index) {
+    (void)Index;
     return nullptr;
   }
 };
@@ -214,9 +214,9 @@ class IFolderListing {
 class IFolderLookup {
  public:
   virtual ~IFolderLookup() = default;
-  // The find record of the entry `name` of the folder (a link is reported itself); nullopt
+  // The find record of the entry `Name` of the folder (a link is reported itself); nullopt
   // when it does not exist or cannot be read.
-  virtual std::optional<TFindData> Find(const std::string& name) = 0;
+  virtual std::optional<TFindData> Find(const std::string& Name) = 0;
   // The identity of the folder held (unknown where the backend holds none).
   virtual TFileIdentity FolderIdentity() const { return {}; }
 };
@@ -233,7 +233,7 @@ struct TTrashItem {
 class IOutFile {
  public:
   virtual ~IOutFile() = default;
-  virtual void Write(const std::string& bytes) = 0;
+  virtual void Write(const std::string& Bytes) = 0;
   virtual void Flush() = 0;
   virtual void Close() = 0;
 };
@@ -269,9 +269,9 @@ class IScratchFile {
   virtual ~IScratchFile() = default;
   // Adds the bytes at the end. Returns errno; after a failure the file takes nothing more,
   // and what earlier appends wrote stays readable.
-  virtual int Append(std::string_view bytes) = 0;
-  // Reads `size` bytes written earlier from `offset`. Returns errno.
-  virtual int ReadAt(uint64_t offset, size_t size, std::string& out) = 0;
+  virtual int Append(std::string_view Bytes) = 0;
+  // Reads `Size` bytes written earlier from `Offset`. Returns errno.
+  virtual int ReadAt(uint64_t Offset, size_t Size, std::string& Out) = 0;
 };
 
 // An exclusive lock held until the object goes.
@@ -335,96 +335,96 @@ class IPlatform {
   // ---- Drives ------------------------------------------------------------------------
   // Bit mask of existing drive letters, bit 0 = A.
   virtual uint32_t LogicalDrives() = 0;
-  // Type of the drive of `letter` (either case).
-  virtual TDriveType DriveType(char letter) = 0;
-  // DOS device target of the drive name ("C:"); `error` receives the last-error code of the
+  // Type of the drive of `Letter` (either case).
+  virtual TDriveType DriveType(char Letter) = 0;
+  // DOS device target of the drive name ("C:"); `Error` receives the last-error code of the
   // query (0 on success). An empty result means the query failed.
-  virtual std::string QueryDosDevice(char letter, int& error) = 0;
+  virtual std::string QueryDosDevice(char Letter, int& Error) = 0;
   // Volume serial number of a drive root; nullopt when it cannot be read.
-  virtual std::optional<uint32_t> VolumeSerial(char letter) = 0;
+  virtual std::optional<uint32_t> VolumeSerial(char Letter) = 0;
   // Total size in bytes of a drive; nullopt when it cannot be measured.
-  virtual std::optional<uint64_t> DriveTotalSize(char letter) = 0;
+  virtual std::optional<uint64_t> DriveTotalSize(char Letter) = 0;
   // True on the NT platform family (Linux: true).
   virtual bool IsNTPlatform() = 0;
 
   // ---- Paths --------------------------------------------------------------------------
   // Drive path -> host path; nullopt when the drive is not in the table or the path is not
   // a drive path.
-  virtual std::optional<std::string> ToHostPath(const std::string& drivePath) = 0;
+  virtual std::optional<std::string> ToHostPath(const std::string& DrivePath) = 0;
   // Host path -> drive path (the drive whose root is the longest whole-component prefix);
   // nullopt when no drive holds it or a component holds a backslash.
-  virtual std::optional<std::string> ToDrivePath(const std::string& hostPath) = 0;
+  virtual std::optional<std::string> ToDrivePath(const std::string& HostPath) = 0;
 
   // ---- Directory search (drive paths) -------------------------------------------------
   // One read of the folder; nullptr when it does not exist, is no folder or cannot be read.
   // Names holding a backslash are never reported.
-  virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) = 0;
-  // The find record of exactly `path` (a link is reported itself, never its target).
-  virtual std::optional<TFindData> FindFile(const std::string& path) = 0;
-  // The folder `folder` held for looking at its entries: each look then asks only for the
+  virtual std::unique_ptr<IFolderListing> ListFolder(const std::string& Folder) = 0;
+  // The find record of exactly `Path` (a link is reported itself, never its target).
+  virtual std::optional<TFindData> FindFile(const std::string& Path) = 0;
+  // The folder `Folder` held for looking at its entries: each look then asks only for the
   // entry, where FindFile finds the way to the folder again every time. The folder is
   // reached as FindFile reaches it (below a drive root never through a link), once, when
   // this is called; never nullptr (looks into a folder that cannot be reached find nothing).
-  virtual std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder);
+  virtual std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& Folder);
 
   // ---- File operations (drive paths); results are errno values, 0 = success ----------
   // Deleting, moving and trashing act only on a file (never a folder) that still has the
-  // `expect`ed identity when that is known (else kErrFileChanged), and never on a file that
+  // `Expect`ed identity when that is known (else kErrFileChanged), and never on a file that
   // a running program holds open (kErrFileInUse).
-  virtual int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) = 0;
-  // Never replaces an existing target unless `replaceFile`: then a file (never a folder) at
+  virtual int DeleteFile(const std::string& Path, const TFileIdentity& Expect = {}) = 0;
+  // Never replaces an existing target unless `ReplaceExisting`: then a file (never a folder) at
   // the target gives way in one atomic step, and only once the source is known to be the
   // expected file; a source that is gone leaves the target as it was.
-  virtual int MoveFile(const std::string& from, const std::string& to,
-                       const TFileIdentity& expect = {}, bool replaceFile = false) = 0;
-  virtual int SetFileAttributes(const std::string& path, uint32_t attributes) = 0;
-  virtual int ForceDirectories(const std::string& folder) = 0;
+  virtual int MoveFile(const std::string& From, const std::string& To,
+                       const TFileIdentity& Expect = {}, bool ReplaceExisting = false) = 0;
+  virtual int SetFileAttributes(const std::string& Path, uint32_t Attributes) = 0;
+  virtual int ForceDirectories(const std::string& Folder) = 0;
   // Removes the folder when it is empty and a real folder: a link in its place, a file or
   // a folder that holds anything stays (ENOTDIR, ENOTEMPTY, ...).
-  virtual int RemoveEmptyFolder(const std::string& folder) = 0;
-  virtual bool FileExists(const std::string& path) = 0;  // a file, not a folder
-  // Moves a found file to `to` in the holding folder of its drive, making the folders that
-  // are missing there, as MoveFile does with `replaceFile` (an older held copy gives way).
+  virtual int RemoveEmptyFolder(const std::string& Folder) = 0;
+  virtual bool FileExists(const std::string& Path) = 0;  // a file, not a folder
+  // Moves a found file to `To` in the holding folder of its drive, making the folders that
+  // are missing there, as MoveFile does with `ReplaceExisting` (an older held copy gives way).
   // A backend that can checks the holding folder and every folder in it (the user's or
   // root's, writable by nobody else; else kErrHoldingNotOwned) and makes each folder no
   // wider than the folder it mirrors.
-  virtual int HoldFile(const std::string& from, const std::string& to,
-                       const TFileIdentity& expect) {
-    const size_t slash = to.rfind('\\');
+  virtual int HoldFile(const std::string& From, const std::string& To,
+                       const TFileIdentity& Expect) {
+    const size_t slash = To.rfind('\\');
     if (slash == std::string::npos) return EINVAL;
-    if (int err = ForceDirectories(to.substr(0, slash))) return err;
-    return MoveFile(from, to, expect, true);
+    if (int err = ForceDirectories(To.substr(0, slash))) return err;
+    return MoveFile(From, To, Expect, true);
   }
-  // Moves a held file back to `to`, making the folders that are missing on the way and never
-  // replacing anything there (EEXIST). `dryRun` checks the same way back and acts on
+  // Moves a held file back to `To`, making the folders that are missing on the way and never
+  // replacing anything there (EEXIST). `DryRun` checks the same way back and acts on
   // nothing. A backend that knows owners refuses another user's file that would land in a
   // folder not his (kErrNotOwnFile).
-  virtual int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
-                       bool dryRun) {
-    if (dryRun) return FindFile(to) ? EEXIST : (FindFile(from) ? 0 : ENOENT);
-    const size_t slash = to.rfind('\\');
+  virtual int MoveBack(const std::string& From, const std::string& To, const TFileIdentity& Expect,
+                       bool DryRun) {
+    if (DryRun) return FindFile(To) ? EEXIST : (FindFile(From) ? 0 : ENOENT);
+    const size_t slash = To.rfind('\\');
     if (slash != std::string::npos && slash > 2) {
-      if (int err = ForceDirectories(to.substr(0, slash))) return err;
+      if (int err = ForceDirectories(To.substr(0, slash))) return err;
     }
-    return MoveFile(from, to, expect, false);
+    return MoveFile(From, To, Expect, false);
   }
   // Short (8.3) form of a path; nullopt when it cannot be had.
-  virtual std::optional<std::string> GetShortPathName(const std::string& path) = 0;
+  virtual std::optional<std::string> GetShortPathName(const std::string& Path) = 0;
   // Moves the files into the trash of their own file system, in order. Every item is tried;
   // the result holds one code per item: 0 moved by this call, ENOENT the file was gone before
   // it could be moved (never a trash folder that is missing: a failure of the trash itself is
   // kErrTrashUnsafe or TrashFault(errno)), else why it stayed.
-  virtual std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) = 0;
+  virtual std::vector<int> TrashFiles(const std::vector<TTrashItem>& Items) = 0;
   // True when both paths reach one and the same directory entry (one folder mounted on
   // another makes two roads to it); false when either is missing or they differ. A backend
   // without such roads keeps the default.
-  virtual bool SameEntry(const std::string& a, const std::string& b) {
-    (void)a, (void)b;
+  virtual bool SameEntry(const std::string& A, const std::string& B) {
+    (void)A, (void)B;
     return false;
   }
   // The system's message text for an error code, without trailing spaces, periods or
   // line breaks.
-  virtual std::string SysErrorMessage(int code) = 0;
+  virtual std::string SysErrorMessage(int Code) = 0;
 
   // ---- Special folders (drive form, final backslash) ---------------------------------
   virtual std::optional<std::string> TempPath() = 0;
@@ -439,8 +439,8 @@ class IPlatform {
   // Identity of a host folder or file (links followed); nullopt when it cannot be read.
   // Searches recognise the home trash and the program's folders by it, whatever road leads
   // to them.
-  virtual std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) {
-    (void)hostPath;
+  virtual std::optional<TFileIdentity> HostIdentity(const std::string& HostPath) {
+    (void)HostPath;
     return std::nullopt;
   }
   // Identity of the home trash folder; nullopt when it does not exist.
@@ -460,11 +460,11 @@ class IPlatform {
   virtual std::unique_ptr<IStopEvent> CreateStopEvent() { return std::make_unique<TStopEvent>(); }
   // Called once a run holds the run lock: puts back under their own names the files that a
   // run of this user left claimed when it was killed mid-removal, as the journals in the
-  // host folder `journalFolder` record them; that folder also receives the journal of this
+  // host folder `JournalFolder` record them; that folder also receives the journal of this
   // run's clean-up. Throws TUnsafeFileError when that folder, or the folder it lies in,
   // could be replaced by another user.
-  virtual TClaimRecovery RecoverClaims(const std::string& journalFolder) {
-    (void)journalFolder;
+  virtual TClaimRecovery RecoverClaims(const std::string& JournalFolder) {
+    (void)JournalFolder;
     return {};
   }
 
@@ -490,69 +490,69 @@ class IPlatform {
   // ---- Program files (host paths) -----------------------------------------------------
   // Host path of the running executable.
   virtual std::string ExePath() = 0;
-  virtual bool HostFileExists(const std::string& hostPath) = 0;
+  virtual bool HostFileExists(const std::string& HostPath) = 0;
   // True when anything at all has that name: a file, a folder, a link (also one whose
   // target is missing), an entry this user may not read.
-  virtual bool HostEntryExists(const std::string& hostPath) { return HostFileExists(hostPath); }
+  virtual bool HostEntryExists(const std::string& HostPath) { return HostFileExists(HostPath); }
   // The members below act on the program's own files. Each throws TUnsafeFileError when the
   // file, or the folder it lies in, could be replaced by another user (also those that
-  // otherwise report failures by `error`).
+  // otherwise report failures by `Error`).
   // Whole content; throws std::runtime_error with the system's text when it cannot be read.
-  virtual std::string ReadHostFile(const std::string& hostPath) = 0;
+  virtual std::string ReadHostFile(const std::string& HostPath) = 0;
   // Whole content of a file the user named only to copy from it (import): read as any file
   // she may read, wherever it lies and whoever owns it.
-  virtual std::string ReadNamedHostFile(const std::string& hostPath) {
-    return ReadHostFile(hostPath);
+  virtual std::string ReadNamedHostFile(const std::string& HostPath) {
+    return ReadHostFile(HostPath);
   }
   // Replaces the file only once the new content is complete on disk (write beside, flush,
   // rename over); a link is written through to its target. Throws THostFileError when it
   // fails (a file this user may not write fails too); the old file then stays as it was.
-  virtual void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) = 0;
+  virtual void WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) = 0;
   // Deletes a program file; a missing file is no error. Returns errno.
-  virtual int DeleteHostFile(const std::string& hostPath) = 0;
-  // Opens a text file for writing: appended when `append` and it exists, else created
+  virtual int DeleteHostFile(const std::string& HostPath) = 0;
+  // Opens a text file for writing: appended when `Append` and it exists, else created
   // empty. Throws std::runtime_error with the system's text when it cannot be opened.
-  virtual std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) = 0;
+  virtual std::unique_ptr<IOutFile> OpenOutFile(const std::string& HostPath, bool Append) = 0;
   // Takes the exclusive lock of a lock file (made, with its folder, when missing) without
-  // waiting. nullptr when it cannot: `error` is EWOULDBLOCK while another holder has it,
+  // waiting. nullptr when it cannot: `Error` is EWOULDBLOCK while another holder has it,
   // else the errno of the failure. A process that ends lets its locks go.
-  virtual std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) = 0;
+  virtual std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& HostPath, int& Error) = 0;
   // A scratch file of this user in the host folder (made, for this user only, when
   // missing), readable and writable by this user only. nullptr when it cannot be made;
-  // `error` tells why.
-  virtual std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
-                                                          int& error) {
-    (void)hostFolder;
-    error = ENOSYS;
+  // `Error` tells why.
+  virtual std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& HostFolder,
+                                                          int& Error) {
+    (void)HostFolder;
+    Error = ENOSYS;
     return nullptr;
   }
   // The raw version block embedded in an executable file; empty when it has none.
-  virtual std::string ReadVersionBlock(const std::string& hostPath) = 0;
+  virtual std::string ReadVersionBlock(const std::string& HostPath) = 0;
 
   // ---- Registry -----------------------------------------------------------------------
-  virtual bool RegKeyExists(TRegRoot root, const std::string& key) = 0;
-  virtual void RegCreateKey(TRegRoot root, const std::string& key) = 0;  // throws on failure
-  virtual void RegDeleteKey(TRegRoot root, const std::string& key) = 0;  // missing: no error
-  virtual bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) = 0;
+  virtual bool RegKeyExists(TRegRoot Root, const std::string& Key) = 0;
+  virtual void RegCreateKey(TRegRoot Root, const std::string& Key) = 0;  // throws on failure
+  virtual void RegDeleteKey(TRegRoot Root, const std::string& Key) = 0;  // missing: no error
+  virtual bool RegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) = 0;
   // Binary value of at most maxSize bytes; nullopt when the key or value is missing. Throws
   // std::runtime_error("Invalid data type for '<name>'") when the value is not binary or
   // is longer than maxSize.
-  virtual std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
-                                                   const std::string& name, size_t maxSize) = 0;
-  virtual void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                              const std::string& bytes) = 0;
+  virtual std::optional<std::string> RegReadBinary(TRegRoot Root, const std::string& Key,
+                                                   const std::string& Name, size_t MaxSize) = 0;
+  virtual void RegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                              const std::string& Bytes) = 0;
 
   // ---- Clock, time zone and locale ----------------------------------------------------
   // File time (100-ns ticks since 1601 UTC) to local calendar fields; nullopt when the
   // conversion fails.
-  virtual std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) = 0;
+  virtual std::optional<TCivilTime> FileTimeToLocal(uint64_t FileTime) = 0;
   // The current local time.
   virtual TCivilTime Now() = 0;
   virtual TLocaleInfo Locale() = 0;
 
   // ---- Shell and threads --------------------------------------------------------------
   // Opens a file with the desktop's default application (detached). Returns errno.
-  virtual int ShellOpen(const std::string& hostPath) = 0;
+  virtual int ShellOpen(const std::string& HostPath) = 0;
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
   // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to
@@ -565,8 +565,8 @@ class TPathFolderLookup : public IFolderLookup {
  public:
   TPathFolderLookup(IPlatform& Platform, std::string Folder)
       : Platform_(Platform), Folder_(std::move(Folder)) {}
-  std::optional<TFindData> Find(const std::string& name) override {
-    return Platform_.FindFile(Folder_ + '\\' + name);
+  std::optional<TFindData> Find(const std::string& Name) override {
+    return Platform_.FindFile(Folder_ + '\\' + Name);
   }
 
  private:
@@ -574,8 +574,8 @@ class TPathFolderLookup : public IFolderLookup {
   std::string Folder_;
 };
 
-inline std::unique_ptr<IFolderLookup> IPlatform::HoldFolderForLookups(const std::string& folder) {
-  return std::make_unique<TPathFolderLookup>(*this, folder);
+inline std::unique_ptr<IFolderLookup> IPlatform::HoldFolderForLookups(const std::string& Folder) {
+  return std::make_unique<TPathFolderLookup>(*this, Folder);
 }
 
 // The real backend. Reads the drive table from TIDRO_DRIVES when it is set (throws
@@ -584,7 +584,7 @@ std::unique_ptr<IPlatform> CreatePosixPlatform();
 // The real backend over an explicit table of fixed drives (letter, host root); the fake
 // backend and the benchmarks build on it.
 std::unique_ptr<IPlatform> CreatePosixPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives);
+    const std::vector<std::pair<char, std::string>>& FixedDrives);
 
 // The Windows backend: the system's own drives, paths and services. Drive paths are its host
 // paths.
@@ -592,11 +592,11 @@ std::unique_ptr<IPlatform> CreateWindowsPlatform();
 // The Windows backend over an explicit table of fixed drives (letter, host folder): drive
 // paths are mapped onto the folders as the posix backend maps them.
 std::unique_ptr<IPlatform> CreateWindowsPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives);
+    const std::vector<std::pair<char, std::string>>& FixedDrives);
 
 // The real backend of the system the program is built for (posix or Windows).
 std::unique_ptr<IPlatform> CreateSystemPlatform();
 std::unique_ptr<IPlatform> CreateSystemPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives);
+    const std::vector<std::pair<char, std::string>>& FixedDrives);
 
 }  // namespace tidro

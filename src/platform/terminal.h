@@ -14,7 +14,7 @@ bool StdErrIsTerminal();
 // the ANSI code page, which cannot hold every name, so they are read from the wide command
 // line; nullopt when one of them cannot be written in UTF-8 (a lone surrogate). On Linux
 // argv as it is.
-std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
+std::optional<std::vector<std::string>> ProgramArguments(int Argc, char** Argv);
 
 // Makes the UTF-8 text the program writes to std::cout and std::cerr show as such in a
 // console: on Windows a console is written in UTF-16 (a pipe or file still gets the bytes

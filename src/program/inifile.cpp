@@ -11,58 +11,58 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
+std::string_view Trim(std::string_view S) {
+  const size_t first = S.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
+  const size_t last = S.find_last_not_of(" \t");
+  return S.substr(first, last - first + 1);
 }
 
 // The section name of a "[...]" line, or nullopt when the line is no section header.
-std::optional<std::string_view> SectionName(std::string_view line) {
-  const std::string_view t = Trim(line);
+std::optional<std::string_view> SectionName(std::string_view Line) {
+  const std::string_view t = Trim(Line);
   if (t.empty() || t.front() != '[') return std::nullopt;
   const std::string_view inner = t.substr(1);
   return Trim(inner.substr(0, inner.find(']')));
 }
 
-bool IsComment(std::string_view line) {
-  const std::string_view t = Trim(line);
+bool IsComment(std::string_view Line) {
+  const std::string_view t = Trim(Line);
   return !t.empty() && t.front() == ';';
 }
 
 // Splits a "Key=Value" line; false for comments, section headers and lines without "=".
-bool SplitKeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  if (IsComment(line) || SectionName(line)) return false;
-  const size_t eq = line.find('=');
+bool SplitKeyLine(std::string_view Line, std::string_view& Key, std::string_view& Value) {
+  if (IsComment(Line) || SectionName(Line)) return false;
+  const size_t eq = Line.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(line.substr(0, eq));
-  value = Trim(line.substr(eq + 1));
+  Key = Trim(Line.substr(0, eq));
+  Value = Trim(Line.substr(eq + 1));
   return true;
 }
 
-std::string_view Unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-    return v.substr(1, v.size() - 2);
-  return v;
+std::string_view Unquote(std::string_view V) {
+  if (V.size() >= 2 && (V.front() == '"' || V.front() == '\'') && V.back() == V.front())
+    return V.substr(1, V.size() - 2);
+  return V;
 }
 
 }  // namespace
 
-TIniText::TIniText(std::string_view text) {
-  if (text.substr(0, kBom.size()) == kBom) {
+TIniText::TIniText(std::string_view Text) {
+  if (Text.substr(0, kBom.size()) == kBom) {
     Bom_ = true;
-    text.remove_prefix(kBom.size());
+    Text.remove_prefix(kBom.size());
   }
-  const size_t firstBreak = text.find('\n');
-  if (firstBreak != std::string_view::npos && (firstBreak == 0 || text[firstBreak - 1] != '\r'))
+  const size_t firstBreak = Text.find('\n');
+  if (firstBreak != std::string_view::npos && (firstBreak == 0 || Text[firstBreak - 1] != '\r'))
     LineBreak_ = "\n";
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
+  while (start < Text.size()) {
+    size_t end = Text.find('\n', start);
+    const size_t next = end == std::string_view::npos ? Text.size() : end + 1;
+    if (end == std::string_view::npos) end = Text.size();
+    std::string_view line = Text.substr(start, end - start);
     // Every carriage return before the line feed belongs to the line break (a damaged file
     // may hold several), so that a line reads the same after the text is written again.
     while (!line.empty() && line.back() == '\r')
@@ -72,10 +72,10 @@ TIniText::TIniText(std::string_view text) {
   }
 }
 
-std::optional<TIniText::TSectionSpan> TIniText::FindSection(std::string_view section) const {
+std::optional<TIniText::TSectionSpan> TIniText::FindSection(std::string_view Section) const {
   for (size_t i = 0; i < Lines_.size(); ++i) {
     const auto name = SectionName(Lines_[i]);
-    if (!name || !SameText(*name, Trim(section))) continue;
+    if (!name || !SameText(*name, Trim(Section))) continue;
     size_t end = i + 1;
     while (end < Lines_.size() && !SectionName(Lines_[end]))
       ++end;
@@ -84,37 +84,37 @@ std::optional<TIniText::TSectionSpan> TIniText::FindSection(std::string_view sec
   return std::nullopt;
 }
 
-std::optional<size_t> TIniText::FindKey(const TSectionSpan& span, std::string_view key) const {
-  for (size_t i = span.Header + 1; i < span.End; ++i) {
+std::optional<size_t> TIniText::FindKey(const TSectionSpan& Span, std::string_view Key) const {
+  for (size_t i = Span.Header + 1; i < Span.End; ++i) {
     std::string_view k, v;
-    if (SplitKeyLine(Lines_[i], k, v) && SameText(k, Trim(key))) return i;
+    if (SplitKeyLine(Lines_[i], k, v) && SameText(k, Trim(Key))) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> TIniText::ReadValue(std::string_view section,
-                                               std::string_view key) const {
-  const auto span = FindSection(section);
+std::optional<std::string> TIniText::ReadValue(std::string_view Section,
+                                               std::string_view Key) const {
+  const auto span = FindSection(Section);
   if (!span) return std::nullopt;
-  const auto line = FindKey(*span, key);
+  const auto line = FindKey(*span, Key);
   if (!line) return std::nullopt;
   std::string_view k, v;
   SplitKeyLine(Lines_[*line], k, v);
   return std::string(Unquote(v));
 }
 
-void TIniText::WriteValue(std::string_view section, std::string_view key, std::string_view value) {
-  const auto span = FindSection(section);
+void TIniText::WriteValue(std::string_view Section, std::string_view Key, std::string_view Value) {
+  const auto span = FindSection(Section);
   if (!span) {
     if (!Lines_.empty() && !Trim(Lines_.back()).empty()) Lines_.emplace_back();
-    Lines_.push_back("[" + std::string(Trim(section)) + "]");
-    Lines_.push_back(std::string(Trim(key)) + "=" + std::string(value));
+    Lines_.push_back("[" + std::string(Trim(Section)) + "]");
+    Lines_.push_back(std::string(Trim(Key)) + "=" + std::string(Value));
     return;
   }
-  if (const auto line = FindKey(*span, key)) {
+  if (const auto line = FindKey(*span, Key)) {
     std::string_view k, v;
     SplitKeyLine(Lines_[*line], k, v);
-    Lines_[*line] = std::string(k) + "=" + std::string(value);
+    Lines_[*line] = std::string(k) + "=" + std::string(Value);
     return;
   }
   // New key: after the section's last non-blank line, so blank lines before the next
@@ -123,7 +123,7 @@ void TIniText::WriteValue(std::string_view section, std::string_view key, std::s
   while (at > span->Header + 1 && Trim(Lines_[at - 1]).empty())
     --at;
   Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                std::string(Trim(key)) + "=" + std::string(value));
+                std::string(Trim(Key)) + "=" + std::string(Value));
 }
 
 std::string TIniText::Text() const {
@@ -135,24 +135,24 @@ std::string TIniText::Text() const {
   return out;
 }
 
-bool ParseIniInteger(std::string_view text, int& value) {
-  text = Trim(text);
+bool ParseIniInteger(std::string_view Text, int& Value) {
+  Text = Trim(Text);
   bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
+  if (!Text.empty() && (Text.front() == '+' || Text.front() == '-')) {
+    negative = Text.front() == '-';
+    Text.remove_prefix(1);
   }
   int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+  if (Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X')) {
     base = 16;
-    text.remove_prefix(2);
-  } else if (text.size() > 1 && text[0] == '$') {
+    Text.remove_prefix(2);
+  } else if (Text.size() > 1 && Text[0] == '$') {
     base = 16;
-    text.remove_prefix(1);
+    Text.remove_prefix(1);
   }
-  if (text.empty() || (base == 16 && text.size() > 8)) return false;
+  if (Text.empty() || (base == 16 && Text.size() > 8)) return false;
   uint64_t magnitude = 0;
-  for (char c : text) {
+  for (char c : Text) {
     int digit;
     if (c >= '0' && c <= '9')
       digit = c - '0';
@@ -168,20 +168,20 @@ bool ParseIniInteger(std::string_view text, int& value) {
   if (base == 16) {
     // A hexadecimal setting is a bit pattern of 32 bits.
     const auto bits = static_cast<uint32_t>(magnitude);
-    value = static_cast<int32_t>(negative ? uint32_t(0) - bits : bits);
+    Value = static_cast<int32_t>(negative ? uint32_t(0) - bits : bits);
     return true;
   }
   if (!negative && magnitude > uint64_t(INT32_MAX)) return false;
-  value =
+  Value =
       negative ? static_cast<int>(-static_cast<int64_t>(magnitude)) : static_cast<int>(magnitude);
   return true;
 }
 
-TIniFile::TIniFile(IPlatform& platform, std::string hostPath)
-    : Platform_(platform), FileName_(std::move(hostPath)) {}
+TIniFile::TIniFile(IPlatform& Platform, std::string HostPath)
+    : Platform_(Platform), FileName_(std::move(HostPath)) {}
 
-std::optional<std::string> TIniFile::ReadValue(std::string_view section,
-                                               std::string_view key) const {
+std::optional<std::string> TIniFile::ReadValue(std::string_view Section,
+                                               std::string_view Key) const {
   std::string text;
   try {
     if (!Platform_.HostFileExists(FileName_)) return std::nullopt;
@@ -191,31 +191,31 @@ std::optional<std::string> TIniFile::ReadValue(std::string_view section,
     // written (the desktop program refuses to start with it, see CheckProgramFiles).
     return std::nullopt;
   }
-  return TIniText(text).ReadValue(section, key);
+  return TIniText(text).ReadValue(Section, Key);
 }
 
-int TIniFile::ReadInteger(std::string_view section, std::string_view key, int Default) const {
-  const auto text = ReadValue(section, key);
+int TIniFile::ReadInteger(std::string_view Section, std::string_view Key, int Default) const {
+  const auto text = ReadValue(Section, Key);
   int value;
   return text && ParseIniInteger(*text, value) ? value : Default;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Key,
                                  const std::string& Default) const {
-  auto text = ReadValue(section, key);
+  auto text = ReadValue(Section, Key);
   return text ? std::move(*text) : Default;
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
-  WriteString(section, key, std::to_string(value));
+void TIniFile::WriteInteger(std::string_view Section, std::string_view Key, int Value) {
+  WriteString(Section, Key, std::to_string(Value));
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+void TIniFile::WriteString(std::string_view Section, std::string_view Key, std::string_view Value) {
   try {
     std::string old;
     if (Platform_.HostFileExists(FileName_)) old = Platform_.ReadHostFile(FileName_);
     TIniText text(old);
-    text.WriteValue(section, key, value);
+    text.WriteValue(Section, Key, Value);
     Platform_.WriteHostFileAtomic(FileName_, text.Text());
   } catch (const TUnsafeFileError&) {
     throw;  // its own message names the file, its owner and the rule

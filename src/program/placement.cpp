@@ -8,103 +8,103 @@ namespace tidro {
 
 namespace {
 
-std::string SectionOf(const std::string& objectName) {
-  return objectName + " Settings";
+std::string SectionOf(const std::string& ObjectName) {
+  return ObjectName + " Settings";
 }
 
-std::string IniFileOf(const std::string& programFileName) {
-  return ChangeFileExt(programFileName, ".INI");
+std::string IniFileOf(const std::string& ProgramFileName) {
+  return ChangeFileExt(ProgramFileName, ".INI");
 }
 
 }  // namespace
 
-bool HasStoredPlacement(const TIniFile& ini, const std::string& objectName) {
+bool HasStoredPlacement(const TIniFile& Ini, const std::string& ObjectName) {
   int left = 0;
-  return ParseIniInteger(ini.ReadString(SectionOf(objectName), "Left", ""), left);
+  return ParseIniInteger(Ini.ReadString(SectionOf(ObjectName), "Left", ""), left);
 }
 
-TPoint BesidePosition(const TRect& workArea, const TRect& owner, int windowWidth,
-                      int windowHeight) {
+TPoint BesidePosition(const TRect& WorkArea, const TRect& Owner, int WindowWidth,
+                      int WindowHeight) {
   TPoint p;
-  const int roomRight = workArea.Right - owner.Right;
-  const int roomLeft = owner.Left - workArea.Left;
-  if (roomRight >= windowWidth)
-    p.X = owner.Right;
-  else if (roomLeft >= windowWidth)
-    p.X = owner.Left - windowWidth;
+  const int roomRight = WorkArea.Right - Owner.Right;
+  const int roomLeft = Owner.Left - WorkArea.Left;
+  if (roomRight >= WindowWidth)
+    p.X = Owner.Right;
+  else if (roomLeft >= WindowWidth)
+    p.X = Owner.Left - WindowWidth;
   else
-    p.X = roomRight >= roomLeft ? workArea.Right - windowWidth : workArea.Left;
-  if (p.X < workArea.Left) p.X = workArea.Left;
-  p.Y = owner.Top;
-  if (p.Y + windowHeight > workArea.Bottom) p.Y = workArea.Bottom - windowHeight;
-  if (p.Y < workArea.Top) p.Y = workArea.Top;
+    p.X = roomRight >= roomLeft ? WorkArea.Right - WindowWidth : WorkArea.Left;
+  if (p.X < WorkArea.Left) p.X = WorkArea.Left;
+  p.Y = Owner.Top;
+  if (p.Y + WindowHeight > WorkArea.Bottom) p.Y = WorkArea.Bottom - WindowHeight;
+  if (p.Y < WorkArea.Top) p.Y = WorkArea.Top;
   return p;
 }
 
-TPoint CentredPosition(const TRect& workArea, int windowWidth, int windowHeight) {
+TPoint CentredPosition(const TRect& WorkArea, int WindowWidth, int WindowHeight) {
   // C++ integer division truncates toward zero, as the placement rules want.
-  return {workArea.Left + (workArea.Width() - windowWidth) / 2,
-          workArea.Top + (workArea.Height() - windowHeight) / 2};
+  return {WorkArea.Left + (WorkArea.Width() - WindowWidth) / 2,
+          WorkArea.Top + (WorkArea.Height() - WindowHeight) / 2};
 }
 
-TRect FitFrameInWorkArea(const TRect& client, const TFrameMargins& frame, const TRect& workArea,
-                         bool sizable) {
-  TRect r = client;
-  if (sizable) {
-    const int roomX = workArea.Width() - frame.Left - frame.Right;
-    const int roomY = workArea.Height() - frame.Top - frame.Bottom;
+TRect FitFrameInWorkArea(const TRect& Client, const TFrameMargins& Frame, const TRect& WorkArea,
+                         bool Sizable) {
+  TRect r = Client;
+  if (Sizable) {
+    const int roomX = WorkArea.Width() - Frame.Left - Frame.Right;
+    const int roomY = WorkArea.Height() - Frame.Top - Frame.Bottom;
     if (r.Width() > roomX) r.Right = r.Left + std::max(roomX, 1);
     if (r.Height() > roomY) r.Bottom = r.Top + std::max(roomY, 1);
   }
   // One axis at a time: the far edge first, then the near edge, which wins.
-  const auto shift = [](int& nearEdge, int& farEdge, int nearMargin, int farMargin, int workNear,
-                        int workFar) {
+  const auto shift = [](int& NearEdge, int& FarEdge, int NearMargin, int FarMargin, int WorkNear,
+                        int WorkFar) {
     int by = 0;
-    if (farEdge + farMargin > workFar) by = workFar - (farEdge + farMargin);
-    if (nearEdge - nearMargin + by < workNear) by = workNear - (nearEdge - nearMargin);
-    nearEdge += by;
-    farEdge += by;
+    if (FarEdge + FarMargin > WorkFar) by = WorkFar - (FarEdge + FarMargin);
+    if (NearEdge - NearMargin + by < WorkNear) by = WorkNear - (NearEdge - NearMargin);
+    NearEdge += by;
+    FarEdge += by;
   };
-  shift(r.Left, r.Right, frame.Left, frame.Right, workArea.Left, workArea.Right);
-  shift(r.Top, r.Bottom, frame.Top, frame.Bottom, workArea.Top, workArea.Bottom);
+  shift(r.Left, r.Right, Frame.Left, Frame.Right, WorkArea.Left, WorkArea.Right);
+  shift(r.Top, r.Bottom, Frame.Top, Frame.Bottom, WorkArea.Top, WorkArea.Bottom);
   return r;
 }
 
-TWindowPlacement LoadPlacement(const TIniFile& ini, const std::string& objectName,
-                               const TRect& workArea, int windowWidth, int windowHeight,
-                               const TWindowPlacement& currentPlacement, bool sizable) {
-  const TPoint centre = CentredPosition(workArea, windowWidth, windowHeight);
-  TWindowPlacement current = currentPlacement;
-  current.NormalPosition = {centre.X, centre.Y, centre.X + windowWidth, centre.Y + windowHeight};
+TWindowPlacement LoadPlacement(const TIniFile& Ini, const std::string& ObjectName,
+                               const TRect& WorkArea, int WindowWidth, int WindowHeight,
+                               const TWindowPlacement& CurrentPlacement, bool Sizable) {
+  const TPoint centre = CentredPosition(WorkArea, WindowWidth, WindowHeight);
+  TWindowPlacement current = CurrentPlacement;
+  current.NormalPosition = {centre.X, centre.Y, centre.X + WindowWidth, centre.Y + WindowHeight};
 
-  const std::string section = SectionOf(objectName);
+  const std::string section = SectionOf(ObjectName);
   TWindowPlacement p;
   TRect& r = p.NormalPosition;
-  r.Left = ini.ReadInteger(section, "Left", centre.X);
-  r.Top = ini.ReadInteger(section, "Top", centre.Y);
-  if (sizable) {
-    r.Right = ini.ReadInteger(section, "Right", current.NormalPosition.Right);
-    r.Bottom = ini.ReadInteger(section, "Bottom", current.NormalPosition.Bottom);
+  r.Left = Ini.ReadInteger(section, "Left", centre.X);
+  r.Top = Ini.ReadInteger(section, "Top", centre.Y);
+  if (Sizable) {
+    r.Right = Ini.ReadInteger(section, "Right", current.NormalPosition.Right);
+    r.Bottom = Ini.ReadInteger(section, "Bottom", current.NormalPosition.Bottom);
   } else {
-    r.Right = r.Left + windowWidth;
-    r.Bottom = r.Top + windowHeight;
+    r.Right = r.Left + WindowWidth;
+    r.Bottom = r.Top + WindowHeight;
   }
-  p.MinPosition.X = ini.ReadInteger(section, "MinX", current.MinPosition.X);
-  p.MinPosition.Y = ini.ReadInteger(section, "MinY", current.MinPosition.Y);
-  p.MaxPosition.X = ini.ReadInteger(section, "MaxX", current.MaxPosition.X);
-  p.MaxPosition.Y = ini.ReadInteger(section, "MaxY", current.MaxPosition.Y);
+  p.MinPosition.X = Ini.ReadInteger(section, "MinX", current.MinPosition.X);
+  p.MinPosition.Y = Ini.ReadInteger(section, "MinY", current.MinPosition.Y);
+  p.MaxPosition.X = Ini.ReadInteger(section, "MaxX", current.MaxPosition.X);
+  p.MaxPosition.Y = Ini.ReadInteger(section, "MaxY", current.MaxPosition.Y);
   // The stored show command is not read: the window opens in its normal state.
   p.ShowCmd = 0;
-  p.Flags = ini.ReadInteger(section, "flags", current.Flags);
+  p.Flags = Ini.ReadInteger(section, "flags", current.Flags);
 
-  if (sizable) {
-    if (r.Right > workArea.Right) {
-      const int shift = r.Right - workArea.Right;
+  if (Sizable) {
+    if (r.Right > WorkArea.Right) {
+      const int shift = r.Right - WorkArea.Right;
       r.Left -= shift;
       r.Right -= shift;
     }
-    if (r.Bottom > workArea.Bottom) {
-      const int shift = r.Bottom - workArea.Bottom;
+    if (r.Bottom > WorkArea.Bottom) {
+      const int shift = r.Bottom - WorkArea.Bottom;
       r.Top -= shift;
       r.Bottom -= shift;
     }
@@ -115,37 +115,37 @@ TWindowPlacement LoadPlacement(const TIniFile& ini, const std::string& objectNam
   return p;
 }
 
-void SavePlacement(TIniFile& ini, const std::string& objectName, const TWindowPlacement& placement,
-                   bool sizable) {
-  const std::string section = SectionOf(objectName);
-  const TRect& r = placement.NormalPosition;
-  ini.WriteInteger(section, "Left", r.Left);
-  ini.WriteInteger(section, "Top", r.Top);
-  if (sizable) {
-    ini.WriteInteger(section, "Right", r.Right);
-    ini.WriteInteger(section, "Bottom", r.Bottom);
+void SavePlacement(TIniFile& Ini, const std::string& ObjectName, const TWindowPlacement& Placement,
+                   bool Sizable) {
+  const std::string section = SectionOf(ObjectName);
+  const TRect& r = Placement.NormalPosition;
+  Ini.WriteInteger(section, "Left", r.Left);
+  Ini.WriteInteger(section, "Top", r.Top);
+  if (Sizable) {
+    Ini.WriteInteger(section, "Right", r.Right);
+    Ini.WriteInteger(section, "Bottom", r.Bottom);
   }
-  ini.WriteInteger(section, "MinX", placement.MinPosition.X);
-  ini.WriteInteger(section, "MinY", placement.MinPosition.Y);
-  ini.WriteInteger(section, "MaxX", placement.MaxPosition.X);
-  ini.WriteInteger(section, "MaxY", placement.MaxPosition.Y);
-  ini.WriteInteger(section, "ShowCmd", placement.ShowCmd);
-  ini.WriteInteger(section, "flags", placement.Flags);
+  Ini.WriteInteger(section, "MinX", Placement.MinPosition.X);
+  Ini.WriteInteger(section, "MinY", Placement.MinPosition.Y);
+  Ini.WriteInteger(section, "MaxX", Placement.MaxPosition.X);
+  Ini.WriteInteger(section, "MaxY", Placement.MaxPosition.Y);
+  Ini.WriteInteger(section, "ShowCmd", Placement.ShowCmd);
+  Ini.WriteInteger(section, "flags", Placement.Flags);
 }
 
-TWindowPlacement LoadPlacement(IPlatform& platform, const std::string& programFileName,
-                               const std::string& objectName, const TRect& workArea,
-                               int windowWidth, int windowHeight,
-                               const TWindowPlacement& currentPlacement, bool sizable) {
-  const TIniFile ini(platform, IniFileOf(programFileName));
-  return LoadPlacement(ini, objectName, workArea, windowWidth, windowHeight, currentPlacement,
-                       sizable);
+TWindowPlacement LoadPlacement(IPlatform& Platform, const std::string& ProgramFileName,
+                               const std::string& ObjectName, const TRect& WorkArea,
+                               int WindowWidth, int WindowHeight,
+                               const TWindowPlacement& CurrentPlacement, bool Sizable) {
+  const TIniFile ini(Platform, IniFileOf(ProgramFileName));
+  return LoadPlacement(ini, ObjectName, WorkArea, WindowWidth, WindowHeight, CurrentPlacement,
+                       Sizable);
 }
 
-void SavePlacement(IPlatform& platform, const std::string& programFileName,
-                   const std::string& objectName, const TWindowPlacement& placement, bool sizable) {
-  TIniFile ini(platform, IniFileOf(programFileName));
-  SavePlacement(ini, objectName, placement, sizable);
+void SavePlacement(IPlatform& Platform, const std::string& ProgramFileName,
+                   const std::string& ObjectName, const TWindowPlacement& Placement, bool Sizable) {
+  TIniFile ini(Platform, IniFileOf(ProgramFileName));
+  SavePlacement(ini, ObjectName, Placement, Sizable);
 }
 
 }  // namespace tidro

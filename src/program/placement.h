@@ -37,17 +37,17 @@ struct TWindowPlacement {
 
 // Top-left corner that centres a window of the given size in the work area (integer
 // division truncating toward zero). The window is moved there before its placement is read.
-TPoint CentredPosition(const TRect& workArea, int windowWidth, int windowHeight);
+TPoint CentredPosition(const TRect& WorkArea, int WindowWidth, int WindowHeight);
 
 // True when the settings file holds a placement for the window (its section
 // "<objectName> Settings" has a position).
-bool HasStoredPlacement(const TIniFile& ini, const std::string& objectName);
+bool HasStoredPlacement(const TIniFile& Ini, const std::string& ObjectName);
 
 // Top-left corner for a window of the given size opened beside its owner for the first
 // time: right of the owner where the work area has room, else left of it, else on the side
 // with more room pulled inside the work area; level with the owner's top, moved up when it
 // would reach below the work area.
-TPoint BesidePosition(const TRect& workArea, const TRect& owner, int windowWidth, int windowHeight);
+TPoint BesidePosition(const TRect& WorkArea, const TRect& Owner, int WindowWidth, int WindowHeight);
 
 // The frame the window system draws around a window's client area (title bar on top).
 struct TFrameMargins {
@@ -61,31 +61,31 @@ struct TFrameMargins {
 // pulled back from the right and bottom edges first, then from the left and top edges, so
 // that a window larger than the work area keeps its title bar on the screen. A sizable
 // window larger than the work area is made smaller to fit (never below one pixel).
-TRect FitFrameInWorkArea(const TRect& client, const TFrameMargins& frame, const TRect& workArea,
-                         bool sizable);
+TRect FitFrameInWorkArea(const TRect& Client, const TFrameMargins& Frame, const TRect& WorkArea,
+                         bool Sizable);
 
 // The placement to apply to a window from its section "<objectName> Settings".
-// `currentPlacement` is the window's placement record; its restored rectangle is taken as
-// moved to the centre of `workArea` (so it may be read before or after that move). A fixed
-// size window (`sizable` false) keeps its designed size and gets only its position; a
+// `CurrentPlacement` is the window's placement record; its restored rectangle is taken as
+// moved to the centre of `WorkArea` (so it may be read before or after that move). A fixed
+// size window (`Sizable` false) keeps its designed size and gets only its position; a
 // sizable window is pulled back inside the work area's right and bottom edges and off
 // negative coordinates. The show command is always 0 (normal).
-TWindowPlacement LoadPlacement(const TIniFile& ini, const std::string& objectName,
-                               const TRect& workArea, int windowWidth, int windowHeight,
-                               const TWindowPlacement& currentPlacement, bool sizable);
+TWindowPlacement LoadPlacement(const TIniFile& Ini, const std::string& ObjectName,
+                               const TRect& WorkArea, int WindowWidth, int WindowHeight,
+                               const TWindowPlacement& CurrentPlacement, bool Sizable);
 
 // Writes Left, Top, [Right, Bottom,] MinX, MinY, MaxX, MaxY, ShowCmd and flags in this order.
 // A failed write throws (see TIniFile) and the later keys are not written.
-void SavePlacement(TIniFile& ini, const std::string& objectName, const TWindowPlacement& placement,
-                   bool sizable);
+void SavePlacement(TIniFile& Ini, const std::string& ObjectName, const TWindowPlacement& Placement,
+                   bool Sizable);
 
 // The same, with the settings file named after the program (its extension replaced by
 // ".INI").
-TWindowPlacement LoadPlacement(IPlatform& platform, const std::string& programFileName,
-                               const std::string& objectName, const TRect& workArea,
-                               int windowWidth, int windowHeight,
-                               const TWindowPlacement& currentPlacement, bool sizable);
-void SavePlacement(IPlatform& platform, const std::string& programFileName,
-                   const std::string& objectName, const TWindowPlacement& placement, bool sizable);
+TWindowPlacement LoadPlacement(IPlatform& Platform, const std::string& ProgramFileName,
+                               const std::string& ObjectName, const TRect& WorkArea,
+                               int WindowWidth, int WindowHeight,
+                               const TWindowPlacement& CurrentPlacement, bool Sizable);
+void SavePlacement(IPlatform& Platform, const std::string& ProgramFileName,
+                   const std::string& ObjectName, const TWindowPlacement& Placement, bool Sizable);
 
 }  // namespace tidro

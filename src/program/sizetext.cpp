@@ -6,39 +6,39 @@ namespace tidro {
 
 namespace {
 
-// Decimal digits of `value` grouped by threes from the right with `separator`.
-std::string GroupDigits(uint64_t value, const std::string& separator) {
-  std::string digits = std::to_string(value);
-  if (separator.empty()) return digits;
+// Decimal digits of `Value` grouped by threes from the right with `Separator`.
+std::string GroupDigits(uint64_t Value, const std::string& Separator) {
+  std::string digits = std::to_string(Value);
+  if (Separator.empty()) return digits;
   std::string out;
   const size_t n = digits.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += separator;
+    if (i > 0 && (n - i) % 3 == 0) out += Separator;
     out += digits[i];
   }
   return out;
 }
 
 // |value| without overflow for the most negative value.
-uint64_t Magnitude(int64_t value) {
-  return value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+uint64_t Magnitude(int64_t Value) {
+  return Value < 0 ? uint64_t(0) - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
 }
 
 // value / divisor rounded to two decimals, half away from zero, computed exactly in integers
 // (picture "0,.00").
-std::string FormatQuotient(int64_t value, uint64_t divisor, const TLocaleInfo& locale) {
-  const uint64_t magnitude = Magnitude(value);
-  uint64_t whole = magnitude / divisor;
-  const uint64_t rest = magnitude % divisor;  // < divisor <= 2^30, so rest * 100 cannot overflow
-  uint64_t cents = rest * 100 / divisor;
-  if ((rest * 100 % divisor) * 2 >= divisor) ++cents;
+std::string FormatQuotient(int64_t Value, uint64_t Divisor, const TLocaleInfo& Locale) {
+  const uint64_t magnitude = Magnitude(Value);
+  uint64_t whole = magnitude / Divisor;
+  const uint64_t rest = magnitude % Divisor;  // < divisor <= 2^30, so rest * 100 cannot overflow
+  uint64_t cents = rest * 100 / Divisor;
+  if ((rest * 100 % Divisor) * 2 >= Divisor) ++cents;
   if (cents == 100) {
     cents = 0;
     ++whole;
   }
-  std::string out = value < 0 ? "-" : "";
-  out += GroupDigits(whole, locale.ThousandSeparator);
-  out += locale.DecimalSeparator;
+  std::string out = Value < 0 ? "-" : "";
+  out += GroupDigits(whole, Locale.ThousandSeparator);
+  out += Locale.DecimalSeparator;
   out += char('0' + cents / 10);
   out += char('0' + cents % 10);
   return out;
@@ -63,8 +63,8 @@ bool IsNTPlatform() {
   return NTPlatform.load();
 }
 
-void InitIsNTPlatform(IPlatform& platform) {
-  NTPlatform.store(platform.IsNTPlatform());
+void InitIsNTPlatform(IPlatform& Platform) {
+  NTPlatform.store(Platform.IsNTPlatform());
 }
 
 }  // namespace tidro

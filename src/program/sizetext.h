@@ -17,6 +17,6 @@ std::string FormatSize(int64_t Size, const TLocaleInfo& Locale);
 // Program-wide flag: true when the operating system is of the NT family. Set once at program
 // start, before any window exists; false until then.
 bool IsNTPlatform();
-void InitIsNTPlatform(IPlatform& platform);
+void InitIsNTPlatform(IPlatform& Platform);
 
 }  // namespace tidro

@@ -61,22 +61,22 @@ struct TVersionValue {
 // The value at a path such as "\", "\VarFileInfo\Translation" or
 // "\StringFileInfo\040904b0\FileVersion" (keys compared without regard to ASCII case);
 // nullopt when the path does not lead to a block.
-std::optional<TVersionValue> VerQueryValue(std::string_view block, std::string_view subBlock);
+std::optional<TVersionValue> VerQueryValue(std::string_view Block, std::string_view SubBlock);
 
 // The text of one string entry, through the string table of the preferred translation:
 // the first US English (0x0409) entry, else the first English one, else the first; without
 // a translation list the table "040904E4". Text up to the first NUL, as UTF-8; "" when
 // missing.
-std::string GetVersionString(std::string_view block, VersionEntry Entry);
+std::string GetVersionString(std::string_view Block, VersionEntry Entry);
 // The pre-release flag of the fixed file info (the flags mask is not consulted).
-bool IsPreRelease(std::string_view block);
+bool IsPreRelease(std::string_view Block);
 // The fixed file info of the root block; nullopt when absent, short or of a wrong signature.
-std::optional<TFixedFileInfo> ReadFixedFileInfo(std::string_view block);
+std::optional<TFixedFileInfo> ReadFixedFileInfo(std::string_view Block);
 
 // The same for the version block embedded in an executable (host path).
-std::string GetVersionString(IPlatform& platform, const std::string& hostFileName,
+std::string GetVersionString(IPlatform& Platform, const std::string& HostFileName,
                              VersionEntry Entry);
-bool IsPreRelease(IPlatform& platform, const std::string& hostFileName);
+bool IsPreRelease(IPlatform& Platform, const std::string& HostFileName);
 
 // ---- Building a block -----------------------------------------------------------------
 struct TVersionStringTable {
@@ -93,13 +93,13 @@ struct TVersionBlockSpec {
 };
 
 // The binary block. Throws std::length_error when a block would exceed 65535 bytes.
-std::string BuildVersionBlock(const TVersionBlockSpec& spec);
+std::string BuildVersionBlock(const TVersionBlockSpec& Spec);
 
 // "1.2.3" -> {1, 2, 3, 0}: up to four dot-separated numbers, missing ones 0; a part that is
 // not a number below 65536 counts as 0.
-std::array<uint16_t, 4> ParseVersionNumbers(std::string_view text);
+std::array<uint16_t, 4> ParseVersionNumbers(std::string_view Text);
 // The fixed file info of a program with the given version numbers and flags.
-TFixedFileInfo MakeFixedFileInfo(const std::array<uint16_t, 4>& fileVersion,
-                                 const std::array<uint16_t, 4>& productVersion, uint32_t fileFlags);
+TFixedFileInfo MakeFixedFileInfo(const std::array<uint16_t, 4>& FileVersion,
+                                 const std::array<uint16_t, 4>& ProductVersion, uint32_t FileFlags);
 
 }  // namespace tidro

@@ -10,13 +10,13 @@ namespace tidro {
 
 namespace {
 
-uint32_t ReadDword(const TBinSettings& b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-         uint32_t(b[at + 3]) << 24;
+uint32_t ReadDword(const TBinSettings& B, size_t At) {
+  return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 |
+         uint32_t(B[At + 3]) << 24;
 }
 
-int32_t ReadWord(const TBinSettings& b, size_t at) {
-  return int32_t(b[at]) | int32_t(b[at + 1]) << 8;
+int32_t ReadWord(const TBinSettings& B, size_t At) {
+  return int32_t(B[At]) | int32_t(B[At + 1]) << 8;
 }
 
 // DriveSize * Percent / 100 truncated, without overflowing for large drives: the size is

@@ -16,8 +16,8 @@ namespace tidro {
 
 namespace {
 
-char UpperLetter(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+char UpperLetter(char C) {
+  return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C;
 }
 
 // Drive paths name files as the file system does: exactly, except the drive letter.
@@ -92,7 +92,7 @@ bool RestoreFilterSelects(const TRestoreFilter& Filter, const std::string& Path)
   if (Filter.Specs.empty()) return true;
   const std::string name = Path.substr(Path.rfind('\\') + 1);
   return std::any_of(Filter.Specs.begin(), Filter.Specs.end(),
-                     [&](const std::string& spec) { return SpecSelectsName(spec, name); });
+                     [&](const std::string& Spec) { return SpecSelectsName(Spec, name); });
 }
 
 std::vector<TRestoreItem> FindHeldFiles(IPlatform& Platform, const TRestoreFilter& Filter) {
@@ -108,16 +108,16 @@ std::vector<TRestoreItem> FindHeldFiles(IPlatform& Platform, const TRestoreFilte
     // A link or a mount in place of the holding folder is none.
     if (!data || !data->IsDirectory() || (data->Attributes & faReparsePoint)) continue;
     if (data->Identity.Known()) {
-      const bool again = std::any_of(seen.begin(), seen.end(), [&](const TFileIdentity& id) {
-        return id.SameEntry(data->Identity);
+      const bool again = std::any_of(seen.begin(), seen.end(), [&](const TFileIdentity& Id) {
+        return Id.SameEntry(data->Identity);
       });
       if (again) continue;
       seen.push_back(data->Identity);
     }
     walk.Folder(holding);
   }
-  std::sort(walk.Items.begin(), walk.Items.end(), [](const TRestoreItem& a, const TRestoreItem& b) {
-    return a.OriginalPath < b.OriginalPath;
+  std::sort(walk.Items.begin(), walk.Items.end(), [](const TRestoreItem& A, const TRestoreItem& B) {
+    return A.OriginalPath < B.OriginalPath;
   });
   return std::move(walk.Items);
 }

@@ -160,9 +160,9 @@ bool TRunController::TakeRunLock() {
   return false;
 }
 
-void TRunController::RefuseUnsafeFile(const TUnsafeFileError& e) {
+void TRunController::RefuseUnsafeFile(const TUnsafeFileError& E) {
   LastOutcome.UnsafeFile = true;
-  LastOutcome.Error = e.what();
+  LastOutcome.Error = E.what();
   Host_.Dialogs().ShowException(LastOutcome.Error);
 }
 
@@ -177,7 +177,7 @@ void TRunController::StartLockedRun() {
       for (int row = 0; row < Host_.RowCount(); ++row)
         types.push_back(Host_.RowType(row));
       disabled = DisableRecycleBinTypes(
-          types, [this](size_t row) { Host_.SetRowChecked(int(row), false); });
+          types, [this](size_t Row) { Host_.SetRowChecked(int(Row), false); });
       LastOutcome.BinChanged = !types.empty();
     }
   } catch (const std::exception& e) {

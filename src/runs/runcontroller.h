@@ -105,7 +105,7 @@ class TRunController {
   void StartRun();
   void StartLockedRun();
   // Ends the start of a run at a file of the program that another user could replace.
-  void RefuseUnsafeFile(const TUnsafeFileError& e);
+  void RefuseUnsafeFile(const TUnsafeFileError& E);
   bool TakeRunLock();
   void StopRun();
   void BeginTypeLog(int Row, bool TestMode);

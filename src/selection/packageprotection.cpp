@@ -50,10 +50,10 @@ bool TPackageProtection::RunOnce(
 }
 
 const TPackageFiles* TPackageProtection::Files(bool& Stopped) const {
-  Stopped = !RunOnce(FilesOnce_, [this](const std::function<bool()>& stopping) {
-    auto files = Platform_.ReadPackageFiles(TPackageRead{stopping, SummaryFile_});
+  Stopped = !RunOnce(FilesOnce_, [this](const std::function<bool()>& Stopping) {
+    auto files = Platform_.ReadPackageFiles(TPackageRead{Stopping, SummaryFile_});
     // A read that gave nothing because the search is stopping is no answer.
-    if (!files && stopping && stopping()) return false;
+    if (!files && Stopping && Stopping()) return false;
     Files_ = std::move(files);
     return true;
   });
@@ -66,8 +66,8 @@ const TPackageFiles* TPackageProtection::Files() const {
 }
 
 bool TPackageProtection::MayBeListed(std::string_view Name) const {
-  const bool known = RunOnce(NamesOnce_, [this](const std::function<bool()>& stopping) {
-    Names_ = Platform_.ReadPackageNames(TPackageRead{stopping, SummaryFile_});
+  const bool known = RunOnce(NamesOnce_, [this](const std::function<bool()>& Stopping) {
+    Names_ = Platform_.ReadPackageNames(TPackageRead{Stopping, SummaryFile_});
     return true;
   });
   return !known || !Names_ || Names_->MayHold(Name);
@@ -81,19 +81,19 @@ bool TPackageProtection::Covers(const TFileIdentity& Folder, std::string_view Na
   if (stopped) return true;
   if (!files || files->Folders.empty()) return false;
   const auto folder = std::lower_bound(
-      files->Folders.begin(), files->Folders.end(), Folder, [](const auto& f, const auto& id) {
-        return f.Identity.Device != id.Device ? f.Identity.Device < id.Device
-                                              : f.Identity.Inode < id.Inode;
+      files->Folders.begin(), files->Folders.end(), Folder, [](const auto& F, const auto& Id) {
+        return F.Identity.Device != Id.Device ? F.Identity.Device < Id.Device
+                                              : F.Identity.Inode < Id.Inode;
       });
   if (folder == files->Folders.end() || !folder->Identity.SameEntry(Folder)) return false;
   const auto first = files->Names.begin() + folder->First;
   const auto last = first + folder->Count;
-  const auto nameAt = [files](uint32_t offset) {
-    return std::string_view(files->Text.data() + offset);
+  const auto nameAt = [files](uint32_t Offset) {
+    return std::string_view(files->Text.data() + Offset);
   };
   const auto found = std::lower_bound(
       first, last, Name,
-      [&](uint32_t offset, std::string_view name) { return nameAt(offset) < name; });
+      [&](uint32_t Offset, std::string_view Wanted) { return nameAt(Offset) < Wanted; });
   return found != last && nameAt(*found) == Name;
 }
 

@@ -14,15 +14,15 @@ constexpr size_t kMaxPath = 260;
 
 // Length in bytes of the character that starts at s[i]: a whole well-formed UTF-8 sequence,
 // or 1 for a byte that starts none (so text in another encoding still matches byte by byte).
-size_t CharLen(std::string_view s, size_t i) {
-  size_t next = i;
-  NextUtf8Char(s, next);
-  return next - i;
+size_t CharLen(std::string_view S, size_t I) {
+  size_t next = I;
+  NextUtf8Char(S, next);
+  return next - I;
 }
 
-size_t CharCount(std::string_view s) {
+size_t CharCount(std::string_view S) {
   size_t count = 0;
-  for (size_t i = 0; i < s.size(); i += CharLen(s, i))
+  for (size_t i = 0; i < S.size(); i += CharLen(S, i))
     ++count;
   return count;
 }
@@ -37,45 +37,45 @@ std::string PrepareName(std::string_view FileName) {
 // Wildcard match of prepared (upper-cased) texts. Equivalent to trying every length of
 // every star, shortest first: when a later star is reached, the runs of the earlier stars
 // never need to change, so on a mismatch only the last star's run is lengthened.
-bool MatchPrepared(std::string_view name, std::string_view spec) {
+bool MatchPrepared(std::string_view Name, std::string_view Spec) {
   constexpr size_t kNone = std::string_view::npos;
   size_t n = 0, p = 0;
   size_t starP = kNone, starN = 0;
-  while (n < name.size()) {
-    if (p < spec.size()) {
-      const char c = spec[p];
+  while (n < Name.size()) {
+    if (p < Spec.size()) {
+      const char c = Spec[p];
       if (c == '*') {
         starP = p++;
         starN = n;
         continue;
       }
-      const size_t ln = CharLen(name, n);
+      const size_t ln = CharLen(Name, n);
       if (c == '?') {
         n += ln;
         ++p;
         continue;
       }
-      const size_t lp = CharLen(spec, p);
-      if (lp == ln && name.substr(n, ln) == spec.substr(p, lp)) {
+      const size_t lp = CharLen(Spec, p);
+      if (lp == ln && Name.substr(n, ln) == Spec.substr(p, lp)) {
         n += ln;
         p += lp;
         continue;
       }
     }
     if (starP == kNone) return false;
-    starN += CharLen(name, starN);  // lengthen the last star's run by one character
+    starN += CharLen(Name, starN);  // lengthen the last star's run by one character
     n = starN;
     p = starP + 1;
   }
   // The name is used up: only stars (matching nothing) may remain; a `?` fails here.
-  while (p < spec.size() && spec[p] == '*')
+  while (p < Spec.size() && Spec[p] == '*')
     ++p;
-  return p == spec.size();
+  return p == Spec.size();
 }
 
 // "X:..." with the first colon as the second character.
-bool IsFullPathProtection(std::string_view s) {
-  return s.find(':') == 1;
+bool IsFullPathProtection(std::string_view S) {
+  return S.find(':') == 1;
 }
 
 }  // namespace

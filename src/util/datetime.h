@@ -17,14 +17,14 @@ constexpr uint64_t kUnixEpochFileTime = 116444736000000000ULL;
 constexpr TDateTime kMinDateTime = -693593.0;
 constexpr TDateTime kMaxDateTime = 2958465.0;
 
-bool IsLeapYear(int year);
-int DaysInMonth(int year, int month);
+bool IsLeapYear(int Year);
+int DaysInMonth(int Year, int Month);
 // False when the fields do not form a date of the years 1 to 9999.
-bool TryEncodeDate(int year, int month, int day, TDateTime& out);
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime& Out);
 // Whole-day value for valid fields; throws std::invalid_argument otherwise.
-TDateTime EncodeDate(int year, int month, int day);
-void DecodeDate(TDateTime value, int& year, int& month, int& day);
+TDateTime EncodeDate(int Year, int Month, int Day);
+void DecodeDate(TDateTime Value, int& Year, int& Month, int& Day);
 // The whole-day part (truncated toward zero, as the date values of the list are).
-TDateTime DateOf(TDateTime value);
+TDateTime DateOf(TDateTime Value);
 
 }  // namespace tidro

@@ -12,9 +12,9 @@ bool TQueueDispatcher::OnMainThread() const {
   return std::this_thread::get_id() == MainThread_;
 }
 
-void TQueueDispatcher::RunOnMainAndWait(const std::function<void()>& fn) {
+void TQueueDispatcher::RunOnMainAndWait(const std::function<void()>& Fn) {
   if (OnMainThread()) {
-    fn();
+    Fn();
     return;
   }
   std::mutex doneMutex;
@@ -23,7 +23,7 @@ void TQueueDispatcher::RunOnMainAndWait(const std::function<void()>& fn) {
   std::exception_ptr error;
   Post([&] {
     try {
-      fn();
+      Fn();
     } catch (...) {
       error = std::current_exception();
     }
@@ -36,10 +36,10 @@ void TQueueDispatcher::RunOnMainAndWait(const std::function<void()>& fn) {
   if (error) std::rethrow_exception(error);
 }
 
-void TQueueDispatcher::Post(std::function<void()> fn) {
+void TQueueDispatcher::Post(std::function<void()> Fn) {
   {
     std::lock_guard<std::mutex> lock(Mutex_);
-    Queue_.push_back(std::move(fn));
+    Queue_.push_back(std::move(Fn));
   }
   Cond_.notify_all();
 }
@@ -62,8 +62,8 @@ void TQueueDispatcher::ProcessPending() {
   }
 }
 
-void TQueueDispatcher::ProcessUntil(const std::function<bool()>& done) {
-  while (!done()) {
+void TQueueDispatcher::ProcessUntil(const std::function<bool()>& Done) {
+  while (!Done()) {
     std::function<void()> item;
     {
       std::unique_lock<std::mutex> lock(Mutex_);

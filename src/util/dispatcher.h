@@ -14,22 +14,22 @@ namespace tidro {
 class IDispatcher {
  public:
   virtual ~IDispatcher() = default;
-  // Runs `fn` on the main thread and waits until it has returned. An exception thrown by
-  // `fn` is rethrown in the caller. Called from the main thread itself, it runs `fn` at once.
-  virtual void RunOnMainAndWait(const std::function<void()>& fn) = 0;
-  // Queues `fn` to run on the main thread later; returns at once.
-  virtual void Post(std::function<void()> fn) = 0;
+  // Runs `Fn` on the main thread and waits until it has returned. An exception thrown by
+  // `Fn` is rethrown in the caller. Called from the main thread itself, it runs `Fn` at once.
+  virtual void RunOnMainAndWait(const std::function<void()>& Fn) = 0;
+  // Queues `Fn` to run on the main thread later; returns at once.
+  virtual void Post(std::function<void()> Fn) = 0;
 };
 
 // A queue that the main thread drains with ProcessOne/ProcessUntil.
 class TQueueDispatcher : public IDispatcher {
  public:
   TQueueDispatcher();
-  void RunOnMainAndWait(const std::function<void()>& fn) override;
-  void Post(std::function<void()> fn) override;
-  // Main thread: runs queued work until `done()` is true (checked after each item and
+  void RunOnMainAndWait(const std::function<void()>& Fn) override;
+  void Post(std::function<void()> Fn) override;
+  // Main thread: runs queued work until `Done()` is true (checked after each item and
   // whenever the queue wakes it).
-  void ProcessUntil(const std::function<bool()>& done);
+  void ProcessUntil(const std::function<bool()>& Done);
   // Main thread: runs whatever is queued now, without waiting.
   void ProcessPending();
   // Wakes ProcessUntil so that it re-checks its condition.

@@ -5,29 +5,29 @@
 
 namespace tidro {
 
-void TMemoryStream::Read(void* buffer, size_t n) {
-  if (n > Remaining()) {
+void TMemoryStream::Read(void* Buffer, size_t N) {
+  if (N > Remaining()) {
     Pos_ = Data_.size();
     throw std::runtime_error("Stream read error");
   }
-  if (n) std::memcpy(buffer, Data_.data() + Pos_, n);
-  Pos_ += n;
+  if (N) std::memcpy(Buffer, Data_.data() + Pos_, N);
+  Pos_ += N;
 }
 
-std::string TMemoryStream::ReadString(size_t n) {
-  if (n > Remaining()) {
+std::string TMemoryStream::ReadString(size_t N) {
+  if (N > Remaining()) {
     Pos_ = Data_.size();
     throw std::runtime_error("Stream read error");
   }
-  std::string out = Data_.substr(Pos_, n);
-  Pos_ += n;
+  std::string out = Data_.substr(Pos_, N);
+  Pos_ += N;
   return out;
 }
 
-void TMemoryStream::Write(const void* buffer, size_t n) {
-  if (Pos_ + n > Data_.size()) Data_.resize(Pos_ + n);
-  if (n) std::memcpy(Data_.data() + Pos_, buffer, n);
-  Pos_ += n;
+void TMemoryStream::Write(const void* Buffer, size_t N) {
+  if (Pos_ + N > Data_.size()) Data_.resize(Pos_ + N);
+  if (N) std::memcpy(Data_.data() + Pos_, Buffer, N);
+  Pos_ += N;
 }
 
 }  // namespace tidro

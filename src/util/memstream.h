@@ -10,20 +10,20 @@ namespace tidro {
 class TMemoryStream {
  public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::string bytes) : Data_(std::move(bytes)) {}
+  explicit TMemoryStream(std::string Bytes) : Data_(std::move(Bytes)) {}
 
   size_t Position() const { return Pos_; }
-  void Seek(size_t pos) { Pos_ = pos <= Data_.size() ? pos : Data_.size(); }
+  void Seek(size_t Pos) { Pos_ = Pos <= Data_.size() ? Pos : Data_.size(); }
   size_t Size() const { return Data_.size(); }
   size_t Remaining() const { return Data_.size() - Pos_; }
   const std::string& Bytes() const { return Data_; }
 
   // Reads exactly n bytes; throws std::runtime_error("Stream read error") when fewer remain.
-  void Read(void* buffer, size_t n);
-  std::string ReadString(size_t n);
+  void Read(void* Buffer, size_t N);
+  std::string ReadString(size_t N);
   // Writes at the position, growing the stream as needed.
-  void Write(const void* buffer, size_t n);
-  void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+  void Write(const void* Buffer, size_t N);
+  void Write(const std::string& Bytes) { Write(Bytes.data(), Bytes.size()); }
 
  private:
   std::string Data_;

@@ -4,36 +4,36 @@
 
 namespace tidro {
 
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-  const size_t slash = path.find_last_of("/\\:");
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ext;
-  return path.substr(0, dot) + ext;
+std::string ChangeFileExt(const std::string& Path, const std::string& Ext) {
+  const size_t slash = Path.find_last_of("/\\:");
+  const size_t dot = Path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return Path + Ext;
+  return Path.substr(0, dot) + Ext;
 }
 
-TProgramFiles TProgramFiles::ForProgram(const std::string& programPath) {
+TProgramFiles TProgramFiles::ForProgram(const std::string& ProgramPath) {
   TProgramFiles f;
-  f.ProgramPath = programPath;
-  f.ListFileName = ChangeFileExt(programPath, ".DAT");
-  f.RecoveryFileName = ChangeFileExt(programPath, ".D$$");
-  f.LogFileName = ChangeFileExt(programPath, ".LOG.TXT");
-  f.TestLogFileName = ChangeFileExt(programPath, ".TEST.TXT");
-  f.IniFileName = ChangeFileExt(programPath, ".INI");
-  f.CountListFileName = ChangeFileExt(programPath, ".$$$.TXT");
-  f.HelpFileName = ChangeFileExt(programPath, ".HLP");
-  const size_t slash = programPath.find_last_of('/');
-  f.ProgramFolder = slash == std::string::npos ? "." : programPath.substr(0, slash ? slash : 1);
+  f.ProgramPath = ProgramPath;
+  f.ListFileName = ChangeFileExt(ProgramPath, ".DAT");
+  f.RecoveryFileName = ChangeFileExt(ProgramPath, ".D$$");
+  f.LogFileName = ChangeFileExt(ProgramPath, ".LOG.TXT");
+  f.TestLogFileName = ChangeFileExt(ProgramPath, ".TEST.TXT");
+  f.IniFileName = ChangeFileExt(ProgramPath, ".INI");
+  f.CountListFileName = ChangeFileExt(ProgramPath, ".$$$.TXT");
+  f.HelpFileName = ChangeFileExt(ProgramPath, ".HLP");
+  const size_t slash = ProgramPath.find_last_of('/');
+  f.ProgramFolder = slash == std::string::npos ? "." : ProgramPath.substr(0, slash ? slash : 1);
   f.DataFolder = f.ProgramFolder;
   return f;
 }
 
-TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool ProgramFolderWritable,
+TProgramFiles TProgramFiles::Locate(const std::string& ProgramPath, bool ProgramFolderWritable,
                                     const TUserPlaces& Places,
                                     const std::function<bool(const std::string&)>& FileExists,
                                     bool ListBesideProgram) {
-  TProgramFiles f = ForProgram(programPath);
-  const size_t slash = programPath.find_last_of('/');
-  const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+  TProgramFiles f = ForProgram(ProgramPath);
+  const size_t slash = ProgramPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? ProgramPath : ProgramPath.substr(slash + 1);
   // A per-user folder that is not known falls back to the next one that is: the data folder,
   // else (no home at all) the program's folder.
   const std::string data = Places.Data.empty() ? f.ProgramFolder : Places.Data;
@@ -43,8 +43,8 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
   f.RuntimeFolder = Places.Runtime.empty() ? state : Places.Runtime;
   f.ConfigFolder = f.StateFolder = f.DataFolder;
   if (!ProgramFolderWritable && !Places.Data.empty()) {
-    auto in = [&](const std::string& folder, const char* ext) {
-      return folder + "/" + ChangeFileExt(name, ext);
+    auto in = [&](const std::string& Folder, const char* Ext) {
+      return Folder + "/" + ChangeFileExt(name, Ext);
     };
     f.DataFolder = data;
     f.ConfigFolder = Places.Config.empty() ? data : Places.Config;
@@ -59,7 +59,7 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
   // A build tree or a portable copy has its help beside the program; an installed program
   // finds it in the shared data of its prefix.
   if (FileExists && !FileExists(f.HelpFileName)) {
-    const std::string installed = InstalledHelpFileName(programPath);
+    const std::string installed = InstalledHelpFileName(ProgramPath);
     if (FileExists(installed)) f.HelpFileName = installed;
   }
   return f;
@@ -68,9 +68,9 @@ TProgramFiles TProgramFiles::Locate(const std::string& programPath, bool Program
 TUserPlaces UserPlaces(const std::string& DataHome, const std::string& ConfigHome,
                        const std::string& StateHome, const std::string& RuntimeDir) {
   // A relative folder is invalid and is ignored.
-  auto below = [](const std::string& folder) {
-    return folder.empty() || folder[0] != '/' ? std::string()
-                                              : (folder == "/" ? "" : folder) + "/tidro";
+  auto below = [](const std::string& Folder) {
+    return Folder.empty() || Folder[0] != '/' ? std::string()
+                                              : (Folder == "/" ? "" : Folder) + "/tidro";
   };
   return {below(DataHome), below(ConfigHome), below(StateHome), below(RuntimeDir)};
 }
@@ -152,13 +152,13 @@ std::string ListLockFileName(const std::string& ListFileName) {
   return ChangeFileExt(ListFileName, ".list.lock");
 }
 
-std::string InstalledHelpFileName(const std::string& programPath) {
-  const size_t slash = programPath.find_last_of('/');
-  const std::string name = slash == std::string::npos ? programPath : programPath.substr(slash + 1);
+std::string InstalledHelpFileName(const std::string& ProgramPath) {
+  const size_t slash = ProgramPath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? ProgramPath : ProgramPath.substr(slash + 1);
   const std::string stem = ChangeFileExt(name, "");
   std::string prefix = "..";
   if (slash != std::string::npos) {
-    const std::string folder = programPath.substr(0, slash);
+    const std::string folder = ProgramPath.substr(0, slash);
     const size_t up = folder.find_last_of('/');
     prefix = up != std::string::npos ? folder.substr(0, up) : folder.empty() ? "" : ".";
   }

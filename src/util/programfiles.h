@@ -51,7 +51,7 @@ struct TProgramFiles {
   std::string OldFolder;
 
   // Names derived from the program's path: its last extension is replaced.
-  static TProgramFiles ForProgram(const std::string& programPath);
+  static TProgramFiles ForProgram(const std::string& ProgramPath);
 
   // Where the files of a program live. Beside the program when its folder is writable (the
   // portable layout, exactly as ForProgram names them); otherwise, as for an installed
@@ -62,7 +62,7 @@ struct TProgramFiles {
   // the one beside the program when it exists there, else the installed one
   // (InstalledHelpFileName) when `FileExists` finds it. ProgramFolder always stays the
   // program's own folder.
-  static TProgramFiles Locate(const std::string& programPath, bool ProgramFolderWritable,
+  static TProgramFiles Locate(const std::string& ProgramPath, bool ProgramFolderWritable,
                               const TUserPlaces& Places,
                               const std::function<bool(const std::string&)>& FileExists,
                               bool ListBesideProgram = false);
@@ -111,10 +111,10 @@ std::string ListLockFileName(const std::string& ListFileName);
 
 // The help file of an installed program: <prefix>/share/<name>/<name>.HLP for the program
 // <prefix>/bin/<name>.
-std::string InstalledHelpFileName(const std::string& programPath);
+std::string InstalledHelpFileName(const std::string& ProgramPath);
 
-// `path` with its last extension (after the last period of the last component) replaced by
-// `ext`; a name without an extension gets `ext` appended.
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// `Path` with its last extension (after the last period of the last component) replaced by
+// `Ext`; a name without an extension gets `Ext` appended.
+std::string ChangeFileExt(const std::string& Path, const std::string& Ext);
 
 }  // namespace tidro

@@ -25,7 +25,7 @@ class IStopEvent {
 // An event that only this process sees: a flag.
 class TStopEvent : public IStopEvent {
  public:
-  explicit TStopEvent(std::string name = "Tidro Stop Event") : Name_(std::move(name)) {}
+  explicit TStopEvent(std::string Name = "Tidro Stop Event") : Name_(std::move(Name)) {}
   TStopEvent(const TStopEvent&) = delete;
   TStopEvent& operator=(const TStopEvent&) = delete;
 

@@ -9,25 +9,25 @@ namespace tidro {
 
 // Case-insensitive comparison under the user's locale (full Unicode case folding of the
 // decoded characters); <0, 0, >0 like strcmp. Invalid UTF-8 bytes compare as themselves.
-int CompareText(std::string_view a, std::string_view b);
-bool SameText(std::string_view a, std::string_view b);
+int CompareText(std::string_view A, std::string_view B);
+bool SameText(std::string_view A, std::string_view B);
 // Upper-cases the letters a to z only; every other byte stays as it is.
-std::string UpperAZ(std::string_view s);
-bool IsAscii(std::string_view s);
-// Decodes the character that starts at s[i] (i < s.size()) and moves i past it. A whole
+std::string UpperAZ(std::string_view S);
+bool IsAscii(std::string_view S);
+// Decodes the character that starts at S[I] (I < S.size()) and moves I past it. A whole
 // well-formed UTF-8 sequence gives its code point; a byte that starts none (a stray
 // continuation byte, a cut-off, overlong or surrogate sequence, or one past U+10FFFF) is a
 // character of its own and gives 0x110000 + the byte, which compares as itself and is never
 // a letter.
-char32_t NextUtf8Char(std::string_view s, size_t& i);
-bool IsValidUtf8(std::string_view s);
+char32_t NextUtf8Char(std::string_view S, size_t& I);
+bool IsValidUtf8(std::string_view S);
 // Windows-1252 bytes to UTF-8.
-std::string Cp1252ToUtf8(std::string_view s);
+std::string Cp1252ToUtf8(std::string_view S);
 // UTF-16 little-endian code units to UTF-8 (unpaired surrogates become U+FFFD).
-std::string Utf16LeToUtf8(std::string_view bytes);
+std::string Utf16LeToUtf8(std::string_view Bytes);
 // Splits a text into lines: CR-LF, a lone CR or a lone LF ends a line. An empty text gives
 // no lines; a final line break adds no empty line.
-std::vector<std::string> SplitLines(std::string_view text);
+std::vector<std::string> SplitLines(std::string_view Text);
 
 // A name or path as a person reads it in a log, the count list or a terminal: one line that
 // no byte of the name can act on. Every byte of a control character (C0, DEL, and the C1

@@ -23,7 +23,7 @@
 
 namespace tidro {
 
-bool WinWildcardMatch(std::string_view pattern, std::string_view name);
+bool WinWildcardMatch(std::string_view Pattern, std::string_view Name);
 
 // One pattern prepared once for many names, with the same answers as WinWildcardMatch. The
 // common shapes ("*.ext", "*text", "prefix*", "prefix*.*", "*.text*", "*.e?t", a plain name,
@@ -31,8 +31,8 @@ bool WinWildcardMatch(std::string_view pattern, std::string_view name);
 // from any thread.
 class TWildcardMatcher {
  public:
-  explicit TWildcardMatcher(std::string_view pattern);
-  bool Match(std::string_view name) const;
+  explicit TWildcardMatcher(std::string_view Pattern);
+  bool Match(std::string_view Name) const;
   // The folded character that every matching name begins (ends) with; 0 when the pattern
   // begins (ends) with a wildcard.
   uint32_t FirstChar() const;

@@ -1,5 +1,6 @@
 // A platform for the selection tests: short names, the clock and the local time zone are
-// set by the test; every other service reports failure or nothing.
+// set by the test; every other service reports failure or nothing. Names compare by the
+// system's case tables, which it hands to the core as the real backends do.
 #pragma once
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "util/datetime.h"
 
@@ -14,6 +16,8 @@ namespace tidro {
 
 class TStubPlatform : public IPlatform {
  public:
+  TStubPlatform() { UseSystemCaseFolding(); }
+
   // Short path names by full path; a path not listed is its own short form.
   std::map<std::string, std::optional<std::string>> ShortNames;
   int ShortNameQueries = 0;

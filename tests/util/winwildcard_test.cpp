@@ -5,8 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/casefolding.h"
+
 namespace tidro {
 namespace {
+
+// Names compare by the system's case tables, as in a program that has made its platform.
+class TSystemCaseFolding : public ::testing::Environment {
+ public:
+  void SetUp() override { UseSystemCaseFolding(); }
+};
+const auto* const kSystemCaseFolding = ::testing::AddGlobalTestEnvironment(new TSystemCaseFolding);
 
 struct TWildcardCase {
   std::string Pattern;

@@ -52,23 +52,23 @@ class TShortNameListing : public IFolderListing {
       : Inner_(std::move(Inner)), Folder_(std::move(Folder)), Owner_(Owner) {}
 
   size_t Count() const override { return Inner_->Count(); }
-  const std::string& Name(size_t index) const override { return Inner_->Name(index); }
-  bool MayBeDirectory(size_t index) const override { return Inner_->MayBeDirectory(index); }
-  bool Stat(size_t index, TFindData& out) override {
-    if (!Inner_->Stat(index, out)) return false;
-    if (auto Short = Owner_.ShortNameOf(JoinPath(Folder_, out.FileName))) {
-      out.AlternateName = *Short;
+  const std::string& Name(size_t Index) const override { return Inner_->Name(Index); }
+  bool MayBeDirectory(size_t Index) const override { return Inner_->MayBeDirectory(Index); }
+  bool Stat(size_t Index, TFindData& Out) override {
+    if (!Inner_->Stat(Index, Out)) return false;
+    if (auto Short = Owner_.ShortNameOf(JoinPath(Folder_, Out.FileName))) {
+      Out.AlternateName = *Short;
     }
     return true;
   }
   TFileIdentity FolderIdentity() const override { return Inner_->FolderIdentity(); }
   bool IsFileSystemTop() const override { return Inner_->IsFileSystemTop(); }
   bool OpensSubfolders() const override { return Inner_->OpensSubfolders(); }
-  std::unique_ptr<IFolderListing> ListSubfolder(size_t index) override {
-    auto inner = Inner_->ListSubfolder(index);
+  std::unique_ptr<IFolderListing> ListSubfolder(size_t Index) override {
+    auto inner = Inner_->ListSubfolder(Index);
     if (!inner) return nullptr;
     return std::make_unique<TShortNameListing>(std::move(inner),
-                                               JoinPath(Folder_, Inner_->Name(index)), Owner_);
+                                               JoinPath(Folder_, Inner_->Name(Index)), Owner_);
   }
 
  private:
@@ -238,46 +238,46 @@ uint32_t TFakePlatform::LogicalDrives() {
   return Mask;
 }
 
-TDriveType TFakePlatform::DriveType(char letter) {
+TDriveType TFakePlatform::DriveType(char Letter) {
   std::lock_guard Lock(Mutex_);
-  const TFakeDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(Letter);
   return (Drive && Drive->Exists) ? Drive->Type : TDriveType::NoRootDir;
 }
 
-std::string TFakePlatform::QueryDosDevice(char letter, int& error) {
+std::string TFakePlatform::QueryDosDevice(char Letter, int& Error) {
   std::lock_guard Lock(Mutex_);
   if (!DosQueryWorks_) {
-    error = ENOSYS;
+    Error = ENOSYS;
     return "";
   }
-  const TFakeDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(Letter);
   if (!Drive || !Drive->Exists) {
-    error = ENOENT;
+    Error = ENOENT;
     return "";
   }
-  error = 0;
+  Error = 0;
   if (!Drive->DosTarget.empty()) return Drive->DosTarget;
   const int Index = int(Drive - Drives_.data());
   if (IsNT_) return "\\Device\\HarddiskVolume" + std::to_string(Index + 1);
   return std::string(1, char('A' + Index)) + ":";
 }
 
-std::optional<uint32_t> TFakePlatform::VolumeSerial(char letter) {
+std::optional<uint32_t> TFakePlatform::VolumeSerial(char Letter) {
   std::lock_guard Lock(Mutex_);
-  const TFakeDrive* Drive = Slot(letter);
+  const TFakeDrive* Drive = Slot(Letter);
   if (!Drive || !Drive->Exists) return std::nullopt;
   return Drive->Serial;
 }
 
-std::optional<uint64_t> TFakePlatform::DriveTotalSize(char letter) {
+std::optional<uint64_t> TFakePlatform::DriveTotalSize(char Letter) {
   {
     std::lock_guard Lock(Mutex_);
-    const TFakeDrive* Drive = Slot(letter);
+    const TFakeDrive* Drive = Slot(Letter);
     if (!Drive || !Drive->Exists) return std::nullopt;
     if (Drive->SizeSet) return Drive->Size;
     if (Drive->HostRoot.empty()) return std::nullopt;
   }
-  return InnerPtr()->DriveTotalSize(letter);
+  return InnerPtr()->DriveTotalSize(Letter);
 }
 
 bool TFakePlatform::IsNTPlatform() {
@@ -287,23 +287,23 @@ bool TFakePlatform::IsNTPlatform() {
 
 // ---- Paths, search and files: the inner backend, with the short names set -------------
 
-std::optional<std::string> TFakePlatform::ToHostPath(const std::string& drivePath) {
-  return InnerPtr()->ToHostPath(drivePath);
+std::optional<std::string> TFakePlatform::ToHostPath(const std::string& DrivePath) {
+  return InnerPtr()->ToHostPath(DrivePath);
 }
 
-std::optional<std::string> TFakePlatform::ToDrivePath(const std::string& hostPath) {
-  return InnerPtr()->ToDrivePath(hostPath);
+std::optional<std::string> TFakePlatform::ToDrivePath(const std::string& HostPath) {
+  return InnerPtr()->ToDrivePath(HostPath);
 }
 
-std::unique_ptr<IFolderListing> TFakePlatform::ListFolder(const std::string& folder) {
-  auto Listing = InnerPtr()->ListFolder(folder);
+std::unique_ptr<IFolderListing> TFakePlatform::ListFolder(const std::string& Folder) {
+  auto Listing = InnerPtr()->ListFolder(Folder);
   if (!Listing) return nullptr;
-  return std::make_unique<TShortNameListing>(std::move(Listing), folder, *this);
+  return std::make_unique<TShortNameListing>(std::move(Listing), Folder, *this);
 }
 
-std::optional<TFindData> TFakePlatform::FindFile(const std::string& path) {
-  auto Data = InnerPtr()->FindFile(path);
-  if (Data) ApplyShortName(*Data, path);
+std::optional<TFindData> TFakePlatform::FindFile(const std::string& Path) {
+  auto Data = InnerPtr()->FindFile(Path);
+  if (Data) ApplyShortName(*Data, Path);
   return Data;
 }
 
@@ -317,10 +317,10 @@ class TShortNameLookup : public IFolderLookup {
         Lookup_(Inner_->HoldFolderForLookups(Folder)),
         Folder_(std::move(Folder)),
         Owner_(Owner) {}
-  std::optional<TFindData> Find(const std::string& name) override {
-    auto Data = Lookup_->Find(name);
+  std::optional<TFindData> Find(const std::string& Name) override {
+    auto Data = Lookup_->Find(Name);
     if (Data) {
-      if (auto Short = Owner_.ShortNameOf(JoinPath(Folder_, name))) Data->AlternateName = *Short;
+      if (auto Short = Owner_.ShortNameOf(JoinPath(Folder_, Name))) Data->AlternateName = *Short;
     }
     return Data;
   }
@@ -335,40 +335,40 @@ class TShortNameLookup : public IFolderLookup {
 
 }  // namespace
 
-std::unique_ptr<IFolderLookup> TFakePlatform::HoldFolderForLookups(const std::string& folder) {
-  return std::make_unique<TShortNameLookup>(InnerPtr(), folder, *this);
+std::unique_ptr<IFolderLookup> TFakePlatform::HoldFolderForLookups(const std::string& Folder) {
+  return std::make_unique<TShortNameLookup>(InnerPtr(), Folder, *this);
 }
 
-int TFakePlatform::DeleteFile(const std::string& path, const TFileIdentity& expect) {
-  return InnerPtr()->DeleteFile(path, expect);
+int TFakePlatform::DeleteFile(const std::string& Path, const TFileIdentity& Expect) {
+  return InnerPtr()->DeleteFile(Path, Expect);
 }
 
-int TFakePlatform::MoveFile(const std::string& from, const std::string& to,
-                            const TFileIdentity& expect, bool replaceFile) {
-  return InnerPtr()->MoveFile(from, to, expect, replaceFile);
+int TFakePlatform::MoveFile(const std::string& From, const std::string& To,
+                            const TFileIdentity& Expect, bool ReplaceExisting) {
+  return InnerPtr()->MoveFile(From, To, Expect, ReplaceExisting);
 }
 
-int TFakePlatform::SetFileAttributes(const std::string& path, uint32_t attributes) {
-  return InnerPtr()->SetFileAttributes(path, attributes);
+int TFakePlatform::SetFileAttributes(const std::string& Path, uint32_t Attributes) {
+  return InnerPtr()->SetFileAttributes(Path, Attributes);
 }
 
-int TFakePlatform::ForceDirectories(const std::string& folder) {
-  return InnerPtr()->ForceDirectories(folder);
+int TFakePlatform::ForceDirectories(const std::string& Folder) {
+  return InnerPtr()->ForceDirectories(Folder);
 }
 
-int TFakePlatform::RemoveEmptyFolder(const std::string& folder) {
-  return InnerPtr()->RemoveEmptyFolder(folder);
+int TFakePlatform::RemoveEmptyFolder(const std::string& Folder) {
+  return InnerPtr()->RemoveEmptyFolder(Folder);
 }
 
-bool TFakePlatform::FileExists(const std::string& path) {
-  return InnerPtr()->FileExists(path);
+bool TFakePlatform::FileExists(const std::string& Path) {
+  return InnerPtr()->FileExists(Path);
 }
 
-std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& path) {
+std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& Path) {
   // Each component whose path has a short name set is replaced by it, as the system
   // shortens every component of a path on its own; paths without one go to the inner
   // backend.
-  const std::vector<std::string> Parts = SplitComponents(path);
+  const std::vector<std::string> Parts = SplitComponents(Path);
   std::vector<std::string> Short = Parts;
   std::string Prefix = Parts[0];
   bool Changed = false;
@@ -380,11 +380,11 @@ std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& pa
       Changed = true;
     }
   }
-  if (!Changed) return InnerPtr()->GetShortPathName(path);
+  if (!Changed) return InnerPtr()->GetShortPathName(Path);
   // Like the system, no short form for a path that does not exist.
   // Asked of the inner backend, which reads the path as UTF-8 (std::filesystem would read
   // it in the ANSI code page on Windows).
-  const auto Host = InnerPtr()->ToHostPath(path);
+  const auto Host = InnerPtr()->ToHostPath(Path);
   if (!Host || !InnerPtr()->HostEntryExists(*Host)) return std::nullopt;
   std::string Joined = Short[0];
   for (size_t Index = 1; Index < Short.size(); ++Index)
@@ -392,12 +392,12 @@ std::optional<std::string> TFakePlatform::GetShortPathName(const std::string& pa
   return Joined;
 }
 
-std::vector<int> TFakePlatform::TrashFiles(const std::vector<TTrashItem>& items) {
-  return InnerPtr()->TrashFiles(items);
+std::vector<int> TFakePlatform::TrashFiles(const std::vector<TTrashItem>& Items) {
+  return InnerPtr()->TrashFiles(Items);
 }
 
-std::string TFakePlatform::SysErrorMessage(int code) {
-  return InnerPtr()->SysErrorMessage(code);
+std::string TFakePlatform::SysErrorMessage(int Code) {
+  return InnerPtr()->SysErrorMessage(Code);
 }
 
 // ---- Special folders -------------------------------------------------------------------
@@ -414,8 +414,8 @@ std::optional<std::string> TFakePlatform::HomeTrashFolder() {
   return InnerPtr()->HomeTrashFolder();
 }
 
-std::optional<TFileIdentity> TFakePlatform::HostIdentity(const std::string& hostPath) {
-  return InnerPtr()->HostIdentity(hostPath);
+std::optional<TFileIdentity> TFakePlatform::HostIdentity(const std::string& HostPath) {
+  return InnerPtr()->HostIdentity(HostPath);
 }
 
 std::optional<TFileIdentity> TFakePlatform::HomeTrashIdentity() {
@@ -460,75 +460,75 @@ std::string TFakePlatform::ExePath() {
   return InnerPtr()->ExePath();
 }
 
-bool TFakePlatform::HostFileExists(const std::string& hostPath) {
-  return InnerPtr()->HostFileExists(hostPath);
+bool TFakePlatform::HostFileExists(const std::string& HostPath) {
+  return InnerPtr()->HostFileExists(HostPath);
 }
 
-bool TFakePlatform::HostEntryExists(const std::string& hostPath) {
-  return InnerPtr()->HostEntryExists(hostPath);
+bool TFakePlatform::HostEntryExists(const std::string& HostPath) {
+  return InnerPtr()->HostEntryExists(HostPath);
 }
 
-std::unique_ptr<IHeldLock> TFakePlatform::TryLockHostFile(const std::string& hostPath, int& error) {
-  return InnerPtr()->TryLockHostFile(hostPath, error);
+std::unique_ptr<IHeldLock> TFakePlatform::TryLockHostFile(const std::string& HostPath, int& Error) {
+  return InnerPtr()->TryLockHostFile(HostPath, Error);
 }
 
-std::string TFakePlatform::ReadHostFile(const std::string& hostPath) {
-  return InnerPtr()->ReadHostFile(hostPath);
+std::string TFakePlatform::ReadHostFile(const std::string& HostPath) {
+  return InnerPtr()->ReadHostFile(HostPath);
 }
 
-void TFakePlatform::WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) {
-  InnerPtr()->WriteHostFileAtomic(hostPath, bytes);
+void TFakePlatform::WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) {
+  InnerPtr()->WriteHostFileAtomic(HostPath, Bytes);
 }
 
-int TFakePlatform::DeleteHostFile(const std::string& hostPath) {
-  return InnerPtr()->DeleteHostFile(hostPath);
+int TFakePlatform::DeleteHostFile(const std::string& HostPath) {
+  return InnerPtr()->DeleteHostFile(HostPath);
 }
 
-std::unique_ptr<IOutFile> TFakePlatform::OpenOutFile(const std::string& hostPath, bool append) {
-  return InnerPtr()->OpenOutFile(hostPath, append);
+std::unique_ptr<IOutFile> TFakePlatform::OpenOutFile(const std::string& HostPath, bool Append) {
+  return InnerPtr()->OpenOutFile(HostPath, Append);
 }
 
-std::string TFakePlatform::ReadVersionBlock(const std::string& hostPath) {
-  return InnerPtr()->ReadVersionBlock(hostPath);
+std::string TFakePlatform::ReadVersionBlock(const std::string& HostPath) {
+  return InnerPtr()->ReadVersionBlock(HostPath);
 }
 
-bool TFakePlatform::RegKeyExists(TRegRoot root, const std::string& key) {
-  return InnerPtr()->RegKeyExists(root, key);
+bool TFakePlatform::RegKeyExists(TRegRoot Root, const std::string& Key) {
+  return InnerPtr()->RegKeyExists(Root, Key);
 }
 
-void TFakePlatform::RegCreateKey(TRegRoot root, const std::string& key) {
-  InnerPtr()->RegCreateKey(root, key);
+void TFakePlatform::RegCreateKey(TRegRoot Root, const std::string& Key) {
+  InnerPtr()->RegCreateKey(Root, Key);
 }
 
-void TFakePlatform::RegDeleteKey(TRegRoot root, const std::string& key) {
-  InnerPtr()->RegDeleteKey(root, key);
+void TFakePlatform::RegDeleteKey(TRegRoot Root, const std::string& Key) {
+  InnerPtr()->RegDeleteKey(Root, Key);
 }
 
-bool TFakePlatform::RegValueExists(TRegRoot root, const std::string& key, const std::string& name) {
-  return InnerPtr()->RegValueExists(root, key, name);
+bool TFakePlatform::RegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) {
+  return InnerPtr()->RegValueExists(Root, Key, Name);
 }
 
-std::optional<std::string> TFakePlatform::RegReadBinary(TRegRoot root, const std::string& key,
-                                                        const std::string& name, size_t maxSize) {
-  return InnerPtr()->RegReadBinary(root, key, name, maxSize);
+std::optional<std::string> TFakePlatform::RegReadBinary(TRegRoot Root, const std::string& Key,
+                                                        const std::string& Name, size_t MaxSize) {
+  return InnerPtr()->RegReadBinary(Root, Key, Name, MaxSize);
 }
 
-void TFakePlatform::RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                                   const std::string& bytes) {
-  InnerPtr()->RegWriteBinary(root, key, name, bytes);
+void TFakePlatform::RegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                                   const std::string& Bytes) {
+  InnerPtr()->RegWriteBinary(Root, Key, Name, Bytes);
 }
 
 // ---- Clock, time zone and locale -------------------------------------------------------
 
-std::optional<TCivilTime> TFakePlatform::FileTimeToLocal(uint64_t fileTime) {
+std::optional<TCivilTime> TFakePlatform::FileTimeToLocal(uint64_t FileTime) {
   int Offset;
   {
     std::lock_guard Lock(Mutex_);
     Offset = UtcOffsetMinutes_;
   }
   // The system refuses file times with the top bit set.
-  if (fileTime >= (1ULL << 63)) return std::nullopt;
-  const int64_t Seconds = int64_t(fileTime / kTicksPerSecond) + int64_t(Offset) * 60;
+  if (FileTime >= (1ULL << 63)) return std::nullopt;
+  const int64_t Seconds = int64_t(FileTime / kTicksPerSecond) + int64_t(Offset) * 60;
   if (Seconds < 0) return std::nullopt;  // before 1601 in local time
   const int64_t Days = Seconds / kSecondsPerDay;
   const int64_t SecondOfDay = Seconds % kSecondsPerDay;
@@ -537,7 +537,7 @@ std::optional<TCivilTime> TFakePlatform::FileTimeToLocal(uint64_t fileTime) {
   Local.Hour = int(SecondOfDay / 3600);
   Local.Minute = int(SecondOfDay / 60 % 60);
   Local.Second = int(SecondOfDay % 60);
-  Local.Millisecond = int(fileTime / 10000 % 1000);
+  Local.Millisecond = int(FileTime / 10000 % 1000);
   Local.DayOfWeek = int((Days + 1) % 7);  // 1 January 1601 was a Monday
   return Local;
 }
@@ -562,8 +562,8 @@ TLocaleInfo TFakePlatform::Locale() {
 
 // ---- Shell and threads -----------------------------------------------------------------
 
-int TFakePlatform::ShellOpen(const std::string& hostPath) {
-  return InnerPtr()->ShellOpen(hostPath);
+int TFakePlatform::ShellOpen(const std::string& HostPath) {
+  return InnerPtr()->ShellOpen(HostPath);
 }
 
 void TFakePlatform::LowerThreadPriority() {

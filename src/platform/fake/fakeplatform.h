@@ -69,37 +69,37 @@ class TFakePlatform : public IPlatform {
 
   // ---- IPlatform ----------------------------------------------------------------------
   uint32_t LogicalDrives() override;
-  TDriveType DriveType(char letter) override;
-  std::string QueryDosDevice(char letter, int& error) override;
-  std::optional<uint32_t> VolumeSerial(char letter) override;
-  std::optional<uint64_t> DriveTotalSize(char letter) override;
+  TDriveType DriveType(char Letter) override;
+  std::string QueryDosDevice(char Letter, int& Error) override;
+  std::optional<uint32_t> VolumeSerial(char Letter) override;
+  std::optional<uint64_t> DriveTotalSize(char Letter) override;
   bool IsNTPlatform() override;
 
-  std::optional<std::string> ToHostPath(const std::string& drivePath) override;
-  std::optional<std::string> ToDrivePath(const std::string& hostPath) override;
+  std::optional<std::string> ToHostPath(const std::string& DrivePath) override;
+  std::optional<std::string> ToDrivePath(const std::string& HostPath) override;
 
-  std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override;
-  std::optional<TFindData> FindFile(const std::string& path) override;
-  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder) override;
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& Folder) override;
+  std::optional<TFindData> FindFile(const std::string& Path) override;
+  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& Folder) override;
 
-  int DeleteFile(const std::string& path, const TFileIdentity& expect = {}) override;
-  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect = {},
-               bool replaceFile = false) override;
-  int SetFileAttributes(const std::string& path, uint32_t attributes) override;
-  int ForceDirectories(const std::string& folder) override;
-  int RemoveEmptyFolder(const std::string& folder) override;
-  bool FileExists(const std::string& path) override;
-  std::optional<std::string> GetShortPathName(const std::string& path) override;
-  bool SameEntry(const std::string& a, const std::string& b) override {
-    return Inner().SameEntry(a, b);
+  int DeleteFile(const std::string& Path, const TFileIdentity& Expect = {}) override;
+  int MoveFile(const std::string& From, const std::string& To, const TFileIdentity& Expect = {},
+               bool ReplaceExisting = false) override;
+  int SetFileAttributes(const std::string& Path, uint32_t Attributes) override;
+  int ForceDirectories(const std::string& Folder) override;
+  int RemoveEmptyFolder(const std::string& Folder) override;
+  bool FileExists(const std::string& Path) override;
+  std::optional<std::string> GetShortPathName(const std::string& Path) override;
+  bool SameEntry(const std::string& A, const std::string& B) override {
+    return Inner().SameEntry(A, B);
   }
-  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override;
-  std::string SysErrorMessage(int code) override;
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& Items) override;
+  std::string SysErrorMessage(int Code) override;
 
   std::optional<std::string> TempPath() override;
   std::optional<std::string> InternetCachePath() override;
   std::optional<std::string> HomeTrashFolder() override;
-  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override;
+  std::optional<TFileIdentity> HostIdentity(const std::string& HostPath) override;
   std::optional<TFileIdentity> HomeTrashIdentity() override;
   using IPlatform::ReadPackageFiles;
   std::shared_ptr<const TPackageFiles> ReadPackageFiles(const TPackageRead& How) override {
@@ -114,33 +114,33 @@ class TFakePlatform : public IPlatform {
   std::optional<std::string> ThumbnailCachePath() override;
 
   std::string ExePath() override;
-  bool HostFileExists(const std::string& hostPath) override;
-  bool HostEntryExists(const std::string& hostPath) override;
-  std::string ReadHostFile(const std::string& hostPath) override;
-  void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override;
-  int DeleteHostFile(const std::string& hostPath) override;
-  std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override;
-  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override;
-  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
-                                                  int& error) override {
-    return Inner().CreateScratchFile(hostFolder, error);
+  bool HostFileExists(const std::string& HostPath) override;
+  bool HostEntryExists(const std::string& HostPath) override;
+  std::string ReadHostFile(const std::string& HostPath) override;
+  void WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) override;
+  int DeleteHostFile(const std::string& HostPath) override;
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& HostPath, bool Append) override;
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& HostPath, int& Error) override;
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& HostFolder,
+                                                  int& Error) override {
+    return Inner().CreateScratchFile(HostFolder, Error);
   }
-  std::string ReadVersionBlock(const std::string& hostPath) override;
+  std::string ReadVersionBlock(const std::string& HostPath) override;
 
-  bool RegKeyExists(TRegRoot root, const std::string& key) override;
-  void RegCreateKey(TRegRoot root, const std::string& key) override;
-  void RegDeleteKey(TRegRoot root, const std::string& key) override;
-  bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) override;
-  std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
-                                           const std::string& name, size_t maxSize) override;
-  void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                      const std::string& bytes) override;
+  bool RegKeyExists(TRegRoot Root, const std::string& Key) override;
+  void RegCreateKey(TRegRoot Root, const std::string& Key) override;
+  void RegDeleteKey(TRegRoot Root, const std::string& Key) override;
+  bool RegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) override;
+  std::optional<std::string> RegReadBinary(TRegRoot Root, const std::string& Key,
+                                           const std::string& Name, size_t MaxSize) override;
+  void RegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                      const std::string& Bytes) override;
 
-  std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) override;
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t FileTime) override;
   TCivilTime Now() override;
   TLocaleInfo Locale() override;
 
-  int ShellOpen(const std::string& hostPath) override;
+  int ShellOpen(const std::string& HostPath) override;
   void LowerThreadPriority() override;
   unsigned WalkThreads() override;
 

@@ -8,26 +8,26 @@ namespace tidro {
 
 namespace {
 
-bool InGroup(gid_t gid) {
-  if (gid == getegid()) return true;
+bool InGroup(gid_t Gid) {
+  if (Gid == getegid()) return true;
   const int count = getgroups(0, nullptr);
   if (count <= 0) return false;
   std::vector<gid_t> groups(static_cast<size_t>(count));
   const int got = getgroups(count, groups.data());
   for (int i = 0; i < got; ++i)
-    if (groups[static_cast<size_t>(i)] == gid) return true;
+    if (groups[static_cast<size_t>(i)] == Gid) return true;
   return false;
 }
 
 }  // namespace
 
-bool ModeGrantsThisUser(const struct stat& st, mode_t ownerBits) {
-  mode_t needed = ownerBits >> 6;  // others
-  if (st.st_uid == geteuid())
-    needed = ownerBits;
-  else if (InGroup(st.st_gid))
-    needed = ownerBits >> 3;
-  return (st.st_mode & needed) == needed;
+bool ModeGrantsThisUser(const struct stat& St, mode_t OwnerBits) {
+  mode_t needed = OwnerBits >> 6;  // others
+  if (St.st_uid == geteuid())
+    needed = OwnerBits;
+  else if (InGroup(St.st_gid))
+    needed = OwnerBits >> 3;
+  return (St.st_mode & needed) == needed;
 }
 
 }  // namespace tidro

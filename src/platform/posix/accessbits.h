@@ -7,9 +7,9 @@
 
 namespace tidro {
 
-// `ownerBits` names the access in the owner's bits (S_IWUSR | S_IXUSR, say); the bits of the
+// `OwnerBits` names the access in the owner's bits (S_IWUSR | S_IXUSR, say); the bits of the
 // class that applies to the effective user must grant all of it. The superuser is judged
 // like anyone else, so that an entry made read-only stays unwritten by it too.
-bool ModeGrantsThisUser(const struct stat& st, mode_t ownerBits);
+bool ModeGrantsThisUser(const struct stat& St, mode_t OwnerBits);
 
 }  // namespace tidro

@@ -41,8 +41,8 @@ std::string RandomSuffix() {
 // A temporary file of a save is locked by its writer from before it has a name until it is
 // renamed; one that nobody holds locked belongs to a writer that died, and goes. Only plain
 // files of this user are touched, and only while the name still leads to the locked file.
-void RemoveStaleTemporaries(int folder, const std::string& prefix) {
-  const int dup = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+void RemoveStaleTemporaries(int Folder, const std::string& Prefix) {
+  const int dup = fcntl(Folder, F_DUPFD_CLOEXEC, 0);
   if (dup < 0) return;
   DIR* dir = fdopendir(dup);
   if (!dir) {
@@ -52,7 +52,7 @@ void RemoveStaleTemporaries(int folder, const std::string& prefix) {
   const int dfd = dirfd(dir);
   while (dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.compare(0, Prefix.size(), Prefix) != 0) continue;
     const int fd = openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held, named;
@@ -67,60 +67,60 @@ void RemoveStaleTemporaries(int folder, const std::string& prefix) {
 }
 
 // Gives the locked, complete anonymous file a temporary name beside the target.
-int LinkTemporary(int fd, int folder, const std::string& prefix, std::string& name) {
-  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+int LinkTemporary(int Fd, int Folder, const std::string& Prefix, std::string& Name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(Fd);
   for (int tries = 0; tries < 100; ++tries) {
-    name = prefix + RandomSuffix();
-    if (linkat(AT_FDCWD, proc.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    Name = Prefix + RandomSuffix();
+    if (linkat(AT_FDCWD, proc.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
 }
 
 // A named temporary file, locked, for file systems without anonymous files.
-int CreateNamedTemporary(int folder, const std::string& prefix, std::string& name, int& fd) {
+int CreateNamedTemporary(int Folder, const std::string& Prefix, std::string& Name, int& Fd) {
   for (int tries = 0; tries < 100; ++tries) {
-    name = prefix + RandomSuffix();
-    fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    Name = Prefix + RandomSuffix();
+    Fd = openat(Folder, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
     }
     // Between its creation and the lock, a clean-up of stale files may have taken it.
     struct stat held, named;
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
-        fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (flock(Fd, LOCK_EX) == 0 && fstat(Fd, &held) == 0 &&
+        fstatat(Folder, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == held.st_dev && named.st_ino == held.st_ino)
       return 0;
-    close(fd);
-    fd = -1;
+    close(Fd);
+    Fd = -1;
   }
   return EEXIST;
 }
 
 }  // namespace
 
-int WriteAllBytes(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
+int WriteAllBytes(int Fd, const char* Data, size_t Size) {
+  while (Size > 0) {
+    ssize_t n = write(Fd, Data, Size);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return EIO;
-    data += n;
-    size -= size_t(n);
+    Data += n;
+    Size -= size_t(n);
   }
   return 0;
 }
 
-int WriteFileAtomic(const std::string& path, const std::string& bytes) {
+int WriteFileAtomic(const std::string& Path, const std::string& Bytes) {
   // The folder and the name the save lands on: the file itself, or the last target of a
   // chain of links this user (or root) made, so that a link stays a link. Every step below
   // is made relative to that held folder, which passed the rule for the program's files.
   TFd folder;
   std::string folderPath, target;
-  if (int err = ResolveOwnFile(path, folder, folderPath, target)) return err;
+  if (int err = ResolveOwnFile(Path, folder, folderPath, target)) return err;
   const int dfd = folder.Get();
   const std::string prefix = target + ".tmp-";
 
@@ -135,7 +135,7 @@ int WriteFileAtomic(const std::string& path, const std::string& bytes) {
     struct stat dir;
     if (fstat(dfd, &dir) != 0) return errno;
     const TOwnFileProblem problem = JudgeOwnFile(
-        dir, &old, geteuid(), [](gid_t gid) { return GroupIsPrivateTo(gid, geteuid()); });
+        dir, &old, geteuid(), [](gid_t Gid) { return GroupIsPrivateTo(Gid, geteuid()); });
     if (!problem.Reason.empty())
       ThrowUnsafeFile(folderPath == "/" ? "/" + target : folderPath + "/" + target, problem,
                       folderPath);
@@ -161,7 +161,7 @@ int WriteFileAtomic(const std::string& path, const std::string& bytes) {
   } else {
     return errno;
   }
-  int err = WriteAllBytes(fd, bytes.data(), bytes.size());
+  int err = WriteAllBytes(fd, Bytes.data(), Bytes.size());
   if (!err && fchmod(fd, mode) != 0) err = errno;
   if (!err && fsync(fd) != 0) err = errno;
   if (!err && anonymous) err = LinkTemporary(fd, dfd, prefix, name);

@@ -20,34 +20,34 @@ constexpr size_t kPieceLimit = PATH_MAX - 1;
 // Whether openat2 works here: unknown until the first call.
 std::atomic<int> gOpenat2{-1};
 
-int Openat2NoLinks(int dir, const std::string& piece, int flags) {
+int Openat2NoLinks(int Dir, const std::string& Piece, int Flags) {
   struct open_how how = {};
-  how.flags = uint64_t(flags);
+  how.flags = uint64_t(Flags);
   how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
   for (int attempt = 0;; ++attempt) {
-    const long fd = syscall(SYS_openat2, dir, piece.c_str(), &how, sizeof how);
+    const long fd = syscall(SYS_openat2, Dir, Piece.c_str(), &how, sizeof how);
     if (fd >= 0) return int(fd);
     // EAGAIN: a rename raced with the lookup; the kernel asks to try again.
     if (errno != EAGAIN || attempt >= 8) return -errno;
   }
 }
 
-bool IsDotName(std::string_view name) {
-  return name.empty() || name == "." || name == "..";
+bool IsDotName(std::string_view Name) {
+  return Name.empty() || Name == "." || Name == "..";
 }
 
 // One component after another, each opened with O_NOFOLLOW.
-int OpenComponentWise(int base, std::string_view rel, int lastFlags) {
+int OpenComponentWise(int Base, std::string_view Rel, int LastFlags) {
   TFd current;
-  int dir = base;
+  int dir = Base;
   size_t pos = 0;
   for (;;) {
-    size_t slash = rel.find('/', pos);
+    size_t slash = Rel.find('/', pos);
     const bool last = slash == std::string_view::npos;
-    if (last) slash = rel.size();
-    const std::string name(rel.substr(pos, slash - pos));
+    if (last) slash = Rel.size();
+    const std::string name(Rel.substr(pos, slash - pos));
     if (IsDotName(name)) return -EINVAL;
-    const int flags = (last ? lastFlags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int flags = (last ? LastFlags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd;
     do {
       fd = openat(dir, name.c_str(), flags);
@@ -61,19 +61,19 @@ int OpenComponentWise(int base, std::string_view rel, int lastFlags) {
 }
 
 // Pieces of at most kPieceLimit bytes, cut at a slash, each resolved by openat2.
-int OpenInPieces(int base, std::string_view rel, int lastFlags) {
+int OpenInPieces(int Base, std::string_view Rel, int LastFlags) {
   TFd current;
-  int dir = base;
+  int dir = Base;
   size_t pos = 0;
   for (;;) {
-    size_t end = rel.size();
+    size_t end = Rel.size();
     if (end - pos > kPieceLimit) {
-      end = rel.rfind('/', pos + kPieceLimit);
+      end = Rel.rfind('/', pos + kPieceLimit);
       if (end == std::string_view::npos || end <= pos) return -ENAMETOOLONG;
     }
-    const bool last = end == rel.size();
-    const int flags = (last ? lastFlags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = Openat2NoLinks(dir, std::string(rel.substr(pos, end - pos)), flags);
+    const bool last = end == Rel.size();
+    const int flags = (last ? LastFlags : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = Openat2NoLinks(dir, std::string(Rel.substr(pos, end - pos)), flags);
     if (fd < 0) return fd;
     current = TFd(fd);
     dir = fd;
@@ -84,8 +84,8 @@ int OpenInPieces(int base, std::string_view rel, int lastFlags) {
 
 }  // namespace
 
-void AllowOpenat2(bool allow) {
-  gOpenat2.store(allow ? -1 : 0);
+void AllowOpenat2(bool Allow) {
+  gOpenat2.store(Allow ? -1 : 0);
 }
 
 void TFd::Reset() {
@@ -93,44 +93,44 @@ void TFd::Reset() {
   Fd_ = -1;
 }
 
-int OpenFolderBeneath(int base, std::string_view rel, bool readable) {
-  const int lastFlags = readable ? O_RDONLY : O_PATH;
-  if (rel.empty()) {
-    const int fd = openat(base, ".", lastFlags | O_DIRECTORY | O_CLOEXEC);
+int OpenFolderBeneath(int Base, std::string_view Rel, bool Readable) {
+  const int lastFlags = Readable ? O_RDONLY : O_PATH;
+  if (Rel.empty()) {
+    const int fd = openat(Base, ".", lastFlags | O_DIRECTORY | O_CLOEXEC);
     return fd >= 0 ? fd : -errno;
   }
   if (gOpenat2.load(std::memory_order_relaxed) != 0) {
-    const int fd = OpenInPieces(base, rel, lastFlags);
+    const int fd = OpenInPieces(Base, Rel, lastFlags);
     if (fd != -ENOSYS && fd != -EPERM) {
       gOpenat2.store(1, std::memory_order_relaxed);
       return fd;
     }
     if (gOpenat2.load(std::memory_order_relaxed) == -1) gOpenat2.store(0);
   }
-  return OpenComponentWise(base, rel, lastFlags);
+  return OpenComponentWise(Base, Rel, lastFlags);
 }
 
-int OpenParentBeneath(int base, std::string_view rel, TEntryRef& out) {
-  if (rel.empty()) return EINVAL;
-  const size_t slash = rel.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? "" : rel.substr(0, slash);
-  const std::string_view name = slash == std::string_view::npos ? rel : rel.substr(slash + 1);
+int OpenParentBeneath(int Base, std::string_view Rel, TEntryRef& Out) {
+  if (Rel.empty()) return EINVAL;
+  const size_t slash = Rel.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : Rel.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? Rel : Rel.substr(slash + 1);
   if (IsDotName(name)) return EINVAL;
-  const int fd = OpenFolderBeneath(base, folder, false);
+  const int fd = OpenFolderBeneath(Base, folder, false);
   if (fd < 0) return -fd;
-  out.Folder = TFd(fd);
-  out.Name = std::string(name);
+  Out.Folder = TFd(fd);
+  Out.Name = std::string(name);
   return 0;
 }
 
-int OpenHostFolder(const std::string& hostPath) {
-  const int fd = open(hostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+int OpenHostFolder(const std::string& HostPath) {
+  const int fd = open(HostPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   return fd >= 0 ? fd : -errno;
 }
 
-int ForceFoldersBeneath(int base, std::string_view rel) {
+int ForceFoldersBeneath(int Base, std::string_view Rel) {
   {
-    const int fd = OpenFolderBeneath(base, rel, false);
+    const int fd = OpenFolderBeneath(Base, Rel, false);
     if (fd >= 0) {
       close(fd);
       return 0;
@@ -138,12 +138,12 @@ int ForceFoldersBeneath(int base, std::string_view rel) {
     if (fd != -ENOENT) return -fd;
   }
   TFd current;
-  int dir = base;
+  int dir = Base;
   size_t pos = 0;
-  while (pos < rel.size()) {
-    size_t slash = rel.find('/', pos);
-    if (slash == std::string_view::npos) slash = rel.size();
-    const std::string name(rel.substr(pos, slash - pos));
+  while (pos < Rel.size()) {
+    size_t slash = Rel.find('/', pos);
+    if (slash == std::string_view::npos) slash = Rel.size();
+    const std::string name(Rel.substr(pos, slash - pos));
     if (IsDotName(name)) return EINVAL;
     const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = openat(dir, name.c_str(), flags);

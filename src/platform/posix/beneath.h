@@ -14,13 +14,13 @@ namespace tidro {
 class TFd {
  public:
   TFd() = default;
-  explicit TFd(int fd) : Fd_(fd) {}
+  explicit TFd(int Fd) : Fd_(Fd) {}
   ~TFd() { Reset(); }
-  TFd(TFd&& other) noexcept : Fd_(other.Release()) {}
-  TFd& operator=(TFd&& other) noexcept {
-    if (this != &other) {
+  TFd(TFd&& Other) noexcept : Fd_(Other.Release()) {}
+  TFd& operator=(TFd&& Other) noexcept {
+    if (this != &Other) {
       Reset();
-      Fd_ = other.Release();
+      Fd_ = Other.Release();
     }
     return *this;
   }
@@ -40,30 +40,30 @@ class TFd {
   int Fd_ = -1;
 };
 
-// Opens the folder `rel` ("a/b/c"; "" is the base itself) below the open folder `base`. No
-// component may be a link ("." and ".." are refused too). `readable` opens the last folder
+// Opens the folder `Rel` ("a/b/c"; "" is the base itself) below the open folder `Base`. No
+// component may be a link ("." and ".." are refused too). `Readable` opens the last folder
 // for reading its entries; otherwise it is opened as a path only (O_PATH), which needs no
 // read permission. Returns the descriptor, or -errno (ELOOP or ENOTDIR for a link).
-int OpenFolderBeneath(int base, std::string_view rel, bool readable);
+int OpenFolderBeneath(int Base, std::string_view Rel, bool Readable);
 
-// The open folder that holds the last component of `rel` below `base`, and that component.
+// The open folder that holds the last component of `Rel` below `Base`, and that component.
 struct TEntryRef {
   TFd Folder;
   std::string Name;
 };
-// Returns errno (0 = success); an empty `rel` (the base itself) has no parent: EINVAL.
-int OpenParentBeneath(int base, std::string_view rel, TEntryRef& out);
+// Returns errno (0 = success); an empty `Rel` (the base itself) has no parent: EINVAL.
+int OpenParentBeneath(int Base, std::string_view Rel, TEntryRef& Out);
 
 // Opens a host folder by its path (links in it followed, as any path of the configuration
 // is) as a path-only descriptor; -errno on failure.
-int OpenHostFolder(const std::string& hostPath);
+int OpenHostFolder(const std::string& HostPath);
 
-// Creates the folders of `rel` below `base` that are missing (mode 0777 less the umask); a
+// Creates the folders of `Rel` below `Base` that are missing (mode 0777 less the umask); a
 // link or a file in the way fails (ELOOP, ENOTDIR or EEXIST). Returns errno.
-int ForceFoldersBeneath(int base, std::string_view rel);
+int ForceFoldersBeneath(int Base, std::string_view Rel);
 
 // Whether openat2 may be used (where the kernel has it); false makes every lookup go one
 // component at a time with O_NOFOLLOW, as on kernels without openat2. For tests.
-void AllowOpenat2(bool allow);
+void AllowOpenat2(bool Allow);
 
 }  // namespace tidro

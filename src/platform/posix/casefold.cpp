@@ -1,9 +1,11 @@
-#include "util/casefold.h"
+#include "platform/casefolding.h"
 
 #include <locale.h>
 #include <wctype.h>
 
 #include <cwctype>
+
+#include "util/casefold.h"
 
 namespace tidro {
 
@@ -15,16 +17,20 @@ locale_t FoldLocale() {
   return loc;
 }
 
-}  // namespace
-
-char32_t LowerCaseOf(char32_t c) {
+char32_t SystemLowerCaseOf(char32_t C) {
   if (locale_t loc = FoldLocale())
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(C), loc));
+  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(C)));
 }
 
-char32_t UserLowerCaseOf(char32_t c) {
-  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+char32_t SystemUserLowerCaseOf(char32_t C) {
+  return static_cast<char32_t>(std::towlower(static_cast<wint_t>(C)));
+}
+
+}  // namespace
+
+void UseSystemCaseFolding() {
+  UseCaseFolding({SystemLowerCaseOf, SystemUserLowerCaseOf});
 }
 
 }  // namespace tidro

@@ -30,70 +30,70 @@ namespace {
 
 constexpr const char* kJournalSuffix = ".journal";
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+bool EndsWith(const std::string& S, const std::string& Tail) {
+  return S.size() >= Tail.size() && S.compare(S.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
-int EnsureOwnFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
+int EnsureOwnFolder(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    if (int err = ForceHostDirectories(path.substr(0, slash))) return err;
+    if (int err = ForceHostDirectories(Path.substr(0, slash))) return err;
   }
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno;
+  if (lstat(Path.c_str(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   if (st.st_uid != getuid()) return EACCES;
   return 0;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(const std::string& Line) {
   std::vector<std::string> out;
-  std::istringstream in(line);
+  std::istringstream in(Line);
   std::string field;
   while (in >> field)
     out.push_back(field);
   return out;
 }
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+bool AllDigits(const std::string& S) {
+  return !S.empty() && S.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // ".tidro-<pid>-<n>.claim": the only names a run gives the entries it claims or copies.
-bool IsPrivateName(const std::string& name) {
+bool IsPrivateName(const std::string& Name) {
   static const std::string head = ".tidro-", tail = ".claim";
-  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-      !EndsWith(name, tail))
+  if (Name.size() <= head.size() + tail.size() || Name.compare(0, head.size(), head) != 0 ||
+      !EndsWith(Name, tail))
     return false;
-  const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+  const std::string middle = Name.substr(head.size(), Name.size() - head.size() - tail.size());
   const size_t dash = middle.find('-');
   return dash != std::string::npos && AllDigits(middle.substr(0, dash)) &&
          AllDigits(middle.substr(dash + 1));
 }
 
 // "<trash>/info/N.trashinfo" for "<trash>/files/N": the pair a trash entry is made of.
-bool IsTrashEntryPair(const std::string& info, const std::string& file) {
+bool IsTrashEntryPair(const std::string& Info, const std::string& File) {
   static const std::string suffix = ".trashinfo";
-  const size_t infoSlash = info.rfind("/info/"), fileSlash = file.rfind("/files/");
+  const size_t infoSlash = Info.rfind("/info/"), fileSlash = File.rfind("/files/");
   if (infoSlash == std::string::npos || fileSlash == std::string::npos ||
-      info.compare(0, infoSlash, file, 0, fileSlash) != 0 || !EndsWith(info, suffix))
+      Info.compare(0, infoSlash, File, 0, fileSlash) != 0 || !EndsWith(Info, suffix))
     return false;
-  const std::string name = file.substr(fileSlash + 7);
+  const std::string name = File.substr(fileSlash + 7);
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
-         info.substr(infoSlash + 6) == name + suffix;
+         Info.substr(infoSlash + 6) == name + suffix;
 }
 
-bool StatAt(int dir, const std::string& name, struct statx& sx) {
-  return statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-               STATX_BASIC_STATS | STATX_BTIME, &sx) == 0;
+bool StatAt(int Dir, const std::string& Name, struct statx& Sx) {
+  return statx(Dir, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+               STATX_BASIC_STATS | STATX_BTIME, &Sx) == 0;
 }
 
-// The four numbers from field `at` on; nullopt when one is no number that fits.
-std::optional<TFileIdentity> IdentityFields(const std::vector<std::string>& f, size_t at) {
+// The four numbers from field `At` on; nullopt when one is no number that fits.
+std::optional<TFileIdentity> IdentityFields(const std::vector<std::string>& F, size_t At) {
   uint64_t n[4];
   for (size_t i = 0; i < 4; ++i) {
-    const std::string& s = f[at + i];
+    const std::string& s = F[At + i];
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n[i]);
     if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   }
@@ -101,8 +101,8 @@ std::optional<TFileIdentity> IdentityFields(const std::vector<std::string>& f, s
   return TFileIdentity{n[0], n[1], uint32_t(n[2]), n[3]};
 }
 
-TFd OpenFolder(const std::string& folder) {
-  return TFd(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+TFd OpenFolder(const std::string& Folder) {
+  return TFd(open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // What one journal records. A copy and an info file may each have two records (before and
@@ -125,9 +125,9 @@ struct TJournalRecords {
   std::map<std::string, TInfoRecord> Infos;
 };
 
-TJournalRecords ParseJournal(const std::string& text) {
+TJournalRecords ParseJournal(const std::string& Text) {
   TJournalRecords records;
-  std::istringstream lines(text);
+  std::istringstream lines(Text);
   std::string line;
   // Anything that does not parse is the cut last line of a journal whose run died while
   // writing it: what it was about to do had not begun.
@@ -161,27 +161,27 @@ TJournalRecords ParseJournal(const std::string& text) {
 
 // An entry a killed run made and could not note with its identity yet: an empty file of the
 // user's, or a link (made in one step, and given the owner of the link it copies at once).
-bool MadeButNotNoted(const struct statx& sx) {
-  return (S_ISREG(sx.stx_mode) && sx.stx_size == 0 && sx.stx_uid == getuid()) ||
-         S_ISLNK(sx.stx_mode);
+bool MadeButNotNoted(const struct statx& Sx) {
+  return (S_ISREG(Sx.stx_mode) && Sx.stx_size == 0 && Sx.stx_uid == getuid()) ||
+         S_ISLNK(Sx.stx_mode);
 }
 
 // A copy left under its private name goes; one that has taken its name already is the moved
 // file: the move is finished by removing the original, still claimed (or, where that fails,
 // undone by removing the copy, so that the claim puts the original back).
-void ReplayCopy(const TCopyRecord& copy, const TJournalRecords& records) {
-  if (!IsPrivateName(copy.Temp)) return;
-  const TFd dir = OpenFolder(copy.Folder);
+void ReplayCopy(const TCopyRecord& Copy, const TJournalRecords& Records) {
+  if (!IsPrivateName(Copy.Temp)) return;
+  const TFd dir = OpenFolder(Copy.Folder);
   if (!dir) return;
   struct statx sx;
-  if (StatAt(dir.Get(), copy.Temp, sx) && !S_ISDIR(sx.stx_mode) &&
-      (copy.Id ? copy.Id->Matches(IdentityOf(sx)) : MadeButNotNoted(sx)))
-    unlinkat(dir.Get(), copy.Temp.c_str(), 0);
-  if (!copy.Id || copy.To.empty() || copy.To == copy.Temp || copy.To.find('/') != std::string::npos)
+  if (StatAt(dir.Get(), Copy.Temp, sx) && !S_ISDIR(sx.stx_mode) &&
+      (Copy.Id ? Copy.Id->Matches(IdentityOf(sx)) : MadeButNotNoted(sx)))
+    unlinkat(dir.Get(), Copy.Temp.c_str(), 0);
+  if (!Copy.Id || Copy.To.empty() || Copy.To == Copy.Temp || Copy.To.find('/') != std::string::npos)
     return;
-  if (!StatAt(dir.Get(), copy.To, sx) || !copy.Id->Matches(IdentityOf(sx))) return;
-  for (const TClaimRecord& claim : records.Claims) {
-    if (claim.Folder != copy.FromFolder || claim.Claimed != copy.Claimed ||
+  if (!StatAt(dir.Get(), Copy.To, sx) || !Copy.Id->Matches(IdentityOf(sx))) return;
+  for (const TClaimRecord& claim : Records.Claims) {
+    if (claim.Folder != Copy.FromFolder || claim.Claimed != Copy.Claimed ||
         !IsPrivateName(claim.Claimed))
       continue;
     const TFd from = OpenFolder(claim.Folder);
@@ -189,49 +189,49 @@ void ReplayCopy(const TCopyRecord& copy, const TJournalRecords& records) {
     if (!from || !StatAt(from.Get(), claim.Claimed, osx) || !claim.Id.Matches(IdentityOf(osx)))
       return;  // the move was finished
     if (unlinkat(from.Get(), claim.Claimed.c_str(), 0) != 0)
-      unlinkat(dir.Get(), copy.To.c_str(), 0);
+      unlinkat(dir.Get(), Copy.To.c_str(), 0);
     return;
   }
 }
 
 // An info file whose file never reached the trash goes.
-void ReplayInfo(const TInfoRecord& info) {
-  if (!IsTrashEntryPair(info.Info, info.File)) return;
-  const size_t slash = info.Info.rfind('/');
-  const TFd dir = OpenFolder(info.Info.substr(0, slash));
+void ReplayInfo(const TInfoRecord& Info) {
+  if (!IsTrashEntryPair(Info.Info, Info.File)) return;
+  const size_t slash = Info.Info.rfind('/');
+  const TFd dir = OpenFolder(Info.Info.substr(0, slash));
   if (!dir) return;
-  const std::string name = info.Info.substr(slash + 1);
+  const std::string name = Info.Info.substr(slash + 1);
   struct statx sx;
   if (!StatAt(dir.Get(), name, sx) || !S_ISREG(sx.stx_mode)) return;
-  if (info.Id ? !info.Id->Matches(IdentityOf(sx)) : !MadeButNotNoted(sx)) return;
+  if (Info.Id ? !Info.Id->Matches(IdentityOf(sx)) : !MadeButNotNoted(sx)) return;
   struct stat st;
-  if (lstat(info.File.c_str(), &st) == 0 || errno != ENOENT) return;
+  if (lstat(Info.File.c_str(), &st) == 0 || errno != ENOENT) return;
   unlinkat(dir.Get(), name.c_str(), 0);
 }
 
-// The entry `claimed` of the host folder `folder`, still the file that was claimed, gets
+// The entry `Claimed` of the host folder `Folder`, still the file that was claimed, gets
 // its name back. False when it is still there under its private name.
-bool ReplayClaim(const TClaimRecord& claim, int& recovered) {
-  if (claim.Claimed == claim.Name || !IsPrivateName(claim.Claimed) ||
-      claim.Name.find('/') != std::string::npos || claim.Name.empty())
+bool ReplayClaim(const TClaimRecord& Claim, int& Recovered) {
+  if (Claim.Claimed == Claim.Name || !IsPrivateName(Claim.Claimed) ||
+      Claim.Name.find('/') != std::string::npos || Claim.Name.empty())
     return true;
-  const TFd dir = OpenFolder(claim.Folder);
+  const TFd dir = OpenFolder(Claim.Folder);
   if (!dir) return true;
   struct statx sx;
-  if (!StatAt(dir.Get(), claim.Claimed, sx) || !claim.Id.Matches(IdentityOf(sx))) return true;
-  if (RestoreClaimedAt(dir.Get(), claim.Claimed, claim.Name) == 0) {
-    ++recovered;
+  if (!StatAt(dir.Get(), Claim.Claimed, sx) || !Claim.Id.Matches(IdentityOf(sx))) return true;
+  if (RestoreClaimedAt(dir.Get(), Claim.Claimed, Claim.Name) == 0) {
+    ++Recovered;
     return true;
   }
   // Something stood in the way: try again next time.
   return false;
 }
 
-std::string ReadAll(int fd) {
+std::string ReadAll(int Fd) {
   std::string text;
   char buf[65536];
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(Fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buf, size_t(n));
@@ -241,37 +241,37 @@ std::string ReadAll(int fd) {
 
 // Replays one journal; true when nothing in it is left to put back. Copies and info files
 // come first: finishing a move removes the original its claim would put back.
-bool ReplayJournal(int fd, int& recovered) {
-  const TJournalRecords records = ParseJournal(ReadAll(fd));
+bool ReplayJournal(int Fd, int& Recovered) {
+  const TJournalRecords records = ParseJournal(ReadAll(Fd));
   for (const auto& [key, copy] : records.Copies)
     ReplayCopy(copy, records);
   for (const auto& [key, info] : records.Infos)
     ReplayInfo(info);
   bool done = true;
   for (const TClaimRecord& claim : records.Claims)
-    done = ReplayClaim(claim, recovered) && done;
+    done = ReplayClaim(claim, Recovered) && done;
   return done;
 }
 
 }  // namespace
 
-std::string NumberedName(const std::string& name, int n) {
-  size_t dot = name.rfind('.');
-  std::string num = "." + std::to_string(n);
-  if (dot == std::string::npos || dot == 0) return name + num;
-  return name.substr(0, dot) + num + name.substr(dot);
+std::string NumberedName(const std::string& Name, int N) {
+  size_t dot = Name.rfind('.');
+  std::string num = "." + std::to_string(N);
+  if (dot == std::string::npos || dot == 0) return Name + num;
+  return Name.substr(0, dot) + num + Name.substr(dot);
 }
 
-int RestoreClaimedAt(int dir, const std::string& claimed, const std::string& name) {
-  if (claimed == name) return 0;
+int RestoreClaimedAt(int Dir, const std::string& Claimed, const std::string& Name) {
+  if (Claimed == Name) return 0;
   for (int n = 1; n < 1000; ++n) {
-    const std::string target = n == 1 ? name : NumberedName(name, n);
-    if (renameat2(dir, claimed.c_str(), dir, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const std::string target = n == 1 ? Name : NumberedName(Name, n);
+    if (renameat2(Dir, Claimed.c_str(), Dir, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
     const int err = errno;
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
       // No rename that refuses a taken name here: a hard link never replaces.
-      if (linkat(dir, claimed.c_str(), dir, target.c_str(), 0) == 0) {
-        unlinkat(dir, claimed.c_str(), 0);
+      if (linkat(Dir, Claimed.c_str(), Dir, target.c_str(), 0) == 0) {
+        unlinkat(Dir, Claimed.c_str(), 0);
         return 0;
       }
       if (errno != EEXIST) return errno;
@@ -282,12 +282,12 @@ int RestoreClaimedAt(int dir, const std::string& claimed, const std::string& nam
   return EEXIST;
 }
 
-void TClaimJournal::SetFolder(const std::string& folder) {
+void TClaimJournal::SetFolder(const std::string& Folder) {
   std::lock_guard<std::mutex> lock(Mutex_);
-  Folder_ = folder;
+  Folder_ = Folder;
 }
 
-int TClaimJournal::Append(const std::string& record) {
+int TClaimJournal::Append(const std::string& Record) {
   std::lock_guard<std::mutex> lock(Mutex_);
   if (Folder_.empty()) return 0;
   if (!Fd_) {
@@ -313,54 +313,54 @@ int TClaimJournal::Append(const std::string& record) {
   // One write per call: a process that is killed leaves whole records (and at most the last
   // record of what it had not begun yet cut short). The page cache keeps them; a
   // power cut is not what this guards against.
-  return WriteAllBytes(Fd_.Get(), record.data(), record.size());
+  return WriteAllBytes(Fd_.Get(), Record.data(), Record.size());
 }
 
-int TClaimJournal::NoteClaim(const std::string& folder, const std::string& claimed,
-                             const std::string& name, const TFileIdentity& id) {
-  return Append("C " + TrashPathEncode(folder) + " " + TrashPathEncode(claimed) + " " +
-                TrashPathEncode(name) + " " + std::to_string(id.Device) + " " +
-                std::to_string(id.Inode) + " " + std::to_string(id.Kind) + " " +
-                std::to_string(id.Created) + "\n");
+int TClaimJournal::NoteClaim(const std::string& Folder, const std::string& Claimed,
+                             const std::string& Name, const TFileIdentity& Id) {
+  return Append("C " + TrashPathEncode(Folder) + " " + TrashPathEncode(Claimed) + " " +
+                TrashPathEncode(Name) + " " + std::to_string(Id.Device) + " " +
+                std::to_string(Id.Inode) + " " + std::to_string(Id.Kind) + " " +
+                std::to_string(Id.Created) + "\n");
 }
 
 namespace {
 
-std::string IdentityText(const TFileIdentity& id) {
-  return std::to_string(id.Device) + " " + std::to_string(id.Inode) + " " +
-         std::to_string(id.Kind) + " " + std::to_string(id.Created);
+std::string IdentityText(const TFileIdentity& Id) {
+  return std::to_string(Id.Device) + " " + std::to_string(Id.Inode) + " " +
+         std::to_string(Id.Kind) + " " + std::to_string(Id.Created);
 }
 
 }  // namespace
 
-int TClaimJournal::NoteTemp(const std::string& folder, const std::string& temp) {
-  return Append("T " + TrashPathEncode(folder) + " " + TrashPathEncode(temp) + "\n");
+int TClaimJournal::NoteTemp(const std::string& Folder, const std::string& Temp) {
+  return Append("T " + TrashPathEncode(Folder) + " " + TrashPathEncode(Temp) + "\n");
 }
 
-int TClaimJournal::NoteTempMade(const std::string& folder, const std::string& temp,
-                                const std::string& to, const std::string& fromFolder,
-                                const std::string& claimed, const TFileIdentity& id) {
-  return Append("T " + TrashPathEncode(folder) + " " + TrashPathEncode(temp) + " " +
-                TrashPathEncode(to) + " " + TrashPathEncode(fromFolder) + " " +
-                TrashPathEncode(claimed) + " " + IdentityText(id) + "\n");
+int TClaimJournal::NoteTempMade(const std::string& Folder, const std::string& Temp,
+                                const std::string& To, const std::string& FromFolder,
+                                const std::string& Claimed, const TFileIdentity& Id) {
+  return Append("T " + TrashPathEncode(Folder) + " " + TrashPathEncode(Temp) + " " +
+                TrashPathEncode(To) + " " + TrashPathEncode(FromFolder) + " " +
+                TrashPathEncode(Claimed) + " " + IdentityText(Id) + "\n");
 }
 
-int TClaimJournal::NoteTrashInfo(const std::string& info, const std::string& file) {
-  return Append("I " + TrashPathEncode(info) + " " + TrashPathEncode(file) + "\n");
+int TClaimJournal::NoteTrashInfo(const std::string& Info, const std::string& File) {
+  return Append("I " + TrashPathEncode(Info) + " " + TrashPathEncode(File) + "\n");
 }
 
-int TClaimJournal::NoteTrashInfoMade(const std::string& info, const std::string& file,
-                                     const TFileIdentity& id) {
-  return Append("I " + TrashPathEncode(info) + " " + TrashPathEncode(file) + " " +
-                IdentityText(id) + "\n");
+int TClaimJournal::NoteTrashInfoMade(const std::string& Info, const std::string& File,
+                                     const TFileIdentity& Id) {
+  return Append("I " + TrashPathEncode(Info) + " " + TrashPathEncode(File) + " " +
+                IdentityText(Id) + "\n");
 }
 
-int TClaimJournal::NoteTrashInfos(const std::vector<TInfoNote>& notes, bool made) {
-  if (notes.empty()) return 0;
+int TClaimJournal::NoteTrashInfos(const std::vector<TInfoNote>& Notes, bool Made) {
+  if (Notes.empty()) return 0;
   std::string records;
-  for (const TInfoNote& note : notes) {
+  for (const TInfoNote& note : Notes) {
     records += "I " + TrashPathEncode(note.Info) + " " + TrashPathEncode(note.File);
-    if (made) records += " " + IdentityText(note.Id);
+    if (Made) records += " " + IdentityText(note.Id);
     records += "\n";
   }
   return Append(records);
@@ -380,18 +380,18 @@ void TClaimJournal::Close() {
   Keep_ = false;
 }
 
-int EntryIdentityAt(int dir, const std::string& name, TFileIdentity& id) {
+int EntryIdentityAt(int Dir, const std::string& Name, TFileIdentity& Id) {
   struct statx sx;
-  const int flags = name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
-  if (statx(dir, name.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
-  id = IdentityOf(sx);
+  const int flags = Name.empty() ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+  if (statx(Dir, Name.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return errno;
+  Id = IdentityOf(sx);
   return 0;
 }
 
-TClaimRecovery RecoverClaimJournals(const std::string& folder) {
+TClaimRecovery RecoverClaimJournals(const std::string& Folder) {
   TClaimRecovery result;
-  if (folder.empty()) return result;
-  const TFd dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (Folder.empty()) return result;
+  const TFd dirFd(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dirFd) return result;
   std::vector<std::string> names;
   if (DIR* dir = fdopendir(dup(dirFd.Get()))) {
@@ -404,8 +404,8 @@ TClaimRecovery RecoverClaimJournals(const std::string& folder) {
   std::sort(names.begin(), names.end());  // the same order at every replay
   const int d = dirFd.Get();
   for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    auto leave = [&](const std::string& why) { result.LeftAlone.push_back({path, why}); };
+    const std::string path = Folder + "/" + name;
+    auto leave = [&](const std::string& Why) { result.LeftAlone.push_back({path, Why}); };
     // Never through a link, and never waiting on a FIFO or a device: only a regular file
     // of the user's own is a journal.
     const TFd fd(

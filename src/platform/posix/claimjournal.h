@@ -27,39 +27,39 @@ namespace tidro {
 class TClaimJournal {
  public:
   // The folder of the journals (created on first use). Empty: no journal is kept.
-  void SetFolder(const std::string& folder);
-  // Before an entry of the host folder `folder` is renamed from `name` to `claimed`. Returns
+  void SetFolder(const std::string& Folder);
+  // Before an entry of the host folder `Folder` is renamed from `Name` to `Claimed`. Returns
   // errno; a claim that cannot be noted is not made.
-  int NoteClaim(const std::string& folder, const std::string& claimed, const std::string& name,
-                const TFileIdentity& id);
-  // Before a copy is made under the private name `temp` in `folder`.
-  int NoteTemp(const std::string& folder, const std::string& temp);
-  // The copy `temp` in `folder` has just been made, empty yet, as the entry `id`; once whole
-  // it takes the name `to` in the same folder, and then the original, claimed as `claimed`
-  // in `fromFolder`, goes. A replay removes a copy left under its private name; one that
+  int NoteClaim(const std::string& Folder, const std::string& Claimed, const std::string& Name,
+                const TFileIdentity& Id);
+  // Before a copy is made under the private name `Temp` in `Folder`.
+  int NoteTemp(const std::string& Folder, const std::string& Temp);
+  // The copy `Temp` in `Folder` has just been made, empty yet, as the entry `Id`; once whole
+  // it takes the name `To` in the same folder, and then the original, claimed as `Claimed`
+  // in `FromFolder`, goes. A replay removes a copy left under its private name; one that
   // has its name already is the moved file, and the original goes instead.
-  int NoteTempMade(const std::string& folder, const std::string& temp, const std::string& to,
-                   const std::string& fromFolder, const std::string& claimed,
-                   const TFileIdentity& id);
-  // Before the trash info file `info` of the trashed file `file` is made (host paths).
-  int NoteTrashInfo(const std::string& info, const std::string& file);
-  // The info file has just been made, empty yet, as the entry `id`. A replay removes it
+  int NoteTempMade(const std::string& Folder, const std::string& Temp, const std::string& To,
+                   const std::string& FromFolder, const std::string& Claimed,
+                   const TFileIdentity& Id);
+  // Before the trash info file `Info` of the trashed file `File` is made (host paths).
+  int NoteTrashInfo(const std::string& Info, const std::string& File);
+  // The info file has just been made, empty yet, as the entry `Id`. A replay removes it
   // when its file never reached the trash.
-  int NoteTrashInfoMade(const std::string& info, const std::string& file, const TFileIdentity& id);
-  // The same for several info files in one write: all before any is made (`made` false), or
+  int NoteTrashInfoMade(const std::string& Info, const std::string& File, const TFileIdentity& Id);
+  // The same for several info files in one write: all before any is made (`Made` false), or
   // all once made, each with its identity.
   struct TInfoNote {
     std::string Info, File;
     TFileIdentity Id;
   };
-  int NoteTrashInfos(const std::vector<TInfoNote>& notes, bool made);
+  int NoteTrashInfos(const std::vector<TInfoNote>& Notes, bool Made);
   // An entry could not be given its name back: the journal stays for the next run.
   void KeepForNextRun();
   // The run's removals are over: the journal goes, unless something must be put back.
   void Close();
 
  private:
-  int Append(const std::string& record);
+  int Append(const std::string& Record);
 
   std::mutex Mutex_;
   std::string Folder_;
@@ -68,21 +68,21 @@ class TClaimJournal {
   bool Keep_ = false;
 };
 
-// Puts back what the journals in `folder` that no running process holds say was claimed,
+// Puts back what the journals in `Folder` that no running process holds say was claimed,
 // removes the copies and info files they name that were left half made, and deletes those
 // journals. Only regular files of the user are read (a FIFO never blocks the replay); what
 // else is named like a journal is left alone and reported.
-TClaimRecovery RecoverClaimJournals(const std::string& folder);
+TClaimRecovery RecoverClaimJournals(const std::string& Folder);
 
-// The identity of the entry `name` of the open folder `dir` (a link itself), or of the
-// open file `dir` itself when `name` is empty. Returns errno.
-int EntryIdentityAt(int dir, const std::string& name, TFileIdentity& id);
+// The identity of the entry `Name` of the open folder `Dir` (a link itself), or of the
+// open file `Dir` itself when `Name` is empty. Returns errno.
+int EntryIdentityAt(int Dir, const std::string& Name, TFileIdentity& Id);
 
 // "a.tmp" -> "a.2.tmp"; "readme" -> "readme.2".
-std::string NumberedName(const std::string& name, int n);
+std::string NumberedName(const std::string& Name, int N);
 
-// Gives a claimed entry of the open folder `dir` its own name back, or, where another entry
+// Gives a claimed entry of the open folder `Dir` its own name back, or, where another entry
 // has taken that name since, the first free numbered form of it. Returns errno.
-int RestoreClaimedAt(int dir, const std::string& claimed, const std::string& name);
+int RestoreClaimedAt(int Dir, const std::string& Claimed, const std::string& Name);
 
 }  // namespace tidro

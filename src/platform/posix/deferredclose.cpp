@@ -18,14 +18,14 @@ constexpr size_t kMostWaiting = 256;
 
 class TDeferredCloser {
  public:
-  void Add(TFd fd) {
+  void Add(TFd Fd) {
     std::unique_lock<std::mutex> lock(Mutex_);
     if (Waiting_ + Batch_.size() >= kMostWaiting) {
       lock.unlock();
-      fd.Reset();
+      Fd.Reset();
       return;
     }
-    Batch_.push_back(fd.Release());
+    Batch_.push_back(Fd.Release());
     if (Batch_.size() >= kBatch) HandOver();
   }
   void Drain() {
@@ -108,8 +108,8 @@ void TDeferredCloser::AfterForkInChild() {
 
 }  // namespace
 
-void CloseDeletedLater(TFd fd) {
-  if (fd) Closer().Add(std::move(fd));
+void CloseDeletedLater(TFd Fd) {
+  if (Fd) Closer().Add(std::move(Fd));
 }
 
 void CloseDeletedNow() {

@@ -10,7 +10,7 @@ namespace tidro {
 
 // Takes the descriptor of a file whose name is gone; it is closed soon, in batches. Where too
 // many wait already, it is closed here and now: nothing waits on the closing thread.
-void CloseDeletedLater(TFd fd);
+void CloseDeletedLater(TFd Fd);
 // Returns once every descriptor handed over so far is closed (the end of a run's removals:
 // the space of the deleted files is free when it returns).
 void CloseDeletedNow();

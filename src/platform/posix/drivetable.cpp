@@ -15,51 +15,51 @@ namespace tidro {
 namespace {
 
 // mountinfo writes space, tab, line feed and backslash in paths as \ooo.
-std::string DecodeOctal(std::string_view s) {
-  auto isOct = [](char c) { return c >= '0' && c <= '7'; };
+std::string DecodeOctal(std::string_view S) {
+  auto isOct = [](char C) { return C >= '0' && C <= '7'; };
   std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && isOct(s[i + 1]) && isOct(s[i + 2]) && isOct(s[i + 3])) {
-      out.push_back(char(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0')));
+  out.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == '\\' && i + 3 < S.size() && isOct(S[i + 1]) && isOct(S[i + 2]) && isOct(S[i + 3])) {
+      out.push_back(char(((S[i + 1] - '0') << 6) | ((S[i + 2] - '0') << 3) | (S[i + 3] - '0')));
       i += 3;
     } else {
-      out.push_back(s[i]);
+      out.push_back(S[i]);
     }
   }
   return out;
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
+std::vector<std::string_view> SplitFields(std::string_view Line) {
   std::vector<std::string_view> fields;
   size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ')
+  while (i < Line.size()) {
+    while (i < Line.size() && Line[i] == ' ')
       ++i;
     size_t start = i;
-    while (i < line.size() && line[i] != ' ')
+    while (i < Line.size() && Line[i] != ' ')
       ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
+    if (i > start) fields.push_back(Line.substr(start, i - start));
   }
   return fields;
 }
 
-bool ParseInt(std::string_view s, long long& out) {
-  if (s.empty() || s.size() > 18) return false;
+bool ParseInt(std::string_view S, long long& Out) {
+  if (S.empty() || S.size() > 18) return false;
   long long v = 0;
-  for (char c : s) {
+  for (char c : S) {
     if (c < '0' || c > '9') return false;
     v = v * 10 + (c - '0');
   }
-  out = v;
+  Out = v;
   return true;
 }
 
-// True when `prefix` is `path` or a whole-component prefix of it.
-bool IsComponentPrefix(std::string_view prefix, std::string_view path) {
-  if (prefix == "/") return !path.empty() && path[0] == '/';
-  if (path.size() < prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return false;
-  return path.size() == prefix.size() || path[prefix.size()] == '/';
+// True when `Prefix` is `Path` or a whole-component prefix of it.
+bool IsComponentPrefix(std::string_view Prefix, std::string_view Path) {
+  if (Prefix == "/") return !Path.empty() && Path[0] == '/';
+  if (Path.size() < Prefix.size() || Path.compare(0, Prefix.size(), Prefix) != 0) return false;
+  return Path.size() == Prefix.size() || Path[Prefix.size()] == '/';
 }
 
 const std::set<std::string, std::less<>> kPseudoTypes = {
@@ -98,8 +98,8 @@ const std::set<std::string, std::less<>> kCdRomTypes = {"iso9660", "udf", "squas
 const std::set<std::string, std::less<>> kRamTypes = {"tmpfs", "ramfs"};
 
 // The drive type of a mount; nullopt when it is no drive.
-std::optional<TDriveType> ClassifyMount(const TMountEntry& m, const TMountProbe& probe) {
-  const std::string& t = m.FsType;
+std::optional<TDriveType> ClassifyMount(const TMountEntry& M, const TMountProbe& Probe) {
+  const std::string& t = M.FsType;
   if (kPseudoTypes.count(t)) return std::nullopt;
   if (kRamTypes.count(t)) return TDriveType::RamDisk;
   if (kRemoteTypes.count(t)) return TDriveType::Remote;
@@ -107,75 +107,75 @@ std::optional<TDriveType> ClassifyMount(const TMountEntry& m, const TMountProbe&
   bool disk = kFixedTypes.count(t) != 0;
   // An overlay is a disk only as a container's root; elsewhere it is some program's view
   // of folders that are drives already.
-  if (t == "overlay") disk = m.MountPoint == "/";
+  if (t == "overlay") disk = M.MountPoint == "/";
   // An unknown file system on a block device is a disk too.
-  if (!disk && m.Major != 0 && t.rfind("fuse", 0) != 0) disk = true;
+  if (!disk && M.Major != 0 && t.rfind("fuse", 0) != 0) disk = true;
   if (!disk) return std::nullopt;
-  if (m.Major != 0 && probe.IsRemovable && probe.IsRemovable(m.Major, m.Minor))
+  if (M.Major != 0 && Probe.IsRemovable && Probe.IsRemovable(M.Major, M.Minor))
     return TDriveType::Removable;
   return TDriveType::Fixed;
 }
 
-std::string OptionValue(const std::string& options, std::string_view name) {
+std::string OptionValue(const std::string& Options, std::string_view Name) {
   size_t i = 0;
-  while (i <= options.size()) {
-    size_t end = options.find(',', i);
-    if (end == std::string::npos) end = options.size();
-    std::string_view item(options.data() + i, end - i);
-    if (item.size() > name.size() && item.compare(0, name.size(), name) == 0 &&
-        item[name.size()] == '=')
-      return std::string(item.substr(name.size() + 1));
+  while (i <= Options.size()) {
+    size_t end = Options.find(',', i);
+    if (end == std::string::npos) end = Options.size();
+    std::string_view item(Options.data() + i, end - i);
+    if (item.size() > Name.size() && item.compare(0, Name.size(), Name) == 0 &&
+        item[Name.size()] == '=')
+      return std::string(item.substr(Name.size() + 1));
     i = end + 1;
   }
   return "";
 }
 
 // A btrfs subvolume mounted on its own is a volume, not a folder of another drive.
-bool IsSubvolumeMount(const TMountEntry& m) {
-  return m.FsType == "btrfs" && OptionValue(m.SuperOptions, "subvol") == m.Root;
+bool IsSubvolumeMount(const TMountEntry& M) {
+  return M.FsType == "btrfs" && OptionValue(M.SuperOptions, "subvol") == M.Root;
 }
 
-std::string DeviceName(const std::string& source) {
-  std::string name = source;
+std::string DeviceName(const std::string& Source) {
+  std::string name = Source;
   if (name.rfind("/dev/", 0) == 0) name = name.substr(name.rfind('/') + 1);
   std::replace(name.begin(), name.end(), '/', '\\');
   return name.empty() ? "none" : name;
 }
 
-bool IsFolderOnHost(const std::string& path) {
+bool IsFolderOnHost(const std::string& Path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
+std::string ReadSmallFile(const std::string& Path) {
+  std::ifstream in(Path);
   std::string s;
   std::getline(in, s);
   return s;
 }
 
-std::string AbsoluteRoot(const std::string& root) {
-  if (!root.empty() && root[0] == '/') return NormalizeHostPath(root);
+std::string AbsoluteRoot(const std::string& Root) {
+  if (!Root.empty() && Root[0] == '/') return NormalizeHostPath(Root);
   char buf[4096];
   std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
-  return NormalizeHostPath(cwd + "/" + root);
+  return NormalizeHostPath(cwd + "/" + Root);
 }
 
-std::string FixedDosTarget(const std::string& root) {
-  std::string t = "\\Device\\Tidro" + (root == "/" ? std::string() : root);
+std::string FixedDosTarget(const std::string& Root) {
+  std::string t = "\\Device\\Tidro" + (Root == "/" ? std::string() : Root);
   std::replace(t.begin(), t.end(), '/', '\\');
   return t;
 }
 
 }  // namespace
 
-std::vector<TMountEntry> ParseMountInfo(std::string_view text) {
+std::vector<TMountEntry> ParseMountInfo(std::string_view Text) {
   std::vector<TMountEntry> out;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+  while (pos < Text.size()) {
+    size_t end = Text.find('\n', pos);
+    if (end == std::string_view::npos) end = Text.size();
+    std::string_view line = Text.substr(pos, end - pos);
     pos = end + 1;
     auto f = SplitFields(line);
     // id parent maj:min root mountpoint options [optional...] - type source superoptions
@@ -203,26 +203,26 @@ std::vector<TMountEntry> ParseMountInfo(std::string_view text) {
   return out;
 }
 
-std::vector<TDrive> BuildDriveTable(const std::vector<TMountEntry>& mounts,
-                                    const TMountProbe& probe) {
+std::vector<TDrive> BuildDriveTable(const std::vector<TMountEntry>& Mounts,
+                                    const TMountProbe& Probe) {
   struct TCandidate {
     const TMountEntry* Mount;
     TDrive Drive;
   };
   std::vector<TCandidate> cands;
-  for (const auto& m : mounts) {
+  for (const auto& m : Mounts) {
     // Hidden by a later mount on the same point?
-    bool hidden = std::any_of(mounts.begin(), mounts.end(), [&](const TMountEntry& o) {
-      return &o != &m && o.MountPoint == m.MountPoint && o.ParentId == m.MountId;
+    bool hidden = std::any_of(Mounts.begin(), Mounts.end(), [&](const TMountEntry& O) {
+      return &O != &m && O.MountPoint == m.MountPoint && O.ParentId == m.MountId;
     });
     if (hidden) continue;
-    auto type = ClassifyMount(m, probe);
+    auto type = ClassifyMount(m, Probe);
     if (!type) continue;
-    if (m.MountPoint != "/" && probe.IsFolder && !probe.IsFolder(m.MountPoint)) continue;
+    if (m.MountPoint != "/" && Probe.IsFolder && !Probe.IsFolder(m.MountPoint)) continue;
     // One drive per mount point (a point seen twice without a parent link keeps the last).
     cands.erase(
         std::remove_if(cands.begin(), cands.end(),
-                       [&](const TCandidate& c) { return c.Mount->MountPoint == m.MountPoint; }),
+                       [&](const TCandidate& C) { return C.Mount->MountPoint == m.MountPoint; }),
         cands.end());
     TCandidate c{&m, {}};
     c.Drive.Root = NormalizeHostPath(m.MountPoint);
@@ -230,9 +230,9 @@ std::vector<TDrive> BuildDriveTable(const std::vector<TMountEntry>& mounts,
     c.Drive.DosTarget = "\\Device\\" + DeviceName(m.Source);
     cands.push_back(std::move(c));
   }
-  std::sort(cands.begin(), cands.end(), [](const TCandidate& a, const TCandidate& b) {
-    if ((a.Drive.Root == "/") != (b.Drive.Root == "/")) return a.Drive.Root == "/";
-    return a.Drive.Root < b.Drive.Root;
+  std::sort(cands.begin(), cands.end(), [](const TCandidate& A, const TCandidate& B) {
+    if ((A.Drive.Root == "/") != (B.Drive.Root == "/")) return A.Drive.Root == "/";
+    return A.Drive.Root < B.Drive.Root;
   });
   std::vector<TCandidate> lettered;
   char next = 'D';
@@ -248,12 +248,12 @@ std::vector<TDrive> BuildDriveTable(const std::vector<TMountEntry>& mounts,
 
   // M is a folder of N: same device, N's mounted folder holds M's (equal folders: the
   // earlier letter is the volume, the later the substitute).
-  auto covers = [](const TCandidate& n, const TCandidate& m) {
-    if (&n == &m || n.Mount->Major != m.Mount->Major || n.Mount->Minor != m.Mount->Minor)
+  auto covers = [](const TCandidate& N, const TCandidate& M) {
+    if (&N == &M || N.Mount->Major != M.Mount->Major || N.Mount->Minor != M.Mount->Minor)
       return false;
-    if (IsSubvolumeMount(*m.Mount)) return false;
-    if (!IsComponentPrefix(n.Mount->Root, m.Mount->Root)) return false;
-    return n.Mount->Root != m.Mount->Root || n.Drive.Letter < m.Drive.Letter;
+    if (IsSubvolumeMount(*M.Mount)) return false;
+    if (!IsComponentPrefix(N.Mount->Root, M.Mount->Root)) return false;
+    return N.Mount->Root != M.Mount->Root || N.Drive.Letter < M.Drive.Letter;
   };
   for (auto& m : lettered) {
     for (const auto& n : lettered)
@@ -281,14 +281,14 @@ std::vector<TDrive> BuildDriveTable(const std::vector<TMountEntry>& mounts,
   for (auto& c : lettered)
     out.push_back(std::move(c.Drive));
   std::sort(out.begin(), out.end(),
-            [](const TDrive& a, const TDrive& b) { return a.Letter < b.Letter; });
+            [](const TDrive& A, const TDrive& B) { return A.Letter < B.Letter; });
   return out;
 }
 
 TMountProbe SystemMountProbe() {
   TMountProbe p;
-  p.IsRemovable = [](unsigned major, unsigned minor) {
-    std::string base = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+  p.IsRemovable = [](unsigned Major, unsigned Minor) {
+    std::string base = "/sys/dev/block/" + std::to_string(Major) + ":" + std::to_string(Minor);
     std::string v = ReadSmallFile(base + "/removable");
     // A partition has no flag of its own: its disk has.
     if (v.empty()) v = ReadSmallFile(base + "/../removable");
@@ -298,14 +298,14 @@ TMountProbe SystemMountProbe() {
   return p;
 }
 
-std::vector<TDrive> ParseDriveOverride(const std::string& value) {
+std::vector<TDrive> ParseDriveOverride(const std::string& Value) {
   const std::string example = " (expected LETTER=/folder;..., for example C=/tmp/c;D=/tmp/d)";
   std::vector<std::pair<char, std::string>> pairs;
   size_t i = 0;
-  while (i <= value.size()) {
-    size_t end = value.find(';', i);
-    if (end == std::string::npos) end = value.size();
-    std::string item = value.substr(i, end - i);
+  while (i <= Value.size()) {
+    size_t end = Value.find(';', i);
+    if (end == std::string::npos) end = Value.size();
+    std::string item = Value.substr(i, end - i);
     i = end + 1;
     if (item.empty()) continue;
     if (item.size() < 3 || !std::isalpha(static_cast<unsigned char>(item[0])) || item[1] != '=')
@@ -324,9 +324,9 @@ std::vector<TDrive> ParseDriveOverride(const std::string& value) {
   return FixedDriveTable(pairs);
 }
 
-std::vector<TDrive> FixedDriveTable(const std::vector<std::pair<char, std::string>>& drives) {
+std::vector<TDrive> FixedDriveTable(const std::vector<std::pair<char, std::string>>& Drives) {
   std::vector<TDrive> out;
-  for (const auto& [letter, root] : drives) {
+  for (const auto& [letter, root] : Drives) {
     TDrive d;
     d.Letter = char(std::toupper(static_cast<unsigned char>(letter)));
     d.Root = AbsoluteRoot(root);
@@ -335,20 +335,20 @@ std::vector<TDrive> FixedDriveTable(const std::vector<std::pair<char, std::strin
     out.push_back(std::move(d));
   }
   std::sort(out.begin(), out.end(),
-            [](const TDrive& a, const TDrive& b) { return a.Letter < b.Letter; });
+            [](const TDrive& A, const TDrive& B) { return A.Letter < B.Letter; });
   return out;
 }
 
-std::string NormalizeHostPath(std::string_view path) {
+std::string NormalizeHostPath(std::string_view Path) {
   std::vector<std::string_view> parts;
   size_t i = 0;
-  while (i < path.size()) {
-    while (i < path.size() && path[i] == '/')
+  while (i < Path.size()) {
+    while (i < Path.size() && Path[i] == '/')
       ++i;
     size_t start = i;
-    while (i < path.size() && path[i] != '/')
+    while (i < Path.size() && Path[i] != '/')
       ++i;
-    std::string_view c = path.substr(start, i - start);
+    std::string_view c = Path.substr(start, i - start);
     if (c.empty() || c == ".") continue;
     if (c == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -365,28 +365,28 @@ std::string NormalizeHostPath(std::string_view path) {
   return out;
 }
 
-TDriveTable::TDriveTable(std::vector<TDrive> drives) : Drives_(std::move(drives)) {
+TDriveTable::TDriveTable(std::vector<TDrive> Drives) : Drives_(std::move(Drives)) {
   for (auto& d : Drives_)
     d.Letter = char(std::toupper(static_cast<unsigned char>(d.Letter)));
 }
 
-const TDrive* TDriveTable::Find(char letter) const {
-  char up = char(std::toupper(static_cast<unsigned char>(letter)));
+const TDrive* TDriveTable::Find(char Letter) const {
+  char up = char(std::toupper(static_cast<unsigned char>(Letter)));
   for (const auto& d : Drives_)
     if (d.Letter == up) return &d;
   return nullptr;
 }
 
-std::optional<std::string> TDriveTable::ToHostPath(std::string_view drivePath) const {
-  if (drivePath.size() < 2 || drivePath[1] != ':') return std::nullopt;
-  if (drivePath.find('\0') != std::string_view::npos) return std::nullopt;
-  const TDrive* d = Find(drivePath[0]);
+std::optional<std::string> TDriveTable::ToHostPath(std::string_view DrivePath) const {
+  if (DrivePath.size() < 2 || DrivePath[1] != ':') return std::nullopt;
+  if (DrivePath.find('\0') != std::string_view::npos) return std::nullopt;
+  const TDrive* d = Find(DrivePath[0]);
   if (!d) return std::nullopt;
-  std::string_view rest = drivePath.substr(2);
+  std::string_view rest = DrivePath.substr(2);
   if (!rest.empty() && rest[0] != '\\' && rest[0] != '/') return std::nullopt;  // "C:a"
   std::vector<std::string_view> parts;
   size_t i = 0;
-  auto isSep = [](char c) { return c == '\\' || c == '/'; };
+  auto isSep = [](char C) { return C == '\\' || C == '/'; };
   while (i < rest.size()) {
     while (i < rest.size() && isSep(rest[i]))
       ++i;
@@ -410,9 +410,9 @@ std::optional<std::string> TDriveTable::ToHostPath(std::string_view drivePath) c
   return out;
 }
 
-std::optional<std::string> TDriveTable::ToDrivePath(std::string_view hostPath) const {
-  if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
-  std::string path = NormalizeHostPath(hostPath);
+std::optional<std::string> TDriveTable::ToDrivePath(std::string_view HostPath) const {
+  if (HostPath.empty() || HostPath[0] != '/') return std::nullopt;
+  std::string path = NormalizeHostPath(HostPath);
   const TDrive* best = nullptr;
   for (const auto& d : Drives_) {
     if (!IsComponentPrefix(d.Root, path)) continue;
@@ -426,9 +426,9 @@ std::optional<std::string> TDriveTable::ToDrivePath(std::string_view hostPath) c
   return std::string(1, best->Letter) + ":\\" + rest;
 }
 
-bool TDriveTable::IsDriveRoot(std::string_view hostPath) const {
+bool TDriveTable::IsDriveRoot(std::string_view HostPath) const {
   for (const auto& d : Drives_)
-    if (d.Root == hostPath) return true;
+    if (d.Root == HostPath) return true;
   return false;
 }
 

@@ -15,19 +15,19 @@ constexpr uint16_t kShnXIndex = 0xFFFF;
 
 class TFileReader {
  public:
-  explicit TFileReader(const std::string& path) : In_(path, std::ios::binary) {
+  explicit TFileReader(const std::string& Path) : In_(Path, std::ios::binary) {
     if (!In_) return;
     In_.seekg(0, std::ios::end);
     const std::streamoff end = In_.tellg();
     if (end > 0) Size_ = static_cast<uint64_t>(end);
   }
 
-  // Exactly `length` bytes at `offset`, or nullopt when they are not all in the file.
-  std::optional<std::string> Read(uint64_t offset, uint64_t length) {
-    if (!In_ || offset > Size_ || length > Size_ - offset) return std::nullopt;
-    std::string bytes(static_cast<size_t>(length), '\0');
-    In_.seekg(static_cast<std::streamoff>(offset));
-    if (length > 0 && !In_.read(bytes.data(), static_cast<std::streamsize>(length))) {
+  // Exactly `Length` bytes at `Offset`, or nullopt when they are not all in the file.
+  std::optional<std::string> Read(uint64_t Offset, uint64_t Length) {
+    if (!In_ || Offset > Size_ || Length > Size_ - Offset) return std::nullopt;
+    std::string bytes(static_cast<size_t>(Length), '\0');
+    In_.seekg(static_cast<std::streamoff>(Offset));
+    if (Length > 0 && !In_.read(bytes.data(), static_cast<std::streamsize>(Length))) {
       In_.clear();
       return std::nullopt;
     }
@@ -41,10 +41,10 @@ class TFileReader {
   uint64_t Size_ = 0;
 };
 
-uint64_t ReadLe(const std::string& b, size_t offset, size_t width) {
+uint64_t ReadLe(const std::string& B, size_t Offset, size_t Width) {
   uint64_t v = 0;
-  for (size_t i = width; i-- > 0;)
-    v = (v << 8) | static_cast<unsigned char>(b[offset + i]);
+  for (size_t i = Width; i-- > 0;)
+    v = (v << 8) | static_cast<unsigned char>(B[Offset + i]);
   return v;
 }
 
@@ -58,8 +58,8 @@ struct TSection {
 
 }  // namespace
 
-std::string ReadElfSection(const std::string& hostPath, const std::string& sectionName) {
-  TFileReader file(hostPath);
+std::string ReadElfSection(const std::string& HostPath, const std::string& SectionName) {
+  TFileReader file(HostPath);
   const auto ident = file.Read(0, 16);
   if (!ident || ident->compare(0, 4, kElfMagic) != 0) return "";
   const bool is64 = (*ident)[4] == 2;
@@ -75,14 +75,14 @@ std::string ReadElfSection(const std::string& hostPath, const std::string& secti
   const uint64_t minEntsize = is64 ? 64 : 40;
   if (shoff == 0 || entsize < minEntsize) return "";
 
-  auto section = [&](const std::string& table, uint64_t index) {
-    const size_t o = static_cast<size_t>(index * entsize);
+  auto section = [&](const std::string& Table, uint64_t Index) {
+    const size_t o = static_cast<size_t>(Index * entsize);
     TSection s;
-    s.Name = static_cast<uint32_t>(ReadLe(table, o, 4));
-    s.Type = static_cast<uint32_t>(ReadLe(table, o + 4, 4));
-    s.Offset = is64 ? ReadLe(table, o + 24, 8) : ReadLe(table, o + 16, 4);
-    s.Size = is64 ? ReadLe(table, o + 32, 8) : ReadLe(table, o + 20, 4);
-    s.Link = static_cast<uint32_t>(is64 ? ReadLe(table, o + 40, 4) : ReadLe(table, o + 24, 4));
+    s.Name = static_cast<uint32_t>(ReadLe(Table, o, 4));
+    s.Type = static_cast<uint32_t>(ReadLe(Table, o + 4, 4));
+    s.Offset = is64 ? ReadLe(Table, o + 24, 8) : ReadLe(Table, o + 16, 4);
+    s.Size = is64 ? ReadLe(Table, o + 32, 8) : ReadLe(Table, o + 20, 4);
+    s.Link = static_cast<uint32_t>(is64 ? ReadLe(Table, o + 40, 4) : ReadLe(Table, o + 24, 4));
     return s;
   };
 
@@ -108,7 +108,7 @@ std::string ReadElfSection(const std::string& hostPath, const std::string& secti
     if (s.Name >= names->size()) continue;
     const size_t end = names->find('\0', s.Name);
     if (end == std::string::npos) continue;
-    if (names->compare(s.Name, end - s.Name, sectionName) != 0) continue;
+    if (names->compare(s.Name, end - s.Name, SectionName) != 0) continue;
     if (s.Type == kShtNoBits) return "";
     return file.Read(s.Offset, s.Size).value_or("");
   }

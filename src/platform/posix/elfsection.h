@@ -5,9 +5,9 @@
 
 namespace tidro {
 
-// The bytes of the first section called `sectionName` in a little-endian ELF file of 32 or
+// The bytes of the first section called `SectionName` in a little-endian ELF file of 32 or
 // 64 bits; "" when the file cannot be read, is no such ELF file, is damaged, or has no such
 // section with content.
-std::string ReadElfSection(const std::string& hostPath, const std::string& sectionName);
+std::string ReadElfSection(const std::string& HostPath, const std::string& SectionName);
 
 }  // namespace tidro

@@ -26,15 +26,15 @@ class TFileLock : public IHeldLock {
 
 }  // namespace
 
-std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error) {
-  error = 0;
-  const size_t slash = hostPath.rfind('/');
-  if (slash != std::string::npos && slash > 0) CreateHostFolder(hostPath.substr(0, slash));
+std::unique_ptr<IHeldLock> TryLockFile(const std::string& HostPath, int& Error) {
+  Error = 0;
+  const size_t slash = HostPath.rfind('/');
+  if (slash != std::string::npos && slash > 0) CreateHostFolder(HostPath.substr(0, slash));
   // A lock another user made, or one in a folder others may write, is refused: it would let
   // that user hold this user's runs.
-  const int fd = OpenOwnFile(hostPath, O_RDWR | O_CREAT, 0600);
+  const int fd = OpenOwnFile(HostPath, O_RDWR | O_CREAT, 0600);
   if (fd < 0) {
-    error = errno;
+    Error = errno;
     return nullptr;
   }
   int rc;
@@ -42,7 +42,7 @@ std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error) 
     rc = flock(fd, LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
-    error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+    Error = errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
     close(fd);
     return nullptr;
   }

@@ -11,6 +11,6 @@ namespace tidro {
 
 // IPlatform::TryLockHostFile of the posix backend: throws TUnsafeFileError for a lock file
 // another user could replace (see ownfile.h).
-std::unique_ptr<IHeldLock> TryLockFile(const std::string& hostPath, int& error);
+std::unique_ptr<IHeldLock> TryLockFile(const std::string& HostPath, int& Error);
 
 }  // namespace tidro

@@ -13,9 +13,9 @@
 namespace tidro {
 
 // A folder path to create with every missing parent.
-int ForceHostDirectories(const std::string& path);
+int ForceHostDirectories(const std::string& Path);
 // Anything exists at the path.
-bool HostEntryExists(const std::string& path);
+bool HostEntryExists(const std::string& Path);
 
 // What an operation on a found file checks before it acts: the entry must still be the file
 // the search found (when its identity is known), no folder, and (with `RefuseInUse`) held by
@@ -33,26 +33,26 @@ struct TActGuard {
   mutable TFd Lease{};
 };
 
-// The operations on the entry `name` of the open folder `dir` (a descriptor, O_PATH will
+// The operations on the entry `Name` of the open folder `Dir` (a descriptor, O_PATH will
 // do): nothing is ever reached through a link, the entry itself included. The entry is
 // first renamed to a private name beside it and checked there, so that the entry checked
 // is the entry acted on; whatever fails puts it back under its own name.
 //
 // Removes a file or link. A folder: EISDIR. A file without the owner write bit: EACCES
 // (a read-only file is not deleted, as on Windows).
-int DeleteEntryAt(int dir, const std::string& name, const TActGuard& guard = {});
-// Renames without replacing an existing target (EEXIST), or with `replaceFile` over a file
+int DeleteEntryAt(int Dir, const std::string& Name, const TActGuard& Guard = {});
+// Renames without replacing an existing target (EEXIST), or with `ReplaceExisting` over a file
 // (never a folder) in one atomic step. Across file systems a file or link is copied (times
 // and mode kept) and then deleted; a folder cannot be moved there (EXDEV).
-int MoveEntryAt(int fromDir, const std::string& fromName, int toDir, const std::string& toName,
-                const TActGuard& guard = {}, bool replaceFile = false);
+int MoveEntryAt(int FromDir, const std::string& FromName, int ToDir, const std::string& ToName,
+                const TActGuard& Guard = {}, bool ReplaceExisting = false);
 // faReadOnly: removes every write bit; otherwise adds the owner write bit. A link keeps
 // its (meaningless) mode; its target is never touched.
-int SetAttributesAt(int dir, const std::string& name, uint32_t attributes);
-bool EntryIsFileAt(int dir, const std::string& name);
-bool EntryExistsAt(int dir, const std::string& name);
+int SetAttributesAt(int Dir, const std::string& Name, uint32_t Attributes);
+bool EntryIsFileAt(int Dir, const std::string& Name);
+bool EntryExistsAt(int Dir, const std::string& Name);
 
-// The claim behind the operations above, for the trash: `claimed` receives the private name
+// The claim behind the operations above, for the trash: `Claimed` receives the private name
 // the entry now has; ReleaseEntryAt gives it its own name back (a numbered form of it where
 // another entry has taken the name since; one it cannot rename stays in the journal for the
 // next run).
@@ -64,12 +64,12 @@ bool EntryExistsAt(int dir, const std::string& name);
 // caller may not take one (the file is another user's, without CAP_LEASE), the processes this
 // one may look at are asked instead, at that moment. On an overlay file system the lease does
 // not see memory maps: they are asked too.
-int ClaimEntryAt(int dir, const std::string& name, const TActGuard& guard, std::string& claimed);
-void ReleaseEntryAt(int dir, const std::string& claimed, const std::string& name,
-                    const TActGuard& guard);
+int ClaimEntryAt(int Dir, const std::string& Name, const TActGuard& Guard, std::string& Claimed);
+void ReleaseEntryAt(int Dir, const std::string& Claimed, const std::string& Name,
+                    const TActGuard& Guard);
 // Just before the step that cannot be taken back: 0 while the claim's lease (if any) holds,
 // kErrFileInUse once another process has opened the file since (the system breaks the
 // lease then).
-int LeaseHolds(const TActGuard& guard);
+int LeaseHolds(const TActGuard& Guard);
 
 }  // namespace tidro

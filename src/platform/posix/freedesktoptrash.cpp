@@ -26,15 +26,15 @@ namespace tidro {
 
 namespace {
 
-std::string Parent(const std::string& path) {
-  size_t slash = path.rfind('/');
+std::string Parent(const std::string& Path) {
+  size_t slash = Path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
+  return Path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string BaseName(const std::string& Path) {
+  size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
 // File systems the desktop's trash does not serve: those held in memory (tmpfs, which is
@@ -43,8 +43,8 @@ std::string BaseName(const std::string& path) {
 // securityfs, pstore, bpf, efivarfs, configfs, fusectl, binfmt_misc, devpts, mqueue,
 // hugetlbfs, autofs, SELinux's file system). A trash there would hold files where nobody
 // looks for them.
-bool TrashRefusesFileSystem(int64_t type) {
-  switch (type) {
+bool TrashRefusesFileSystem(int64_t Type) {
+  switch (Type) {
     case TMPFS_MAGIC:
     case RAMFS_MAGIC:
     case PROC_SUPER_MAGIC:
@@ -72,32 +72,32 @@ bool TrashRefusesFileSystem(int64_t type) {
 }
 
 // The data home (the home trash's parent), made with private folders where it is missing.
-int EnsureDataHome(const std::string& path) {
+int EnsureDataHome(const std::string& Path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-  if (path == "/" || path.empty()) return ENOENT;
-  if (int err = EnsureDataHome(Parent(path))) return err;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  if (stat(Path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  if (Path == "/" || Path.empty()) return ENOENT;
+  if (int err = EnsureDataHome(Parent(Path))) return err;
+  if (mkdir(Path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   return 0;
 }
 
 enum class TRule { Own, Private };
 
-// Opens (making it, mode 0700, where it is missing) the folder `name` of the open folder
-// `parent`, never through a link, and checks it on the open descriptor: the user's own, and
+// Opens (making it, mode 0700, where it is missing) the folder `Name` of the open folder
+// `Parent`, never through a link, and checks it on the open descriptor: the user's own, and
 // with `Private` closed to everybody else. Returns 0, kErrTrashUnsafe, or errno.
-int OpenTrashFolder(int parent, const char* name, TRule rule, TFd& out) {
+int OpenTrashFolder(int Parent, const char* Name, TRule Rule, TFd& Out) {
   constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  TFd fd(openat(parent, name, kFlags));
+  TFd fd(openat(Parent, Name, kFlags));
   if (!fd && errno == ENOENT) {
-    if (mkdirat(parent, name, 0700) != 0 && errno != EEXIST) return errno;
-    fd = TFd(openat(parent, name, kFlags));
+    if (mkdirat(Parent, Name, 0700) != 0 && errno != EEXIST) return errno;
+    fd = TFd(openat(Parent, Name, kFlags));
   }
   if (!fd) {
     const int err = errno;
     struct stat st;
     // A link in the folder's place is refused as unsafe; anything else is a plain failure.
-    if ((err == ELOOP || err == ENOTDIR) && fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if ((err == ELOOP || err == ENOTDIR) && fstatat(Parent, Name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode))
       return kErrTrashUnsafe;
     return err;
@@ -105,8 +105,8 @@ int OpenTrashFolder(int parent, const char* name, TRule rule, TFd& out) {
   struct stat st;
   if (fstat(fd.Get(), &st) != 0) return errno;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return kErrTrashUnsafe;
-  if (rule == TRule::Private && (st.st_mode & 077) != 0) return kErrTrashUnsafe;
-  out = std::move(fd);
+  if (Rule == TRule::Private && (st.st_mode & 077) != 0) return kErrTrashUnsafe;
+  Out = std::move(fd);
   return 0;
 }
 
@@ -120,20 +120,20 @@ struct TOpenTrash {
   bool Home = false;
 };
 
-// files/ and info/ of the open trash folder `trash`.
-int OpenTrashInside(int trash, TOpenTrash& out) {
-  if (int err = OpenTrashFolder(trash, "files", TRule::Own, out.Files)) return err;
-  return OpenTrashFolder(trash, "info", TRule::Own, out.Info);
+// files/ and info/ of the open trash folder `Trash`.
+int OpenTrashInside(int Trash, TOpenTrash& Out) {
+  if (int err = OpenTrashFolder(Trash, "files", TRule::Own, Out.Files)) return err;
+  return OpenTrashFolder(Trash, "info", TRule::Own, Out.Info);
 }
 
-int AsTrashError(int err) {
-  return err == 0 || err == kErrTrashUnsafe || IsTrashFault(err) ? err : TrashFault(err);
+int AsTrashError(int Err) {
+  return Err == 0 || Err == kErrTrashUnsafe || IsTrashFault(Err) ? Err : TrashFault(Err);
 }
 
-void OpenHomeTrash(TOpenTrash& out) {
-  out.Home = true;
-  out.Host = HomeTrash();
-  const std::string dataHome = Parent(out.Host);
+void OpenHomeTrash(TOpenTrash& Out) {
+  Out.Home = true;
+  Out.Host = HomeTrash();
+  const std::string dataHome = Parent(Out.Host);
   int err = EnsureDataHome(dataHome);
   if (err == 0) {
     // The data home is configuration and found as its path says; from there down nothing
@@ -145,52 +145,52 @@ void OpenHomeTrash(TOpenTrash& out) {
       const TFd base(fd);
       TFd trash;
       err = OpenTrashFolder(base.Get(), "Trash", TRule::Own, trash);
-      if (err == 0) err = OpenTrashInside(trash.Get(), out);
+      if (err == 0) err = OpenTrashInside(trash.Get(), Out);
     }
   }
-  out.Error = AsTrashError(err);
+  Out.Error = AsTrashError(err);
 }
 
-// The trash of the top folder `top` (host path `topPath`): the user's folder in a shared
+// The trash of the top folder `Top` (host path `TopPath`): the user's folder in a shared
 // sticky .Trash, else .Trash-$uid.
-void OpenTopTrash(int top, const std::string& topPath, TOpenTrash& out) {
+void OpenTopTrash(int Top, const std::string& TopPath, TOpenTrash& Out) {
   struct statfs fs;
-  if (fstatfs(top, &fs) == 0 && TrashRefusesFileSystem(int64_t(fs.f_type))) {
-    out.Error = kErrNoRecycleBin;
+  if (fstatfs(Top, &fs) == 0 && TrashRefusesFileSystem(int64_t(fs.f_type))) {
+    Out.Error = kErrNoRecycleBin;
     return;
   }
   const std::string uid = std::to_string(getuid());
-  const std::string base = topPath == "/" ? "" : topPath;
+  const std::string base = TopPath == "/" ? "" : TopPath;
   // .Trash counts only as a real folder (not a link) with the sticky bit, and the user's
   // folder in it only when it is the user's own with no access for anybody else: one made
   // by another user would hold the files where their owner cannot protect them.
-  TFd shared(openat(top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  TFd shared(openat(Top, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
   if (shared && fstat(shared.Get(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
     TFd mine;
     TOpenTrash inside;
     if (OpenTrashFolder(shared.Get(), uid.c_str(), TRule::Private, mine) == 0 &&
         OpenTrashInside(mine.Get(), inside) == 0) {
-      out.Files = std::move(inside.Files);
-      out.Info = std::move(inside.Info);
-      out.Host = base + "/.Trash/" + uid;
+      Out.Files = std::move(inside.Files);
+      Out.Info = std::move(inside.Info);
+      Out.Host = base + "/.Trash/" + uid;
       return;
     }
   }
-  out.Host = base + "/.Trash-" + uid;
+  Out.Host = base + "/.Trash-" + uid;
   TFd mine;
-  int err = OpenTrashFolder(top, (".Trash-" + uid).c_str(), TRule::Private, mine);
-  if (err == 0) err = OpenTrashInside(mine.Get(), out);
-  out.Error = AsTrashError(err);
+  int err = OpenTrashFolder(Top, (".Trash-" + uid).c_str(), TRule::Private, mine);
+  if (err == 0) err = OpenTrashInside(mine.Get(), Out);
+  Out.Error = AsTrashError(err);
 }
 
-// The top folder of the file system that holds the open folder `dir` (on device `dev`),
-// found by going up through "..": returns its descriptor (or -errno) and in `depth` how
+// The top folder of the file system that holds the open folder `Dir` (on device `Dev`),
+// found by going up through "..": returns its descriptor (or -errno) and in `Depth` how
 // many folders up it is.
-int FindTopFolder(int dir, dev_t dev, int& depth) {
-  TFd cur(openat(dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+int FindTopFolder(int Dir, dev_t Dev, int& Depth) {
+  TFd cur(openat(Dir, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!cur) return -errno;
-  depth = 0;
+  Depth = 0;
   for (;;) {
     struct statx sx;
     if (statx(cur.Get(), "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &sx) != 0)
@@ -202,38 +202,38 @@ int FindTopFolder(int dir, dev_t dev, int& depth) {
     if (!up) return -errno;
     struct stat st;
     if (fstat(up.Get(), &st) != 0) return -errno;
-    if (st.st_dev != dev ||
-        (st.st_ino == sx.stx_ino && dev == makedev(sx.stx_dev_major, sx.stx_dev_minor)))
+    if (st.st_dev != Dev ||
+        (st.st_ino == sx.stx_ino && Dev == makedev(sx.stx_dev_major, sx.stx_dev_minor)))
       return cur.Release();  // the parent is another file system, or the root itself
     cur = std::move(up);
-    if (++depth > 1 << 16) return -ELOOP;
+    if (++Depth > 1 << 16) return -ELOOP;
   }
 }
 
-bool SameFolder(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool SameFolder(const struct stat& A, const struct stat& B) {
+  return A.st_dev == B.st_dev && A.st_ino == B.st_ino;
 }
 
-// The host path of the top folder `top`, `depth` folders above `folder`: the path of the
+// The host path of the top folder `Top`, `Depth` folders above `Folder`: the path of the
 // folder cut short (below a drive root nothing is a link), confirmed by looking it up;
 // where a link above the drive root makes that path another folder, the kernel's own path
-// of the descriptor. `relative` receives the folder's path below the top folder, empty when
+// of the descriptor. `Relative` receives the folder's path below the top folder, empty when
 // it is not known (Path= is then the full path).
-std::string TopFolderPath(int top, const std::string& folder, int depth, std::string& relative) {
-  std::string path = folder;
-  for (int i = 0; i < depth; ++i)
+std::string TopFolderPath(int Top, const std::string& Folder, int Depth, std::string& Relative) {
+  std::string path = Folder;
+  for (int i = 0; i < Depth; ++i)
     path = Parent(path);
   struct stat want, got;
-  relative.clear();
-  if (fstat(top, &want) != 0) return path;
+  Relative.clear();
+  if (fstat(Top, &want) != 0) return path;
   const int rc = stat(path.c_str(), &got);
   if ((rc == 0 && SameFolder(want, got)) || (rc != 0 && errno == ENAMETOOLONG)) {
-    relative = folder.size() > path.size() ? folder.substr(path == "/" ? 1 : path.size() + 1) : "";
-    if (relative.empty()) relative = ".";
+    Relative = Folder.size() > path.size() ? Folder.substr(path == "/" ? 1 : path.size() + 1) : "";
+    if (Relative.empty()) Relative = ".";
     return path;
   }
   char buf[PATH_MAX];
-  const std::string link = "/proc/self/fd/" + std::to_string(top);
+  const std::string link = "/proc/self/fd/" + std::to_string(Top);
   const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
   if (n > 0 && buf[0] == '/') return std::string(buf, size_t(n));
   return path;
@@ -260,30 +260,30 @@ struct TFolderTrash {
 // The name a file takes in the trash (NAME.trashinfo must fit in a file name of 255 bytes:
 // a very long name is cut short at a character boundary, the info file keeps the whole
 // path) and the content of its info file.
-void NameAndInfo(const TFolderTrash& where, const std::string& path, const std::string& date,
-                 std::string& name, std::string& content) {
-  name = BaseName(path);
-  std::string recorded = path;
-  if (!where.Trash->Home && !where.Relative.empty())
-    recorded = where.Relative == "." ? name : where.Relative + "/" + name;
-  if (name.size() > 200) {
+void NameAndInfo(const TFolderTrash& Where, const std::string& Path, const std::string& Date,
+                 std::string& Name, std::string& Content) {
+  Name = BaseName(Path);
+  std::string recorded = Path;
+  if (!Where.Trash->Home && !Where.Relative.empty())
+    recorded = Where.Relative == "." ? Name : Where.Relative + "/" + Name;
+  if (Name.size() > 200) {
     size_t cut = 200;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+    while (cut > 0 && (static_cast<unsigned char>(Name[cut]) & 0xC0) == 0x80)
       --cut;
-    name.resize(cut);
+    Name.resize(cut);
   }
-  content = "[Trash Info]\nPath=" + TrashPathEncode(recorded) + "\nDeletionDate=" + date + "\n";
+  Content = "[Trash Info]\nPath=" + TrashPathEncode(recorded) + "\nDeletionDate=" + Date + "\n";
 }
 
-// Moves the claimed entry into the open files/ folder under `candidate`: whatever holds the
+// Moves the claimed entry into the open files/ folder under `Candidate`: whatever holds the
 // name is moved itself, never anything a link points to. Returns errno.
-int MoveIntoTrash(int dir, const std::string& claimed, int files, const std::string& candidate) {
-  if (renameat2(dir, claimed.c_str(), files, candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int MoveIntoTrash(int Dir, const std::string& Claimed, int Files, const std::string& Candidate) {
+  if (renameat2(Dir, Claimed.c_str(), Files, Candidate.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return err;
   struct stat dst;
-  if (fstatat(files, candidate.c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return renameat(dir, claimed.c_str(), files, candidate.c_str()) == 0 ? 0 : errno;
+  if (fstatat(Files, Candidate.c_str(), &dst, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(Dir, Claimed.c_str(), Files, Candidate.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -298,12 +298,12 @@ struct TTrashBatch::TImpl {
   // For a name and a trash: the number from which its numbered forms may be free.
   std::map<std::pair<const TOpenTrash*, std::string>, int> NextNumber;
 
-  const TFolderTrash& TrashOf(int dir, const struct stat& dirSt, const std::string& folder);
+  const TFolderTrash& TrashOf(int Dir, const struct stat& DirSt, const std::string& Folder);
 };
 
-const TFolderTrash& TTrashBatch::TImpl::TrashOf(int dir, const struct stat& dirSt,
-                                                const std::string& folder) {
-  const TKey key{dirSt.st_dev, dirSt.st_ino};
+const TFolderTrash& TTrashBatch::TImpl::TrashOf(int Dir, const struct stat& DirSt,
+                                                const std::string& Folder) {
+  const TKey key{DirSt.st_dev, DirSt.st_ino};
   auto found = Folders.find(key);
   if (found != Folders.end()) return found->second;
   TFolderTrash result;
@@ -322,7 +322,7 @@ const TFolderTrash& TTrashBatch::TImpl::TrashOf(int dir, const struct stat& dirS
       path = Parent(path);
     }
   }
-  if (HomeDevKnown && HomeDev == dirSt.st_dev) {
+  if (HomeDevKnown && HomeDev == DirSt.st_dev) {
     if (!Home) {
       Home = std::make_shared<TOpenTrash>();
       OpenHomeTrash(*Home);
@@ -330,14 +330,14 @@ const TFolderTrash& TTrashBatch::TImpl::TrashOf(int dir, const struct stat& dirS
     result.Trash = Home;
   } else {
     int depth = 0;
-    const int topFd = FindTopFolder(dir, dirSt.st_dev, depth);
+    const int topFd = FindTopFolder(Dir, DirSt.st_dev, depth);
     if (topFd < 0) {
       result.Trash = std::make_shared<TOpenTrash>();
       result.Trash->Error = TrashFault(-topFd);
     } else {
       const TFd top(topFd);
       struct stat topSt;
-      const std::string topPath = TopFolderPath(top.Get(), folder, depth, result.Relative);
+      const std::string topPath = TopFolderPath(top.Get(), Folder, depth, result.Relative);
       if (fstat(top.Get(), &topSt) != 0) {
         result.Trash = std::make_shared<TOpenTrash>();
         result.Trash->Error = TrashFault(errno);
@@ -357,19 +357,19 @@ const TFolderTrash& TTrashBatch::TImpl::TrashOf(int dir, const struct stat& dirS
 TTrashBatch::TTrashBatch() : Impl_(std::make_unique<TImpl>()) {}
 TTrashBatch::~TTrashBatch() = default;
 
-int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& path,
-                       const TActGuard& guard) {
+int TTrashBatch::Trash(int Dir, const std::string& Entry, const std::string& Path,
+                       const TActGuard& Guard) {
   struct stat st, dirSt;
-  if (fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (fstat(dir, &dirSt) != 0) return errno;
-  const TFolderTrash& where = Impl_->TrashOf(dir, dirSt, Parent(path));
+  if (fstatat(Dir, Entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (fstat(Dir, &dirSt) != 0) return errno;
+  const TFolderTrash& where = Impl_->TrashOf(Dir, dirSt, Parent(Path));
   const TOpenTrash& trash = *where.Trash;
   if (trash.Error) return trash.Error;
   std::string name, content;
-  NameAndInfo(where, path, LocalTimestamp(), name, content);
+  NameAndInfo(where, Path, LocalTimestamp(), name, content);
   // The entry that goes is the entry checked: it is claimed under a private name first.
   std::string claimed;
-  if (int err = ClaimEntryAt(dir, entry, guard, claimed)) return err;
+  if (int err = ClaimEntryAt(Dir, Entry, Guard, claimed)) return err;
   const int info = trash.Info.Get(), files = trash.Files.Get();
   for (int n = 1; n < 100000; ++n) {
     const std::string candidate = n == 1 ? name : NumberedName(name, n);
@@ -378,10 +378,10 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
     if (fstatat(info, infoName.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
     // Noted before it is made: a run killed at any point after leaves no info file the
     // next run does not know of.
-    if (guard.Journal) {
-      if (int err = guard.Journal->NoteTrashInfo(trash.Host + "/info/" + infoName,
+    if (Guard.Journal) {
+      if (int err = Guard.Journal->NoteTrashInfo(trash.Host + "/info/" + infoName,
                                                  trash.Host + "/files/" + candidate)) {
-        ReleaseEntryAt(dir, claimed, entry, guard);
+        ReleaseEntryAt(Dir, claimed, Entry, Guard);
         return err;
       }
     }
@@ -391,40 +391,40 @@ int TTrashBatch::Trash(int dir, const std::string& entry, const std::string& pat
     if (fd < 0) {
       if (errno == EEXIST) continue;
       const int err = errno;
-      ReleaseEntryAt(dir, claimed, entry, guard);
+      ReleaseEntryAt(Dir, claimed, Entry, Guard);
       return TrashFault(err);
     }
     // Noted with its identity before anything is written: a replay removes only this file.
     TFileIdentity made;
-    int err = guard.Journal ? EntryIdentityAt(fd, "", made) : 0;
-    if (!err && guard.Journal)
-      err = guard.Journal->NoteTrashInfoMade(trash.Host + "/info/" + infoName,
+    int err = Guard.Journal ? EntryIdentityAt(fd, "", made) : 0;
+    if (!err && Guard.Journal)
+      err = Guard.Journal->NoteTrashInfoMade(trash.Host + "/info/" + infoName,
                                              trash.Host + "/files/" + candidate, made);
     if (!err) err = WriteAllBytes(fd, content.data(), content.size());
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
     if (err) {
       unlinkat(info, infoName.c_str(), 0);
-      ReleaseEntryAt(dir, claimed, entry, guard);
+      ReleaseEntryAt(Dir, claimed, Entry, Guard);
       return TrashFault(err);
     }
     // A program that opened the file since the claim holds it: in use, not moved.
-    if (int inUse = LeaseHolds(guard)) {
+    if (int inUse = LeaseHolds(Guard)) {
       unlinkat(info, infoName.c_str(), 0);
-      ReleaseEntryAt(dir, claimed, entry, guard);
+      ReleaseEntryAt(Dir, claimed, Entry, Guard);
       return inUse;
     }
-    err = MoveIntoTrash(dir, claimed, files, candidate);
+    err = MoveIntoTrash(Dir, claimed, files, candidate);
     if (err == 0) return 0;
     unlinkat(info, infoName.c_str(), 0);
     if (err == EEXIST) continue;  // a file without an info file took this name
     struct stat src;
-    if (err == ENOENT && fstatat(dir, claimed.c_str(), &src, AT_SYMLINK_NOFOLLOW) != 0)
+    if (err == ENOENT && fstatat(Dir, claimed.c_str(), &src, AT_SYMLINK_NOFOLLOW) != 0)
       return ENOENT;  // the claimed file itself went
-    ReleaseEntryAt(dir, claimed, entry, guard);
+    ReleaseEntryAt(Dir, claimed, Entry, Guard);
     return TrashFault(err);  // EXDEV included: a trash never receives a copy
   }
-  ReleaseEntryAt(dir, claimed, entry, guard);
+  ReleaseEntryAt(Dir, claimed, Entry, Guard);
   return TrashFault(EEXIST);
 }
 
@@ -436,12 +436,12 @@ constexpr size_t kInfoGroup = 128;
 
 }  // namespace
 
-void TTrashBatch::TrashAll(std::vector<TFile>& files) {
-  for (size_t start = 0; start < files.size(); start += kInfoGroup)
-    TrashGroup(files.data() + start, files.data() + std::min(files.size(), start + kInfoGroup));
+void TTrashBatch::TrashAll(std::vector<TFile>& Files) {
+  for (size_t start = 0; start < Files.size(); start += kInfoGroup)
+    TrashGroup(Files.data() + start, Files.data() + std::min(Files.size(), start + kInfoGroup));
 }
 
-void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
+void TTrashBatch::TrashGroup(TFile* Begin, TFile* End) {
   // A file of the group on its way: its trash, the names it takes there, its info file.
   struct TPending {
     TFile* File;
@@ -451,14 +451,14 @@ void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
     bool Alone = false;  // its name was taken meanwhile: it goes on its own (Trash)
   };
   std::vector<TPending> group;
-  group.reserve(size_t(end - begin));
+  group.reserve(size_t(End - Begin));
   std::set<std::pair<const TOpenTrash*, std::string>> taken;
   const std::string date = LocalTimestamp();
   TClaimJournal* journal = nullptr;
   int lastDir = -1;
   struct stat dirSt;
   // Where each file goes and the first name free there (in the trash and in this group).
-  for (TFile* f = begin; f != end; ++f) {
+  for (TFile* f = Begin; f != End; ++f) {
     if (f->Dir != lastDir) {
       lastDir = -1;
       if (fstat(f->Dir, &dirSt) != 0) {
@@ -497,22 +497,22 @@ void TTrashBatch::TrashGroup(TFile* begin, TFile* end) {
     if (f->Guard.Journal) journal = f->Guard.Journal;
     group.push_back(std::move(p));
   }
-  auto notes = [&](bool made) {
+  auto notes = [&](bool Made) {
     std::vector<TClaimJournal::TInfoNote> list;
     for (const TPending& p : group)
-      if (!p.File->Result && !p.Alone && (!made || p.InfoFd)) {
+      if (!p.File->Result && !p.Alone && (!Made || p.InfoFd)) {
         TClaimJournal::TInfoNote note{
             p.Trash->Host + "/info/" + p.Info, p.Trash->Host + "/files/" + p.Candidate, {}};
-        if (made && EntryIdentityAt(p.InfoFd.Get(), "", note.Id) != 0) note.Id = {};
+        if (Made && EntryIdentityAt(p.InfoFd.Get(), "", note.Id) != 0) note.Id = {};
         list.push_back(std::move(note));
       }
     return list;
   };
   // Info files made by this group that are not to be used: they go again.
-  auto dropInfo = [](TPending& p, int result) {
-    p.InfoFd = TFd();
-    unlinkat(p.Trash->Info.Get(), p.Info.c_str(), 0);
-    p.File->Result = result;
+  auto dropInfo = [](TPending& P, int Result) {
+    P.InfoFd = TFd();
+    unlinkat(P.Trash->Info.Get(), P.Info.c_str(), 0);
+    P.File->Result = Result;
   };
   // Noted before any is made: a run killed at any point after leaves no info file the next
   // run does not know of.
@@ -617,10 +617,10 @@ std::string HomeTrash() {
   return data.empty() ? "/.local/share/Trash" : data + "/Trash";
 }
 
-std::string TrashPathEncode(const std::string& path) {
+std::string TrashPathEncode(const std::string& Path) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : path) {
+  for (unsigned char c : Path) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
         c == '-' || c == '_' || c == '.' || c == '~') {
       out += char(c);
@@ -633,21 +633,21 @@ std::string TrashPathEncode(const std::string& path) {
   return out;
 }
 
-std::string TrashPathDecode(const std::string& encoded) {
-  auto val = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+std::string TrashPathDecode(const std::string& Encoded) {
+  auto val = [](char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
   };
   std::string out;
-  for (size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] == '%' && i + 2 < encoded.size() && val(encoded[i + 1]) >= 0 &&
-        val(encoded[i + 2]) >= 0) {
-      out += char(val(encoded[i + 1]) * 16 + val(encoded[i + 2]));
+  for (size_t i = 0; i < Encoded.size(); ++i) {
+    if (Encoded[i] == '%' && i + 2 < Encoded.size() && val(Encoded[i + 1]) >= 0 &&
+        val(Encoded[i + 2]) >= 0) {
+      out += char(val(Encoded[i + 1]) * 16 + val(Encoded[i + 2]));
       i += 2;
     } else {
-      out += encoded[i];
+      out += Encoded[i];
     }
   }
   return out;

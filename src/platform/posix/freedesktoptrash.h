@@ -36,13 +36,13 @@ class TTrashBatch {
   TTrashBatch(const TTrashBatch&) = delete;
   TTrashBatch& operator=(const TTrashBatch&) = delete;
 
-  // Moves the entry `name` of the open folder `dir` (whose host path is `hostPath`) into its
+  // Moves the entry `Name` of the open folder `Dir` (whose host path is `HostPath`) into its
   // trash; the entry itself goes, a link included, never what it points to. The entry must
-  // pass `guard`'s checks. A failed move leaves no info file behind and the entry where it
+  // pass `Guard`'s checks. A failed move leaves no info file behind and the entry where it
   // was. Returns 0, ENOENT when the entry is gone, a failure of the trash itself as
   // TrashFault(errno) or kErrTrashUnsafe, kErrNoRecycleBin for a file system the trash does
   // not serve, else the errno of what refused the entry.
-  int Trash(int dir, const std::string& name, const std::string& hostPath, const TActGuard& guard);
+  int Trash(int Dir, const std::string& Name, const std::string& HostPath, const TActGuard& Guard);
 
   // One file for TrashAll: the entry `Name` of the open folder `Dir`, which must stay open
   // until TrashAll returns; `Result` receives what Trash would return for it.
@@ -57,19 +57,19 @@ class TTrashBatch {
   // of a group of them together: noted in the journal at once, made, noted again, written,
   // and written out to the disk together before any file of the group is moved. Each file is still
   // claimed, re-judged and checked for use one at a time, at the moment it is moved.
-  void TrashAll(std::vector<TFile>& files);
+  void TrashAll(std::vector<TFile>& Files);
 
  private:
   struct TImpl;
-  void TrashGroup(TFile* begin, TFile* end);
+  void TrashGroup(TFile* Begin, TFile* End);
   std::unique_ptr<TImpl> Impl_;
 };
 
 // Host path of the home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
 std::string HomeTrash();
 // Percent-encoding of a path for the Path key ('/' and unreserved characters stay).
-std::string TrashPathEncode(const std::string& path);
+std::string TrashPathEncode(const std::string& Path);
 // The reverse; a '%' that does not start a valid escape stays as it is.
-std::string TrashPathDecode(const std::string& encoded);
+std::string TrashPathDecode(const std::string& Encoded);
 
 }  // namespace tidro

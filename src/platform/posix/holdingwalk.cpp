@@ -27,68 +27,68 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::vector<std::string> Components(const std::string& rel) {
+std::vector<std::string> Components(const std::string& Rel) {
   std::vector<std::string> parts;
   size_t pos = 0;
-  while (pos < rel.size()) {
-    size_t slash = rel.find('/', pos);
-    if (slash == std::string::npos) slash = rel.size();
-    parts.push_back(rel.substr(pos, slash - pos));
+  while (pos < Rel.size()) {
+    size_t slash = Rel.find('/', pos);
+    if (slash == std::string::npos) slash = Rel.size();
+    parts.push_back(Rel.substr(pos, slash - pos));
     pos = slash + 1;
   }
   return parts;
 }
 
-bool IsDotName(const std::string& name) {
-  return name.empty() || name == "." || name == "..";
+bool IsDotName(const std::string& Name) {
+  return Name.empty() || Name == "." || Name == "..";
 }
 
-int OpenFolderNoFollow(int dir, const std::string& name) {
+int OpenFolderNoFollow(int Dir, const std::string& Name) {
   int fd;
   do {
-    fd = openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd = openat(Dir, Name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
-// Why `name` in `dir` could not be opened as a folder: a link or a file in the way.
-int OpenFailure(int dir, const std::string& name, int err) {
+// Why `Name` in `Dir` could not be opened as a folder: a link or a file in the way.
+int OpenFailure(int Dir, const std::string& Name, int Err) {
   struct stat st;
-  if ((err == ENOTDIR || err == ELOOP) && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+  if ((Err == ENOTDIR || Err == ELOOP) && fstatat(Dir, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
     return S_ISLNK(st.st_mode) ? ELOOP : EEXIST;
-  return err;
+  return Err;
 }
 
 // A folder of the holding folder the user may trust: hers or root's, and nobody else may
 // write it.
-bool Trusted(const struct stat& st) {
+bool Trusted(const struct stat& St) {
   const uid_t me = geteuid();
-  return S_ISDIR(st.st_mode) && (st.st_uid == me || st.st_uid == 0) &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return S_ISDIR(St.st_mode) && (St.st_uid == me || St.st_uid == 0) &&
+         (St.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // Gives a folder this hold just made (0700, the user's) the mode and group of the folder it
 // mirrors, never more: without the group the group's rights go too.
-int MirrorFolder(int dir, const std::string& name, const struct stat& made,
-                 const struct stat* mirrored) {
-  if (!mirrored) return 0;  // nothing to mirror: it stays 0700
-  mode_t mode = mirrored->st_mode & 0755 & ~CurrentUmask() & 0777;
-  if (mirrored->st_gid != made.st_gid &&
-      fchownat(dir, name.c_str(), uid_t(-1), mirrored->st_gid, AT_SYMLINK_NOFOLLOW) != 0)
+int MirrorFolder(int Dir, const std::string& Name, const struct stat& Made,
+                 const struct stat* Mirrored) {
+  if (!Mirrored) return 0;  // nothing to mirror: it stays 0700
+  mode_t mode = Mirrored->st_mode & 0755 & ~CurrentUmask() & 0777;
+  if (Mirrored->st_gid != Made.st_gid &&
+      fchownat(Dir, Name.c_str(), uid_t(-1), Mirrored->st_gid, AT_SYMLINK_NOFOLLOW) != 0)
     mode &= ~mode_t(070);
   mode |= S_IRWXU;  // the holder must reach and fill what she holds; nobody else gains
-  if (mode == (made.st_mode & 07777)) return 0;
+  if (mode == (Made.st_mode & 07777)) return 0;
   // The folder is the user's and nobody else can write its parent: the name is still it.
-  return fchmodat(dir, name.c_str(), mode, 0) == 0 ? 0 : errno;
+  return fchmodat(Dir, Name.c_str(), mode, 0) == 0 ? 0 : errno;
 }
 
 }  // namespace
 
-int OpenHoldingFolder(int root, const std::string& heldRel, bool create, TFd& out) {
-  const std::vector<std::string> parts = Components(heldRel);
+int OpenHoldingFolder(int Root, const std::string& HeldRel, bool Create, TFd& Out) {
+  const std::vector<std::string> parts = Components(HeldRel);
   if (parts.empty()) return EINVAL;
-  TFd current, mirror(fcntl(root, F_DUPFD_CLOEXEC, 0));
-  int dir = root;
+  TFd current, mirror(fcntl(Root, F_DUPFD_CLOEXEC, 0));
+  int dir = Root;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& name = parts[i];
     if (IsDotName(name)) return EINVAL;
@@ -102,7 +102,7 @@ int OpenHoldingFolder(int root, const std::string& heldRel, bool create, TFd& ou
     }
     int fd = OpenFolderNoFollow(dir, name);
     bool made = false;
-    if (fd < 0 && errno == ENOENT && create) {
+    if (fd < 0 && errno == ENOENT && Create) {
       if (mkdirat(dir, name.c_str(), 0700) == 0)
         made = true;
       else if (errno != EEXIST)
@@ -120,26 +120,26 @@ int OpenHoldingFolder(int root, const std::string& heldRel, bool create, TFd& ou
     current = std::move(next);
     dir = current.Get();
   }
-  out = std::move(current);
+  Out = std::move(current);
   return 0;
 }
 
-int OpenWayBack(int root, const std::string& rootHost, const std::string& rel, bool dryRun,
-                TFd& out, bool& made) {
-  made = false;
-  TFd current(fcntl(root, F_DUPFD_CLOEXEC, 0));
+int OpenWayBack(int Root, const std::string& RootHost, const std::string& Rel, bool DryRun,
+                TFd& Out, bool& Made) {
+  Made = false;
+  TFd current(fcntl(Root, F_DUPFD_CLOEXEC, 0));
   if (!current) return errno;
   TFd parent;  // the folder that holds `current` (none at the root), by the name `lastName`
   std::string lastName;
-  for (const std::string& name : Components(rel)) {
+  for (const std::string& name : Components(Rel)) {
     if (IsDotName(name)) return EINVAL;
     int fd = OpenFolderNoFollow(current.Get(), name);
     if (fd < 0 && errno == ENOENT) {
-      made = true;
-      if (dryRun) {
+      Made = true;
+      if (DryRun) {
         // The rest would be made in `current`: the user must be able to make a folder there.
         const int ok = parent ? faccessat(parent.Get(), lastName.c_str(), W_OK | X_OK, AT_EACCESS)
-                              : faccessat(AT_FDCWD, rootHost.c_str(), W_OK | X_OK, AT_EACCESS);
+                              : faccessat(AT_FDCWD, RootHost.c_str(), W_OK | X_OK, AT_EACCESS);
         return ok == 0 ? 0 : errno;
       }
       if (mkdirat(current.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
@@ -150,16 +150,16 @@ int OpenWayBack(int root, const std::string& rootHost, const std::string& rel, b
     lastName = name;
     current = TFd(fd);
   }
-  out = std::move(current);
+  Out = std::move(current);
   return 0;
 }
 
-bool MayMoveBack(uid_t owner, const struct stat* folder) {
+bool MayMoveBack(uid_t Owner, const struct stat* Folder) {
   const uid_t me = geteuid();
-  if (owner == me || owner == 0) return true;
+  if (Owner == me || Owner == 0) return true;
   if (me != 0) return false;
-  if (!folder || owner == folder->st_uid) return true;
-  return (folder->st_mode & S_ISVTX) && (folder->st_mode & S_IWOTH);
+  if (!Folder || Owner == Folder->st_uid) return true;
+  return (Folder->st_mode & S_ISVTX) && (Folder->st_mode & S_IWOTH);
 }
 
 }  // namespace tidro

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kEpochDiff = 11644473600;  // seconds from 1601 to 1970
 
-std::optional<TCivilTime> Fields(time_t seconds, int millisecond) {
+std::optional<TCivilTime> Fields(time_t Seconds, int Millisecond) {
   struct tm tm;
   {
     // tzset replaces the C library's zone name, under a lock of its own that threads of the
@@ -21,7 +21,7 @@ std::optional<TCivilTime> Fields(time_t seconds, int millisecond) {
     static std::mutex zone;
     std::lock_guard<std::mutex> hold(zone);
     tzset();  // localtime_r alone does not see a changed TZ
-    if (!localtime_r(&seconds, &tm)) return std::nullopt;
+    if (!localtime_r(&Seconds, &tm)) return std::nullopt;
   }
   TCivilTime t;
   t.Year = tm.tm_year + 1900;
@@ -31,16 +31,16 @@ std::optional<TCivilTime> Fields(time_t seconds, int millisecond) {
   t.Hour = tm.tm_hour;
   t.Minute = tm.tm_min;
   t.Second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-  t.Millisecond = millisecond;
+  t.Millisecond = Millisecond;
   t.DayOfWeek = tm.tm_wday;
   return t;
 }
 
 // Text of the locale's character set in UTF-8; nullopt when it cannot be converted.
-std::optional<std::string> ToUtf8(const char* text, const std::string& codeset) {
-  std::string in = text ? text : "";
-  if (codeset == "UTF-8" || codeset == "utf8" || codeset == "ANSI_X3.4-1968") return in;
-  iconv_t cd = iconv_open("UTF-8", codeset.c_str());
+std::optional<std::string> ToUtf8(const char* Text, const std::string& Codeset) {
+  std::string in = Text ? Text : "";
+  if (Codeset == "UTF-8" || Codeset == "utf8" || Codeset == "ANSI_X3.4-1968") return in;
+  iconv_t cd = iconv_open("UTF-8", Codeset.c_str());
   if (cd == iconv_t(-1)) return std::nullopt;
   std::string out(in.size() * 4 + 4, '\0');
   char* src = in.data();
@@ -55,30 +55,30 @@ std::optional<std::string> ToUtf8(const char* text, const std::string& codeset) 
 }
 
 // The day and month names of the locale; false (names untouched) when one cannot be read.
-bool ReadDateNames(locale_t loc, TDateNames& names) {
-  const std::string codeset = nl_langinfo_l(CODESET, loc);
+bool ReadDateNames(locale_t Loc, TDateNames& Names) {
+  const std::string codeset = nl_langinfo_l(CODESET, Loc);
   TDateNames read;
-  auto take = [&](nl_item item, std::string& into) {
-    const std::optional<std::string> text = ToUtf8(nl_langinfo_l(item, loc), codeset);
+  auto take = [&](nl_item Item, std::string& Into) {
+    const std::optional<std::string> text = ToUtf8(nl_langinfo_l(Item, Loc), codeset);
     if (!text || text->empty()) return false;
-    into = *text;
+    Into = *text;
     return true;
   };
   for (int i = 0; i < 7; ++i)
     if (!take(DAY_1 + i, read.Days[i]) || !take(ABDAY_1 + i, read.ShortDays[i])) return false;
   for (int i = 0; i < 12; ++i)
     if (!take(MON_1 + i, read.Months[i]) || !take(ABMON_1 + i, read.ShortMonths[i])) return false;
-  names = read;
+  Names = read;
   return true;
 }
 
 }  // namespace
 
-std::optional<TCivilTime> FileTimeToLocalFields(uint64_t fileTime) {
+std::optional<TCivilTime> FileTimeToLocalFields(uint64_t FileTime) {
   // The system refuses file times with the top bit set (kNoFileTime among them).
-  if (fileTime >= (uint64_t(1) << 63)) return std::nullopt;
-  int64_t seconds = int64_t(fileTime / 10000000) - kEpochDiff;
-  int ms = int((fileTime / 10000) % 1000);
+  if (FileTime >= (uint64_t(1) << 63)) return std::nullopt;
+  int64_t seconds = int64_t(FileTime / 10000000) - kEpochDiff;
+  int ms = int((FileTime / 10000) % 1000);
   return Fields(time_t(seconds), ms);
 }
 
@@ -89,19 +89,19 @@ TCivilTime LocalNow() {
   return t ? *t : TCivilTime{};
 }
 
-void DateFormsFromDFmt(const std::string& dFmt, std::string& separator, std::string& longDate) {
+void DateFormsFromDFmt(const std::string& DFmt, std::string& Separator, std::string& LongDate) {
   // Expand the shorthands, then note the order of day, month and year and the first
   // character that stands between two of them.
   std::string f;
-  for (size_t i = 0; i < dFmt.size(); ++i) {
-    if (dFmt[i] == '%' && i + 1 < dFmt.size() && dFmt[i + 1] == 'D') {
+  for (size_t i = 0; i < DFmt.size(); ++i) {
+    if (DFmt[i] == '%' && i + 1 < DFmt.size() && DFmt[i + 1] == 'D') {
       f += "%m/%d/%y";
       ++i;
-    } else if (dFmt[i] == '%' && i + 1 < dFmt.size() && dFmt[i + 1] == 'F') {
+    } else if (DFmt[i] == '%' && i + 1 < DFmt.size() && DFmt[i + 1] == 'F') {
       f += "%Y-%m-%d";
       ++i;
     } else {
-      f += dFmt[i];
+      f += DFmt[i];
     }
   }
   std::string order;
@@ -124,13 +124,13 @@ void DateFormsFromDFmt(const std::string& dFmt, std::string& separator, std::str
       sep = std::string(1, f[i]);
     }
   }
-  separator = sep.empty() ? "/" : sep;
+  Separator = sep.empty() ? "/" : sep;
   if (order.rfind("dm", 0) == 0)
-    longDate = separator == "." ? "dddd, d. MMMM yyyy" : "dddd, d MMMM yyyy";
+    LongDate = Separator == "." ? "dddd, d. MMMM yyyy" : "dddd, d MMMM yyyy";
   else if (order.rfind("y", 0) == 0)
-    longDate = "dddd, yyyy MMMM d";
+    LongDate = "dddd, yyyy MMMM d";
   else
-    longDate = "dddd, MMMM d, yyyy";
+    LongDate = "dddd, MMMM d, yyyy";
 }
 
 TLocaleInfo UserLocaleInfo() {

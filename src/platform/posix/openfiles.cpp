@@ -14,23 +14,23 @@ namespace tidro {
 
 namespace {
 
-bool IsNumber(const char* name) {
-  if (!*name) return false;
-  for (; *name; ++name)
-    if (*name < '0' || *name > '9') return false;
+bool IsNumber(const char* Name) {
+  if (!*Name) return false;
+  for (; *Name; ++Name)
+    if (*Name < '0' || *Name > '9') return false;
   return true;
 }
 
-bool Same(const struct stat& st, uint64_t device, uint64_t inode) {
-  return uint64_t(st.st_dev) == device && uint64_t(st.st_ino) == inode;
+bool Same(const struct stat& St, uint64_t Device, uint64_t Inode) {
+  return uint64_t(St.st_dev) == Device && uint64_t(St.st_ino) == Inode;
 }
 
 // The descriptors of one process, and the program it runs.
-bool HoldsOpen(int pidFd, uint64_t device, uint64_t inode) {
+bool HoldsOpen(int PidFd, uint64_t Device, uint64_t Inode) {
   struct stat st;
   // The links of /proc lead to the open files themselves, wherever they lie.
-  if (fstatat(pidFd, "exe", &st, 0) == 0 && Same(st, device, inode)) return true;
-  const int fdFd = openat(pidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fstatat(PidFd, "exe", &st, 0) == 0 && Same(st, Device, Inode)) return true;
+  const int fdFd = openat(PidFd, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fdFd < 0) return false;
   DIR* fds = fdopendir(fdFd);
   if (!fds) {
@@ -40,7 +40,7 @@ bool HoldsOpen(int pidFd, uint64_t device, uint64_t inode) {
   bool found = false;
   while (struct dirent* f = readdir(fds)) {
     if (!IsNumber(f->d_name)) continue;
-    if (fstatat(fdFd, f->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) && Same(st, device, inode)) {
+    if (fstatat(fdFd, f->d_name, &st, 0) == 0 && S_ISREG(st.st_mode) && Same(st, Device, Inode)) {
       found = true;
       break;
     }
@@ -51,8 +51,8 @@ bool HoldsOpen(int pidFd, uint64_t device, uint64_t inode) {
 
 // The memory maps of one process: "start-end perms offset major:minor inode path" a line,
 // the device numbers in hexadecimal.
-bool HoldsMapped(int pidFd, uint64_t device, uint64_t inode) {
-  const int fd = openat(pidFd, "maps", O_RDONLY | O_CLOEXEC);
+bool HoldsMapped(int PidFd, uint64_t Device, uint64_t Inode) {
+  const int fd = openat(PidFd, "maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string text;
   char buf[65536];
@@ -81,15 +81,15 @@ bool HoldsMapped(int pidFd, uint64_t device, uint64_t inode) {
     if (*next != ':') continue;
     const unsigned long minor = std::strtoul(next + 1, &next, 16);
     const unsigned long long ino = std::strtoull(next, nullptr, 10);
-    if (ino == inode && uint64_t(makedev(major, minor)) == device) return true;
+    if (ino == Inode && uint64_t(makedev(major, minor)) == Device) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What, const char* procRoot) {
-  DIR* proc = opendir(procRoot);
+bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What, const char* ProcRoot) {
+  DIR* proc = opendir(ProcRoot);
   if (!proc) return false;
   const int procFd = dirfd(proc);
   bool found = false;

@@ -14,9 +14,9 @@ enum class TProcessHold { All, MapsOnly };
 
 // True when a process that this one may look at (every one as root, the user's own
 // otherwise) holds the file: open through a descriptor, mapped into its memory, or running
-// it as its program. Read afresh from /proc (or `procRoot`, for tests) at every call; with
+// it as its program. Read afresh from /proc (or `ProcRoot`, for tests) at every call; with
 // MapsOnly only the memory maps are read.
 bool ProcessHoldsFile(uint64_t Device, uint64_t Inode, TProcessHold What = TProcessHold::All,
-                      const char* procRoot = "/proc");
+                      const char* ProcRoot = "/proc");
 
 }  // namespace tidro

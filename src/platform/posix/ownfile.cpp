@@ -17,80 +17,80 @@ namespace tidro {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
+std::string FolderOf(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return slash == 0 ? "/" : Path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string NameOf(const std::string& Path) {
+  const size_t slash = Path.rfind('/');
+  return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-  return folder == "/" ? "/" + name : folder + "/" + name;
+std::string Join(const std::string& Folder, const std::string& Name) {
+  return Folder == "/" ? "/" + Name : Folder + "/" + Name;
 }
 
-std::string UserName(uid_t uid) {
+std::string UserName(uid_t Uid) {
   std::vector<char> buf(16384);
   passwd pw{}, *found = nullptr;
-  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name)
+  if (getpwuid_r(Uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name)
     return pw.pw_name;
-  return "uid " + std::to_string(uid);
+  return "uid " + std::to_string(Uid);
 }
 
-std::string ModeText(mode_t mode) {
+std::string ModeText(mode_t Mode) {
   char text[8];
-  std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+  std::snprintf(text, sizeof text, "%04o", unsigned(Mode & 07777));
   return text;
 }
 
-bool PrivateGroup(gid_t gid) {
-  return GroupIsPrivateTo(gid, geteuid());
+bool PrivateGroup(gid_t Gid) {
+  return GroupIsPrivateTo(Gid, geteuid());
 }
 
 }  // namespace
 
-TOwnFileProblem JudgeOwnFile(const struct stat& folder, const struct stat* file, uid_t uid,
-                             const std::function<bool(gid_t)>& groupIsPrivate) {
-  auto trusted = [uid](uid_t owner) { return owner == uid || owner == 0; };
-  auto othersWrite = [&](const struct stat& st) {
-    if (st.st_mode & S_IWOTH) return true;
-    return (st.st_mode & S_IWGRP) != 0 && !(groupIsPrivate && groupIsPrivate(st.st_gid));
+TOwnFileProblem JudgeOwnFile(const struct stat& Folder, const struct stat* File, uid_t Uid,
+                             const std::function<bool(gid_t)>& GroupIsPrivate) {
+  auto trusted = [Uid](uid_t Owner) { return Owner == Uid || Owner == 0; };
+  auto othersWrite = [&](const struct stat& St) {
+    if (St.st_mode & S_IWOTH) return true;
+    return (St.st_mode & S_IWGRP) != 0 && !(GroupIsPrivate && GroupIsPrivate(St.st_gid));
   };
-  if (!trusted(folder.st_uid)) return {true, folder.st_uid, folder.st_mode, "it is another user's"};
+  if (!trusted(Folder.st_uid)) return {true, Folder.st_uid, Folder.st_mode, "it is another user's"};
   // In a sticky folder only a file's owner (and the folder's) may rename or remove it.
-  if (othersWrite(folder) && !(folder.st_mode & S_ISVTX))
-    return {true, folder.st_uid, folder.st_mode, "others may write in it, and it is not sticky"};
-  if (!file) return {};
-  if (!trusted(file->st_uid)) return {false, file->st_uid, file->st_mode, "it is another user's"};
+  if (othersWrite(Folder) && !(Folder.st_mode & S_ISVTX))
+    return {true, Folder.st_uid, Folder.st_mode, "others may write in it, and it is not sticky"};
+  if (!File) return {};
+  if (!trusted(File->st_uid)) return {false, File->st_uid, File->st_mode, "it is another user's"};
   // A device of root's (/dev/null) passes on nothing another user wrote into it.
-  if (S_ISCHR(file->st_mode) && file->st_uid == 0) return {};
-  if (othersWrite(*file)) return {false, file->st_uid, file->st_mode, "others may write it"};
+  if (S_ISCHR(File->st_mode) && File->st_uid == 0) return {};
+  if (othersWrite(*File)) return {false, File->st_uid, File->st_mode, "others may write it"};
   return {};
 }
 
-bool GroupIsPrivateTo(gid_t gid, uid_t uid) {
+bool GroupIsPrivateTo(gid_t Gid, uid_t Uid) {
   std::vector<char> pbuf(16384), gbuf(65536);
   passwd pw{}, *pwFound = nullptr;
   group gr{}, *grFound = nullptr;
-  if (getpwuid_r(uid, &pw, pbuf.data(), pbuf.size(), &pwFound) != 0 || !pwFound) return false;
-  if (getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &grFound) != 0 || !grFound) return false;
-  if (pw.pw_gid != gid || std::string(gr.gr_name) != pw.pw_name) return false;
+  if (getpwuid_r(Uid, &pw, pbuf.data(), pbuf.size(), &pwFound) != 0 || !pwFound) return false;
+  if (getgrgid_r(Gid, &gr, gbuf.data(), gbuf.size(), &grFound) != 0 || !grFound) return false;
+  if (pw.pw_gid != Gid || std::string(gr.gr_name) != pw.pw_name) return false;
   for (char** member = gr.gr_mem; member && *member; ++member)
     if (std::string(*member) != pw.pw_name) return false;
   return true;
 }
 
-void ThrowUnsafeFile(const std::string& path, const TOwnFileProblem& problem,
-                     const std::string& folderPath) {
-  const std::string what = problem.InFolder ? folderPath : path;
-  const std::string owner = UserName(problem.Owner);
+void ThrowUnsafeFile(const std::string& Path, const TOwnFileProblem& Problem,
+                     const std::string& FolderPath) {
+  const std::string what = Problem.InFolder ? FolderPath : Path;
+  const std::string owner = UserName(Problem.Owner);
   std::string text = "Bad owner or permissions on \"" + EscapeName(what) + "\" (owner " +
-                     EscapeName(owner) + ", mode " + ModeText(problem.Mode) + ")";
-  if (problem.InFolder) text += ", the folder of \"" + EscapeName(path) + "\"";
-  text += ": " + problem.Reason +
+                     EscapeName(owner) + ", mode " + ModeText(Problem.Mode) + ")";
+  if (Problem.InFolder) text += ", the folder of \"" + EscapeName(Path) + "\"";
+  text += ": " + Problem.Reason +
           ". The program uses its own files only where no other user can replace them: a "
           "file and its folder must be " +
           (geteuid() == 0 ? std::string("root's")
@@ -100,14 +100,14 @@ void ThrowUnsafeFile(const std::string& path, const TOwnFileProblem& problem,
   throw TUnsafeFileError(what, owner, text);
 }
 
-TFd OpenOwnFolder(const std::string& folder, const std::string& forFile) {
-  TFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+TFd OpenOwnFolder(const std::string& Folder, const std::string& ForFile) {
+  TFd fd(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
   if (!fd) {
     // A folder of another user that this user may not even open is reported for what it
     // is (nothing was opened, so the entry's own data serve).
     const int err = errno;
-    if ((err != EACCES && err != EPERM) || stat(folder.c_str(), &st) != 0) {
+    if ((err != EACCES && err != EPERM) || stat(Folder.c_str(), &st) != 0) {
       errno = err;
       return fd;
     }
@@ -117,52 +117,52 @@ TFd OpenOwnFolder(const std::string& folder, const std::string& forFile) {
   const TOwnFileProblem problem = JudgeOwnFile(st, nullptr, geteuid(), PrivateGroup);
   if (!problem.Reason.empty()) {
     TOwnFileProblem shown = problem;
-    shown.InFolder = !forFile.empty();
-    ThrowUnsafeFile(forFile.empty() ? folder : forFile, shown, folder);
+    shown.InFolder = !ForFile.empty();
+    ThrowUnsafeFile(ForFile.empty() ? Folder : ForFile, shown, Folder);
   }
   if (!fd) errno = EACCES;
   return fd;
 }
 
-int ResolveOwnFile(const std::string& path, TFd& folder, std::string& folderPath,
-                   std::string& name) {
-  std::string current = path;
+int ResolveOwnFile(const std::string& Path, TFd& Folder, std::string& FolderPath,
+                   std::string& Name) {
+  std::string current = Path;
   for (int hops = 0; hops < 40; ++hops) {
-    folderPath = FolderOf(current);
-    name = NameOf(current);
-    if (name.empty() || name == "." || name == "..") return EISDIR;
-    folder = OpenOwnFolder(folderPath, current);
-    if (!folder) return errno;
+    FolderPath = FolderOf(current);
+    Name = NameOf(current);
+    if (Name.empty() || Name == "." || Name == "..") return EISDIR;
+    Folder = OpenOwnFolder(FolderPath, current);
+    if (!Folder) return errno;
     struct stat st;
-    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(Folder.Get(), Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(st.st_mode)) return 0;
     // A link is as good as the user who made it: one of another user's is never followed.
     if (st.st_uid != geteuid() && st.st_uid != 0)
       ThrowUnsafeFile(current, {false, st.st_uid, st.st_mode, "it is a link another user made"},
-                      folderPath);
+                      FolderPath);
     std::vector<char> buf(PATH_MAX);
-    const ssize_t n = readlinkat(folder.Get(), name.c_str(), buf.data(), buf.size());
+    const ssize_t n = readlinkat(Folder.Get(), Name.c_str(), buf.data(), buf.size());
     if (n < 0) return errno;
     if (size_t(n) >= buf.size()) return ENAMETOOLONG;
     const std::string link(buf.data(), size_t(n));
     if (link.empty()) return ENOENT;
-    current = link[0] == '/' ? link : Join(folderPath, link);
+    current = link[0] == '/' ? link : Join(FolderPath, link);
   }
   return ELOOP;
 }
 
-int OpenOwnFile(const std::string& path, int flags, mode_t mode) {
+int OpenOwnFile(const std::string& Path, int Flags, mode_t Mode) {
   TFd folder;
   std::string folderPath, name;
-  if (int err = ResolveOwnFile(path, folder, folderPath, name)) {
+  if (int err = ResolveOwnFile(Path, folder, folderPath, name)) {
     errno = err;
     return -1;
   }
   // Neither a link nor a pipe put in the file's place since it was looked at is followed or
   // waited for; the file is emptied only once it is known to be the user's.
   const int fd = openat(folder.Get(), name.c_str(),
-                        (flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, mode);
+                        (Flags & ~O_TRUNC) | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, Mode);
   if (fd < 0) {
     // A file of another user that this user may not even open (his lock of mode 0600, say)
     // is reported for what it is; nothing was opened, so the entry's own data serve.
@@ -186,8 +186,8 @@ int OpenOwnFile(const std::string& path, int flags, mode_t mode) {
       ThrowUnsafeFile(Join(folderPath, name), problem, folderPath);
     }
   }
-  if (!err && (flags & O_TRUNC) && S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) err = errno;
-  if (!err && !(flags & O_NONBLOCK)) {
+  if (!err && (Flags & O_TRUNC) && S_ISREG(file.st_mode) && ftruncate(fd, 0) != 0) err = errno;
+  if (!err && !(Flags & O_NONBLOCK)) {
     const int fl = fcntl(fd, F_GETFL);
     if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
   }

@@ -22,50 +22,50 @@ namespace tidro {
 
 namespace {
 
-// Appends the whole content of the file `name` in the open folder `dirFd`; false when it
+// Appends the whole content of the file `Name` in the open folder `DirFd`; false when it
 // cannot be read (what was read of it is taken back).
-bool AppendFile(int dirFd, const char* name, std::string& out) {
-  const int fd = openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+bool AppendFile(int DirFd, const char* Name, std::string& Out) {
+  const int fd = openat(DirFd, Name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
   }
-  const size_t start = out.size();
-  out.resize(start + size_t(st.st_size) + 1);
+  const size_t start = Out.size();
+  Out.resize(start + size_t(st.st_size) + 1);
   size_t got = 0;
   for (;;) {
-    if (start + got == out.size()) out.resize(out.size() + 4096);
-    const ssize_t n = read(fd, out.data() + start + got, out.size() - start - got);
+    if (start + got == Out.size()) Out.resize(Out.size() + 4096);
+    const ssize_t n = read(fd, Out.data() + start + got, Out.size() - start - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       close(fd);
-      out.resize(start);
+      Out.resize(start);
       return false;
     }
     if (n == 0) break;
     got += size_t(n);
   }
   close(fd);
-  out.resize(start + got);
-  if (got > 0 && out.back() != '\n') out += '\n';
+  Out.resize(start + got);
+  if (got > 0 && Out.back() != '\n') Out += '\n';
   return true;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+bool EndsWith(std::string_view Text, std::string_view End) {
+  return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
 }
 
-// The paths of the files of one list, added to `paths`: absolute paths, one a line. A line
+// The paths of the files of one list, added to `Paths`: absolute paths, one a line. A line
 // of the conffiles may begin with flags ("remove-on-upgrade /etc/x"): the path is what
 // follows them.
-void TakePaths(std::string_view text, std::vector<std::string_view>& paths) {
+void TakePaths(std::string_view Text, std::vector<std::string_view>& Paths) {
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+  while (pos < Text.size()) {
+    size_t end = Text.find('\n', pos);
+    if (end == std::string_view::npos) end = Text.size();
+    std::string_view line = Text.substr(pos, end - pos);
     pos = end + 1;
     const size_t slash = line.find('/');
     if (slash == std::string_view::npos) continue;
@@ -73,7 +73,7 @@ void TakePaths(std::string_view text, std::vector<std::string_view>& paths) {
     line.remove_prefix(slash);
     // The root itself ("/.") and folders given with a final slash name no file.
     if (line.size() < 2 || line.back() == '/' || line == "/.") continue;
-    paths.push_back(line);
+    Paths.push_back(line);
   }
 }
 
@@ -84,28 +84,28 @@ constexpr uint64_t kByteOrderMark = 0x0102030405060708u;
 // A summary is a few hundred kilobytes; anything much larger is no summary of ours.
 constexpr uint64_t kSummaryBound = uint64_t(256) << 20;
 
-uint64_t CheckSum(std::string_view bytes) {
+uint64_t CheckSum(std::string_view Bytes) {
   uint64_t h = 0x9e3779b97f4a7c15u;
   size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  for (; i + 8 <= Bytes.size(); i += 8) {
     uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
+    std::memcpy(&word, Bytes.data() + i, 8);
     h = (h ^ word) * 0xff51afd7ed558ccdu;
     h ^= h >> 29;
   }
-  for (; i < bytes.size(); ++i)
-    h = (h ^ uint8_t(bytes[i])) * 0x100000001b3u;
+  for (; i < Bytes.size(); ++i)
+    h = (h ^ uint8_t(Bytes[i])) * 0x100000001b3u;
   return h ^ (h >> 31);
 }
 
-void PutWord(std::string& out, uint64_t value) {
-  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+void PutWord(std::string& Out, uint64_t Value) {
+  Out.append(reinterpret_cast<const char*>(&Value), sizeof Value);
 }
 
-bool TakeWord(std::string_view& in, uint64_t& value) {
-  if (in.size() < sizeof value) return false;
-  std::memcpy(&value, in.data(), sizeof value);
-  in.remove_prefix(sizeof value);
+bool TakeWord(std::string_view& In, uint64_t& Value) {
+  if (In.size() < sizeof Value) return false;
+  std::memcpy(&Value, In.data(), sizeof Value);
+  In.remove_prefix(sizeof Value);
   return true;
 }
 
@@ -113,14 +113,14 @@ bool Stopped(const std::function<bool()>& Stopping) {
   return Stopping && Stopping();
 }
 
-// The summary in `path` when it is this user's own file and tells `state`. A file another
+// The summary in `Path` when it is this user's own file and tells `State`. A file another
 // user owns or could replace, or one that cannot be read, is not used: the database is read
 // instead, which costs time but spares every package file.
-std::shared_ptr<const TPackageNames> ReadSummary(const std::string& path,
-                                                 const std::string& state) {
+std::shared_ptr<const TPackageNames> ReadSummary(const std::string& Path,
+                                                 const std::string& State) {
   int fd = -1;
   try {
-    fd = OpenOwnFile(path, O_RDONLY);
+    fd = OpenOwnFile(Path, O_RDONLY);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -140,14 +140,14 @@ std::shared_ptr<const TPackageNames> ReadSummary(const std::string& path,
   }
   close(fd);
   if (got != bytes.size()) return nullptr;
-  return DecodePackageSummary(bytes, state);
+  return DecodePackageSummary(bytes, State);
 }
 
 // Leaves the summary for the next run; a summary that cannot be written is not needed. Its
 // folder is the one the runs that write make: a command that writes nothing makes none.
-void WriteSummary(const std::string& path, const std::string& state, const TPackageNames& names) {
+void WriteSummary(const std::string& Path, const std::string& State, const TPackageNames& Names) {
   try {
-    WriteFileAtomic(path, EncodePackageSummary(state, names));
+    WriteFileAtomic(Path, EncodePackageSummary(State, Names));
   } catch (const std::exception&) {
   }
 }
@@ -188,23 +188,23 @@ std::shared_ptr<const TPackageNames> DecodePackageSummary(std::string_view Bytes
   if (count > 0) std::memcpy(names->Hashes.data(), in.data(), in.size());
   // A look-up halves a sorted range: in any other order it would miss names that are there.
   if (std::adjacent_find(names->Hashes.begin(), names->Hashes.end(),
-                         [](uint64_t a, uint64_t b) { return a >= b; }) != names->Hashes.end())
+                         [](uint64_t A, uint64_t B) { return A >= B; }) != names->Hashes.end())
     return nullptr;
   return names;
 }
 
-std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& root,
+std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& Root,
                                                              const TPackageRead& How) {
   std::lock_guard<std::mutex> lock(Mutex_);
   // A state found a moment ago by the same search is as good as one found now: a change
   // since then makes the next state differ, and that search reads again.
   std::string state;
-  if (Pending_.size() > root.size() && Pending_.compare(0, root.size(), root) == 0 &&
-      Pending_[root.size()] == '\0' &&
+  if (Pending_.size() > Root.size() && Pending_.compare(0, Root.size(), Root) == 0 &&
+      Pending_[Root.size()] == '\0' &&
       std::chrono::steady_clock::now() - PendingSince_ < std::chrono::seconds(1))
     state = std::move(Pending_);
   else
-    state = DpkgDatabaseState(root, How.Stopping);
+    state = DpkgDatabaseState(Root, How.Stopping);
   Pending_.clear();
   if (Stopped(How.Stopping)) return nullptr;
   if (state.empty()) {
@@ -213,8 +213,8 @@ std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& 
     Names_.reset();
     return nullptr;
   }
-  const auto told = [&How](const std::string& of) {
-    return How.SummaryFile.empty() ? std::string() : How.SummaryFile + '\0' + of;
+  const auto told = [&How](const std::string& Of) {
+    return How.SummaryFile.empty() ? std::string() : How.SummaryFile + '\0' + Of;
   };
   if (state != State_) {
     // The names cost a few milliseconds: taken only when a summary is to be written.
@@ -222,7 +222,7 @@ std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& 
     auto names = wantNames ? std::make_shared<TPackageNames>() : nullptr;
     // A list that changes while it is read changes the state again: the next call reads
     // once more.
-    auto files = ReadDpkgFiles(root, How.Stopping, names.get());
+    auto files = ReadDpkgFiles(Root, How.Stopping, names.get());
     // A stopped read leaves the last one as it was.
     if (Stopped(How.Stopping)) return nullptr;
     Files_ = std::move(files);
@@ -239,10 +239,10 @@ std::shared_ptr<const TPackageFiles> TPackageFilesCache::Get(const std::string& 
   return Files_;
 }
 
-std::shared_ptr<const TPackageNames> TPackageFilesCache::Names(const std::string& root,
+std::shared_ptr<const TPackageNames> TPackageFilesCache::Names(const std::string& Root,
                                                                const TPackageRead& How) {
   std::lock_guard<std::mutex> lock(Mutex_);
-  std::string state = DpkgDatabaseState(root, How.Stopping);
+  std::string state = DpkgDatabaseState(Root, How.Stopping);
   if (state.empty() || Stopped(How.Stopping)) return nullptr;
   std::shared_ptr<const TPackageNames> names;
   if (Names_ && state == State_)
@@ -259,8 +259,8 @@ std::string PackageDatabaseRoot() {
   return "/var/lib/dpkg";
 }
 
-std::string DpkgDatabaseState(const std::string& root, const std::function<bool()>& Stopping) {
-  const std::string infoPath = root + "/info";
+std::string DpkgDatabaseState(const std::string& Root, const std::function<bool()>& Stopping) {
+  const std::string infoPath = Root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return "";
   DIR* info = fdopendir(infoFd);
@@ -268,13 +268,13 @@ std::string DpkgDatabaseState(const std::string& root, const std::function<bool(
     close(infoFd);
     return "";
   }
-  std::string state = root;
+  std::string state = Root;
   state += '\0';
-  const auto add = [&state](int dirFd, const char* name) {
+  const auto add = [&state](int DirFd, const char* Name) {
     struct stat st;
-    state += name;
+    state += Name;
     state += '\0';
-    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (fstatat(DirFd, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
     const uint64_t fields[] = {uint64_t(st.st_dev),          uint64_t(st.st_ino),
                                uint64_t(st.st_size),         uint64_t(st.st_mtim.tv_sec),
                                uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
@@ -296,7 +296,7 @@ std::string DpkgDatabaseState(const std::string& root, const std::function<bool(
     add(infoFd, names[i].c_str());
   }
   closedir(info);
-  const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int rootFd = open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd >= 0) {
     add(rootFd, "diversions");
     close(rootFd);
@@ -304,10 +304,10 @@ std::string DpkgDatabaseState(const std::string& root, const std::function<bool(
   return state;
 }
 
-std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
+std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
                                                    const std::function<bool()>& Stopping,
                                                    TPackageNames* AllNames) {
-  const std::string infoPath = root + "/info";
+  const std::string infoPath = Root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return nullptr;
   DIR* info = fdopendir(infoFd);
@@ -336,7 +336,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   // is diverted to, the package.
   std::string diversions;
   {
-    const int rootFd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int rootFd = open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd >= 0) {
       if (!AppendFile(rootFd, "diversions", diversions)) diversions.clear();
       close(rootFd);
@@ -388,8 +388,8 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
     if (stat(scratch.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       ids[i] = TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
-  const auto idLess = [](const TFileIdentity& a, const TFileIdentity& b) {
-    return a.Device != b.Device ? a.Device < b.Device : a.Inode < b.Inode;
+  const auto idLess = [](const TFileIdentity& A, const TFileIdentity& B) {
+    return A.Device != B.Device ? A.Device < B.Device : A.Inode < B.Inode;
   };
   auto out = std::make_shared<TPackageFiles>();
   out->PathsRead = paths.size();
@@ -406,18 +406,18 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
   for (const TFileIdentity& id : ids)
     if (id.Known()) out->Folders.push_back({id, 0, 0});
   std::sort(out->Folders.begin(), out->Folders.end(),
-            [&](const auto& a, const auto& b) { return idLess(a.Identity, b.Identity); });
+            [&](const auto& A, const auto& B) { return idLess(A.Identity, B.Identity); });
   out->Folders.erase(
       std::unique(out->Folders.begin(), out->Folders.end(),
-                  [](const auto& a, const auto& b) { return a.Identity.SameEntry(b.Identity); }),
+                  [](const auto& A, const auto& B) { return A.Identity.SameEntry(B.Identity); }),
       out->Folders.end());
   constexpr uint32_t kGone = UINT32_MAX;
   std::vector<uint32_t> group(folderPaths.size(), kGone);
   for (size_t i = 0; i < ids.size(); ++i) {
     if (!ids[i].Known()) continue;
     const auto at = std::lower_bound(out->Folders.begin(), out->Folders.end(), ids[i],
-                                     [&](const TPackageFiles::TFolder& f, const TFileIdentity& id) {
-                                       return idLess(f.Identity, id);
+                                     [&](const TPackageFiles::TFolder& F, const TFileIdentity& Id) {
+                                       return idLess(F.Identity, Id);
                                      });
     group[i] = uint32_t(at - out->Folders.begin());
   }

@@ -17,12 +17,12 @@ namespace tidro {
 // The database folder: $TIDRO_PACKAGE_DB when it is set and not empty, else /var/lib/dpkg.
 std::string PackageDatabaseRoot();
 
-// Reads the database below `root`. nullptr when it has no info folder that can be read, or
+// Reads the database below `Root`. nullptr when it has no info folder that can be read, or
 // when `Stopping` (asked now and then) said yes; a list that cannot be read is left out, a
 // folder that does not exist (any more) too. `AllNames` (when given) receives the name of
 // every path listed, also of those whose folder is missing now: a file by any other name is
 // no package's, wherever it lies.
-std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
+std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
                                                    const std::function<bool()>& Stopping = {},
                                                    TPackageNames* AllNames = nullptr);
 
@@ -30,7 +30,7 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& root,
 // the diversions file its name, inode, size and times. "" when it has no info folder (or
 // `Stopping` said yes). Telling it takes one read of the info folder and a stat of each list,
 // a small part of reading them.
-std::string DpkgDatabaseState(const std::string& root, const std::function<bool()>& Stopping = {});
+std::string DpkgDatabaseState(const std::string& Root, const std::function<bool()>& Stopping = {});
 
 // The summary file's bytes: the database's state and the names read from it in that state.
 std::string EncodePackageSummary(const std::string& State, const TPackageNames& Names);
@@ -44,10 +44,10 @@ std::shared_ptr<const TPackageNames> DecodePackageSummary(std::string_view Bytes
 class TPackageFilesCache {
  public:
   // The files; a read (not one given again) also leaves its summary in How.SummaryFile.
-  std::shared_ptr<const TPackageFiles> Get(const std::string& root, const TPackageRead& How);
+  std::shared_ptr<const TPackageFiles> Get(const std::string& Root, const TPackageRead& How);
   // The names of the database as it is now: from the last read while it still tells it, else
   // from How.SummaryFile when that is this user's own and tells it; nullptr otherwise.
-  std::shared_ptr<const TPackageNames> Names(const std::string& root, const TPackageRead& How);
+  std::shared_ptr<const TPackageNames> Names(const std::string& Root, const TPackageRead& How);
 
  private:
   std::mutex Mutex_;

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "platform/posix/atomicfile.h"
 #include "platform/posix/beneath.h"
@@ -58,23 +59,23 @@ std::vector<TDrive> DefaultDriveTable() {
 // that did not fit.
 class TPosixOutFile : public IOutFile {
  public:
-  explicit TPosixOutFile(int fd) : Fd_(fd) {}
+  explicit TPosixOutFile(int Fd) : Fd_(Fd) {}
   ~TPosixOutFile() override {
     if (Fd_ >= 0) close(Fd_);
   }
   // A write that the file system takes only in part (a full disk) is taken back, so that a
   // log never holds a cut line that the next write would complete into a wrong one.
-  void Write(const std::string& bytes) override {
+  void Write(const std::string& Bytes) override {
     if (Fd_ < 0) throw std::runtime_error(SysErrorText(EBADF));
     // Where the file ends is asked once (a clean-up writes a line per file); an appended
     // log ends past what earlier runs wrote, not at the position an open gives it.
     if (End_ < 0) End_ = lseek(Fd_, 0, SEEK_END);
     const off_t start = End_;
-    if (int err = WriteAllBytes(Fd_, bytes.data(), bytes.size())) {
+    if (int err = WriteAllBytes(Fd_, Bytes.data(), Bytes.size())) {
       if (start >= 0 && ftruncate(Fd_, start) == 0) lseek(Fd_, start, SEEK_SET);
       throw std::runtime_error(SysErrorText(err));
     }
-    if (End_ >= 0) End_ += off_t(bytes.size());
+    if (End_ >= 0) End_ += off_t(Bytes.size());
   }
   void Flush() override {}
   void Close() override {
@@ -90,18 +91,18 @@ class TPosixOutFile : public IOutFile {
 };
 
 // The whole content of an open file (closed here); throws with the system's text.
-std::string ReadWholeFile(int fd) {
-  if (fd < 0) throw std::runtime_error(SysErrorText(errno));
-  const TFd held(fd);
+std::string ReadWholeFile(int Fd) {
+  if (Fd < 0) throw std::runtime_error(SysErrorText(errno));
+  const TFd held(Fd);
   struct stat st;
-  if (fstat(fd, &st) != 0) throw std::runtime_error(SysErrorText(errno));
+  if (fstat(Fd, &st) != 0) throw std::runtime_error(SysErrorText(errno));
   if (!S_ISREG(st.st_mode))
     throw std::runtime_error(S_ISDIR(st.st_mode) ? SysErrorText(EISDIR)
                                                  : std::string("Not a regular file"));
   std::string out;
   char buf[65536];
   for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(Fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::runtime_error(SysErrorText(errno));
@@ -114,18 +115,18 @@ std::string ReadWholeFile(int fd) {
 
 // Starts a program with one argument, without a shell, in a session of its own; it is
 // reaped by a thread of its own so that it never stays a zombie.
-int SpawnDetached(const char* program, const std::string& argument) {
+int SpawnDetached(const char* Program, const std::string& Argument) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawnattr_init(&attr);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::string prog = program;
-  std::string arg = argument;
+  std::string prog = Program;
+  std::string arg = Argument;
   char* argv[] = {prog.data(), arg.data(), nullptr};
   pid_t pid;
-  int err = posix_spawnp(&pid, program, &actions, &attr, argv, environ);
+  int err = posix_spawnp(&pid, Program, &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (err) return err;
@@ -154,8 +155,9 @@ void LimitThreadHeaps() {
 
 class TPosixPlatform : public IPlatform {
  public:
-  explicit TPosixPlatform(std::vector<TDrive> drives) : Table_(std::move(drives)) {
+  explicit TPosixPlatform(std::vector<TDrive> Drives) : Table_(std::move(Drives)) {
     LimitThreadHeaps();
+    UseSystemCaseFolding();
   }
 
   // ---- Drives
@@ -165,24 +167,24 @@ class TPosixPlatform : public IPlatform {
       mask |= 1u << (d.Letter - 'A');
     return mask;
   }
-  TDriveType DriveType(char letter) override {
-    const TDrive* d = Table_.Find(letter);
+  TDriveType DriveType(char Letter) override {
+    const TDrive* d = Table_.Find(Letter);
     return d ? d->Type : TDriveType::NoRootDir;
   }
-  std::string QueryDosDevice(char letter, int& error) override {
-    const TDrive* d = Table_.Find(letter);
-    error = d ? 0 : ENOENT;
+  std::string QueryDosDevice(char Letter, int& Error) override {
+    const TDrive* d = Table_.Find(Letter);
+    Error = d ? 0 : ENOENT;
     return d ? d->DosTarget : std::string();
   }
-  std::optional<uint32_t> VolumeSerial(char letter) override {
-    const TDrive* d = Table_.Find(letter);
+  std::optional<uint32_t> VolumeSerial(char Letter) override {
+    const TDrive* d = Table_.Find(Letter);
     struct statvfs sv;
     if (!d || statvfs(d->Root.c_str(), &sv) != 0) return std::nullopt;
     uint64_t id = sv.f_fsid;
     return uint32_t(id ^ (id >> 32));
   }
-  std::optional<uint64_t> DriveTotalSize(char letter) override {
-    const TDrive* d = Table_.Find(letter);
+  std::optional<uint64_t> DriveTotalSize(char Letter) override {
+    const TDrive* d = Table_.Find(Letter);
     struct statvfs sv;
     if (!d || statvfs(d->Root.c_str(), &sv) != 0) return std::nullopt;
     return uint64_t(sv.f_blocks) * sv.f_frsize;
@@ -190,35 +192,35 @@ class TPosixPlatform : public IPlatform {
   bool IsNTPlatform() override { return true; }
 
   // ---- Paths
-  std::optional<std::string> ToHostPath(const std::string& drivePath) override {
-    return Table_.ToHostPath(drivePath);
+  std::optional<std::string> ToHostPath(const std::string& DrivePath) override {
+    return Table_.ToHostPath(DrivePath);
   }
-  std::optional<std::string> ToDrivePath(const std::string& hostPath) override {
-    return Table_.ToDrivePath(hostPath);
+  std::optional<std::string> ToDrivePath(const std::string& HostPath) override {
+    return Table_.ToDrivePath(HostPath);
   }
 
   // ---- Directory search
   // Everything below a drive root is reached only through real folders (see beneath.h).
-  std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override {
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& Folder) override {
     TDriveRef ref;
-    if (!Resolve(folder, ref)) return nullptr;
+    if (!Resolve(Folder, ref)) return nullptr;
     const TFd root = OpenRoot(ref);
     if (!root) return nullptr;
     return ListOpenFolder(OpenFolderBeneath(root.Get(), ref.Rel, true), ref.Rel.empty());
   }
-  std::optional<TFindData> FindFile(const std::string& path) override {
+  std::optional<TFindData> FindFile(const std::string& Path) override {
     TEntryRef entry;
     bool parentIsRoot = false;
-    if (OpenEntry(path, entry, &parentIsRoot) != 0) return std::nullopt;  // a root has none
+    if (OpenEntry(Path, entry, &parentIsRoot) != 0) return std::nullopt;  // a root has none
     return FindEntryAt(entry.Folder.Get(), entry.Name, parentIsRoot);
   }
 
   // The folder is opened once, from the drive root down and never through a link, as
   // FindFile opens it; each look is then one statx relative to it.
-  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& folder) override {
+  std::unique_ptr<IFolderLookup> HoldFolderForLookups(const std::string& Folder) override {
     TDriveRef ref;
     int fd = -1;
-    if (Resolve(folder, ref)) {
+    if (Resolve(Folder, ref)) {
       const TFd root = OpenRoot(ref);
       if (root) fd = OpenFolderBeneath(root.Get(), ref.Rel, false);
     }
@@ -226,33 +228,33 @@ class TPosixPlatform : public IPlatform {
   }
 
   // ---- File operations
-  int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
+  int DeleteFile(const std::string& Path, const TFileIdentity& Expect) override {
     std::lock_guard<std::mutex> lock(RunMutex_);
     int dir = -1;
     std::string name, host;
-    if (int err = RemovalEntry(path, dir, name, host)) return err;
-    return DeleteEntryAt(dir, name, Guard(expect, host));
+    if (int err = RemovalEntry(Path, dir, name, host)) return err;
+    return DeleteEntryAt(dir, name, Guard(Expect, host));
   }
-  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
-               bool replaceFile) override {
+  int MoveFile(const std::string& From, const std::string& To, const TFileIdentity& Expect,
+               bool ReplaceExisting) override {
     TEntryRef source, target;
     std::string fromHost, toHost;
-    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
-    if (int err = OpenEntry(to, target, nullptr, &toHost)) return err;
+    if (int err = OpenEntry(From, source, nullptr, &fromHost)) return err;
+    if (int err = OpenEntry(To, target, nullptr, &toHost)) return err;
     std::lock_guard<std::mutex> lock(RunMutex_);
     return MoveEntryAt(source.Folder.Get(), source.Name, target.Folder.Get(), target.Name,
-                       Guard(expect, fromHost, toHost), replaceFile);
+                       Guard(Expect, fromHost, toHost), ReplaceExisting);
   }
   // The target's folder is opened, made and checked from the drive root down, and the file
   // is moved relative to that descriptor: no folder swapped in meanwhile can receive it.
-  int HoldFile(const std::string& from, const std::string& to,
-               const TFileIdentity& expect) override {
+  int HoldFile(const std::string& From, const std::string& To,
+               const TFileIdentity& Expect) override {
     std::lock_guard<std::mutex> lock(RunMutex_);
     int dir = -1;
     std::string name, fromHost;
-    if (int err = RemovalEntry(from, dir, name, fromHost)) return err;
+    if (int err = RemovalEntry(From, dir, name, fromHost)) return err;
     TDriveRef target;
-    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    if (!Resolve(To, target) || target.Rel.empty()) return ENOENT;
     const size_t slash = target.Rel.rfind('/');
     if (slash == std::string::npos) return EINVAL;  // the holding folder is a folder
     // The held folder of the last hold serves the files that follow it there: it was made
@@ -273,7 +275,7 @@ class TPosixPlatform : public IPlatform {
       if (Removing_) LastHeldKey_ = heldKey;
     }
     const int err = MoveEntryAt(dir, name, LastHeld_.Get(), target.Rel.substr(slash + 1),
-                                Guard(expect, fromHost, target.Host), true);
+                                Guard(Expect, fromHost, target.Host), true);
     // A held folder taken away meanwhile (as empty, by another run or a restore) is made
     // again by the next try.
     if (err != 0 || !Removing_) {
@@ -282,23 +284,23 @@ class TPosixPlatform : public IPlatform {
     }
     return err;
   }
-  int MoveBack(const std::string& from, const std::string& to, const TFileIdentity& expect,
-               bool dryRun) override {
+  int MoveBack(const std::string& From, const std::string& To, const TFileIdentity& Expect,
+               bool DryRun) override {
     TEntryRef source;
     TDriveRef target;
     std::string fromHost;
-    if (int err = OpenEntry(from, source, nullptr, &fromHost)) return err;
+    if (int err = OpenEntry(From, source, nullptr, &fromHost)) return err;
     struct stat held;
     if (fstatat(source.Folder.Get(), source.Name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
       return errno;
-    if (!Resolve(to, target) || target.Rel.empty()) return ENOENT;
+    if (!Resolve(To, target) || target.Rel.empty()) return ENOENT;
     const size_t slash = target.Rel.rfind('/');
     const TFd root = OpenRoot(target);
     if (!root) return ENOENT;
     TFd folder;
     bool made = false;
     if (int err = OpenWayBack(root.Get(), target.Root,
-                              slash == std::string::npos ? "" : target.Rel.substr(0, slash), dryRun,
+                              slash == std::string::npos ? "" : target.Rel.substr(0, slash), DryRun,
                               folder, made))
       return err;
     const std::string name = slash == std::string::npos ? target.Rel : target.Rel.substr(slash + 1);
@@ -308,46 +310,46 @@ class TPosixPlatform : public IPlatform {
     if (!MayMoveBack(held.st_uid, made ? nullptr : &fst)) return kErrNotOwnFile;
     struct stat st;
     if (folder && fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (dryRun) return 0;
+    if (DryRun) return 0;
     std::lock_guard<std::mutex> lock(RunMutex_);
     return MoveEntryAt(source.Folder.Get(), source.Name, folder.Get(), name,
-                       Guard(expect, fromHost, target.Host), false);
+                       Guard(Expect, fromHost, target.Host), false);
   }
-  int SetFileAttributes(const std::string& path, uint32_t attributes) override {
+  int SetFileAttributes(const std::string& Path, uint32_t Attributes) override {
     TEntryRef entry;
-    if (int err = OpenEntry(path, entry)) return err;
-    return SetAttributesAt(entry.Folder.Get(), entry.Name, attributes);
+    if (int err = OpenEntry(Path, entry)) return err;
+    return SetAttributesAt(entry.Folder.Get(), entry.Name, Attributes);
   }
-  int ForceDirectories(const std::string& folder) override {
+  int ForceDirectories(const std::string& Folder) override {
     TDriveRef ref;
-    if (!Resolve(folder, ref)) return ENOENT;
+    if (!Resolve(Folder, ref)) return ENOENT;
     const TFd root = OpenRoot(ref);
     if (!root) return ENOENT;
     return ForceFoldersBeneath(root.Get(), ref.Rel);
   }
-  int RemoveEmptyFolder(const std::string& folder) override {
+  int RemoveEmptyFolder(const std::string& Folder) override {
     TEntryRef entry;
-    if (int err = OpenEntry(folder, entry)) return err;
+    if (int err = OpenEntry(Folder, entry)) return err;
     // unlinkat removes only an empty folder and never follows a link in its place.
     return unlinkat(entry.Folder.Get(), entry.Name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
   }
-  bool FileExists(const std::string& path) override {
+  bool FileExists(const std::string& Path) override {
     std::lock_guard<std::mutex> lock(RunMutex_);
     int dir = -1;
     std::string name, host;
-    return RemovalEntry(path, dir, name, host) == 0 && EntryIsFileAt(dir, name);
+    return RemovalEntry(Path, dir, name, host) == 0 && EntryIsFileAt(dir, name);
   }
-  std::optional<std::string> GetShortPathName(const std::string& path) override {
+  std::optional<std::string> GetShortPathName(const std::string& Path) override {
     // Linux names have no short form: a path that exists is its own short path. Asked for
     // every matched file of a search that has protections, so it stays one lstat; it only
     // reports, it never acts on a file.
-    auto host = Table_.ToHostPath(path);
+    auto host = Table_.ToHostPath(Path);
     if (!host || !HostEntryExists(*host)) return std::nullopt;
-    return path;
+    return Path;
   }
-  bool SameEntry(const std::string& a, const std::string& b) override {
+  bool SameEntry(const std::string& A, const std::string& B) override {
     TEntryRef ea, eb;
-    if (OpenEntry(a, ea) != 0 || OpenEntry(b, eb) != 0 || ea.Name != eb.Name) return false;
+    if (OpenEntry(A, ea) != 0 || OpenEntry(B, eb) != 0 || ea.Name != eb.Name) return false;
     struct stat fa, fb, sa, sb;
     return fstat(ea.Folder.Get(), &fa) == 0 && fstat(eb.Folder.Get(), &fb) == 0 &&
            fa.st_dev == fb.st_dev && fa.st_ino == fb.st_ino &&
@@ -355,8 +357,8 @@ class TPosixPlatform : public IPlatform {
            fstatat(eb.Folder.Get(), eb.Name.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
-  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
-    std::vector<int> results(items.size(), 0);
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& Items) override {
+    std::vector<int> results(Items.size(), 0);
     // The trash folders are opened and checked once for the batch, and each folder of its
     // files once: the files of one folder are acted on beneath the folder opened for them.
     TTrashBatch batch;
@@ -364,10 +366,10 @@ class TPosixPlatform : public IPlatform {
     std::vector<TTrashBatch::TFile> files;
     std::vector<size_t> at;
     std::unique_lock<std::mutex> lock(RunMutex_);
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < Items.size(); ++i) {
       TDriveRef ref;
       std::string folder, name;
-      int err = Resolve(items[i].Path, ref) ? 0 : ENOENT;
+      int err = Resolve(Items[i].Path, ref) ? 0 : ENOENT;
       if (err == 0 && ref.Rel.empty()) err = EINVAL;
       if (err == 0) {
         folder = ref.Root + '\0' + ParentOf(ref.Host);
@@ -381,7 +383,7 @@ class TPosixPlatform : public IPlatform {
           const size_t slash = ref.Rel.rfind('/');
           name = slash == std::string::npos ? ref.Rel : ref.Rel.substr(slash + 1);
           files.push_back(
-              {found->second.Get(), name, ref.Host, Guard(items[i].Identity, ref.Host)});
+              {found->second.Get(), name, ref.Host, Guard(Items[i].Identity, ref.Host)});
           at.push_back(i);
         }
       }
@@ -394,7 +396,7 @@ class TPosixPlatform : public IPlatform {
       results[at[k]] = files[k].Result;
     return results;
   }
-  std::string SysErrorMessage(int code) override { return SysErrorText(code); }
+  std::string SysErrorMessage(int Code) override { return SysErrorText(Code); }
 
   // ---- Special folders
   std::optional<std::string> TempPath() override {
@@ -409,9 +411,9 @@ class TPosixPlatform : public IPlatform {
     return drive;
   }
   std::optional<std::string> HomeTrashFolder() override { return Table_.ToDrivePath(HomeTrash()); }
-  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override {
+  std::optional<TFileIdentity> HostIdentity(const std::string& HostPath) override {
     struct stat st;
-    if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return std::nullopt;
+    if (HostPath.empty() || stat(HostPath.c_str(), &st) != 0) return std::nullopt;
     return TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
   }
   std::optional<TFileIdentity> HomeTrashIdentity() override { return HostIdentity(HomeTrash()); }
@@ -446,19 +448,19 @@ class TPosixPlatform : public IPlatform {
     CloseDeletedNow();
     Journal_.Close();
   }
-  TClaimRecovery RecoverClaims(const std::string& journalFolder) override {
+  TClaimRecovery RecoverClaims(const std::string& JournalFolder) override {
     // The journals and their folder are this user's own: another user's folder is refused
     // before anything in it is read (one not made yet is made by the first journal).
-    const size_t slash = journalFolder.rfind('/');
+    const size_t slash = JournalFolder.rfind('/');
     if (slash != std::string::npos && slash > 0) {
-      const std::string above = journalFolder.substr(0, slash);
-      if (!OpenOwnFolder(above, journalFolder) && errno != ENOENT)
+      const std::string above = JournalFolder.substr(0, slash);
+      if (!OpenOwnFolder(above, JournalFolder) && errno != ENOENT)
         throw std::runtime_error(SysErrorText(errno));
     }
-    if (!OpenOwnFolder(journalFolder) && errno != ENOENT && errno != ENOTDIR)
+    if (!OpenOwnFolder(JournalFolder) && errno != ENOENT && errno != ENOTDIR)
       throw std::runtime_error(SysErrorText(errno));
-    Journal_.SetFolder(journalFolder);
-    return RecoverClaimJournals(journalFolder);
+    Journal_.SetFolder(JournalFolder);
+    return RecoverClaimJournals(JournalFolder);
   }
   std::optional<std::string> InternetCachePath() override { return std::nullopt; }
   std::optional<std::string> WindowsPath() override { return std::nullopt; }
@@ -477,77 +479,77 @@ class TPosixPlatform : public IPlatform {
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
     return n > 0 && size_t(n) < sizeof buf ? std::string(buf, size_t(n)) : std::string();
   }
-  bool HostFileExists(const std::string& hostPath) override {
+  bool HostFileExists(const std::string& HostPath) override {
     struct stat st;
-    return stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return stat(HostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
   }
-  bool HostEntryExists(const std::string& hostPath) override {
+  bool HostEntryExists(const std::string& HostPath) override {
     struct stat st;
-    return lstat(hostPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    return lstat(HostPath.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
   }
-  std::string ReadHostFile(const std::string& hostPath) override {
+  std::string ReadHostFile(const std::string& HostPath) override {
     // Not blocking on the open: a pipe in the file's place is refused, not waited for.
-    return ReadWholeFile(OpenOwnFile(hostPath, O_RDONLY | O_NONBLOCK));
+    return ReadWholeFile(OpenOwnFile(HostPath, O_RDONLY | O_NONBLOCK));
   }
-  std::string ReadNamedHostFile(const std::string& hostPath) override {
-    return ReadWholeFile(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  std::string ReadNamedHostFile(const std::string& HostPath) override {
+    return ReadWholeFile(open(HostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   }
-  void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
-    if (int err = WriteFileAtomic(hostPath, bytes))
-      throw THostFileError(hostPath, SysErrorText(err));
+  void WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) override {
+    if (int err = WriteFileAtomic(HostPath, Bytes))
+      throw THostFileError(HostPath, SysErrorText(err));
   }
-  int DeleteHostFile(const std::string& hostPath) override {
-    if (unlink(hostPath.c_str()) != 0 && errno != ENOENT) return errno;
+  int DeleteHostFile(const std::string& HostPath) override {
+    if (unlink(HostPath.c_str()) != 0 && errno != ENOENT) return errno;
     return 0;
   }
-  std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override {
-    const int fd = OpenOwnFile(hostPath, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666);
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& HostPath, bool Append) override {
+    const int fd = OpenOwnFile(HostPath, O_WRONLY | O_CREAT | (Append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) throw std::runtime_error(SysErrorText(errno));
     return std::make_unique<TPosixOutFile>(fd);
   }
-  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override {
-    return TryLockFile(hostPath, error);
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& HostPath, int& Error) override {
+    return TryLockFile(HostPath, Error);
   }
-  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
-                                                  int& error) override {
-    return CreateHostScratchFile(hostFolder, error);
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& HostFolder,
+                                                  int& Error) override {
+    return CreateHostScratchFile(HostFolder, Error);
   }
-  std::string ReadVersionBlock(const std::string& hostPath) override {
-    return ReadElfSection(hostPath, ".tidro_version");
+  std::string ReadVersionBlock(const std::string& HostPath) override {
+    return ReadElfSection(HostPath, ".tidro_version");
   }
 
   // ---- Registry
-  bool RegKeyExists(TRegRoot root, const std::string& key) override {
-    return Registry_.KeyExists(root, key);
+  bool RegKeyExists(TRegRoot Root, const std::string& Key) override {
+    return Registry_.KeyExists(Root, Key);
   }
-  void RegCreateKey(TRegRoot root, const std::string& key) override {
-    Registry_.CreateKey(root, key);
+  void RegCreateKey(TRegRoot Root, const std::string& Key) override {
+    Registry_.CreateKey(Root, Key);
   }
-  void RegDeleteKey(TRegRoot root, const std::string& key) override {
-    Registry_.DeleteKey(root, key);
+  void RegDeleteKey(TRegRoot Root, const std::string& Key) override {
+    Registry_.DeleteKey(Root, Key);
   }
-  bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) override {
-    return Registry_.ValueExists(root, key, name);
+  bool RegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) override {
+    return Registry_.ValueExists(Root, Key, Name);
   }
-  std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
-                                           const std::string& name, size_t maxSize) override {
-    return Registry_.ReadBinary(root, key, name, maxSize);
+  std::optional<std::string> RegReadBinary(TRegRoot Root, const std::string& Key,
+                                           const std::string& Name, size_t MaxSize) override {
+    return Registry_.ReadBinary(Root, Key, Name, MaxSize);
   }
-  void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                      const std::string& bytes) override {
-    Registry_.WriteBinary(root, key, name, bytes);
+  void RegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                      const std::string& Bytes) override {
+    Registry_.WriteBinary(Root, Key, Name, Bytes);
   }
 
   // ---- Clock, time zone and locale
-  std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) override {
-    return FileTimeToLocalFields(fileTime);
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t FileTime) override {
+    return FileTimeToLocalFields(FileTime);
   }
   TCivilTime Now() override { return LocalNow(); }
   TLocaleInfo Locale() override { return UserLocaleInfo(); }
 
   // ---- Shell and threads
-  int ShellOpen(const std::string& hostPath) override {
-    return SpawnDetached("xdg-open", hostPath);
+  int ShellOpen(const std::string& HostPath) override {
+    return SpawnDetached("xdg-open", HostPath);
   }
   void LowerThreadPriority() override {
     const id_t tid = id_t(syscall(SYS_gettid));
@@ -565,52 +567,52 @@ class TPosixPlatform : public IPlatform {
   struct TDriveRef {
     std::string Root, Rel, Host;
   };
-  bool Resolve(const std::string& drivePath, TDriveRef& out) {
-    auto host = Table_.ToHostPath(drivePath);
-    const TDrive* drive = drivePath.empty() ? nullptr : Table_.Find(drivePath[0]);
+  bool Resolve(const std::string& DrivePath, TDriveRef& Out) {
+    auto host = Table_.ToHostPath(DrivePath);
+    const TDrive* drive = DrivePath.empty() ? nullptr : Table_.Find(DrivePath[0]);
     if (!host || !drive || host->compare(0, drive->Root.size(), drive->Root) != 0) return false;
-    out.Root = drive->Root;
-    out.Host = *host;
+    Out.Root = drive->Root;
+    Out.Host = *host;
     const size_t skip = drive->Root.size() + (drive->Root == "/" ? 0 : 1);
-    out.Rel = host->size() > skip ? host->substr(skip) : std::string();
+    Out.Rel = host->size() > skip ? host->substr(skip) : std::string();
     return true;
   }
   // The open folder that holds the entry of a drive path; errno (ENOENT for no drive path,
   // EINVAL for a drive root).
-  int OpenEntry(const std::string& path, TEntryRef& out, bool* parentIsRoot = nullptr,
-                std::string* hostPath = nullptr) {
+  int OpenEntry(const std::string& Path, TEntryRef& Out, bool* ParentIsRoot = nullptr,
+                std::string* HostPath = nullptr) {
     TDriveRef ref;
-    if (!Resolve(path, ref)) return ENOENT;
+    if (!Resolve(Path, ref)) return ENOENT;
     if (ref.Rel.empty()) return EINVAL;
-    if (hostPath) *hostPath = ref.Host;
+    if (HostPath) *HostPath = ref.Host;
     const TFd root = OpenRoot(ref);
     if (!root) return ENOENT;
-    if (parentIsRoot) *parentIsRoot = ref.Rel.find('/') == std::string::npos;
-    return OpenParentBeneath(root.Get(), ref.Rel, out);
+    if (ParentIsRoot) *ParentIsRoot = ref.Rel.find('/') == std::string::npos;
+    return OpenParentBeneath(root.Get(), ref.Rel, Out);
   }
 
   // The open folder that holds the entry of `ref` (not a drive root), with RunMutex_ held:
   // beneath the root held for the run, else the root opened by its path now.
-  int OpenEntryLocked(const TDriveRef& ref, TEntryRef& out) {
-    auto it = HeldRoots_.find(ref.Root);
+  int OpenEntryLocked(const TDriveRef& Ref, TEntryRef& Out) {
+    auto it = HeldRoots_.find(Ref.Root);
     if (it != HeldRoots_.end()) {
       if (!it->second) return ENOENT;
-      return OpenParentBeneath(it->second.Get(), ref.Rel, out);
+      return OpenParentBeneath(it->second.Get(), Ref.Rel, Out);
     }
-    const TFd root(OpenHostFolder(ref.Root));
+    const TFd root(OpenHostFolder(Ref.Root));
     if (!root) return ENOENT;
-    return OpenParentBeneath(root.Get(), ref.Rel, out);
+    return OpenParentBeneath(root.Get(), Ref.Rel, Out);
   }
   // The open folder that holds the entry of a drive path for a removal, with RunMutex_ held;
   // `dir` stays open until the lock is released. While removals go on the folder opened last
   // is kept and serves the files of that folder that follow (a search hands them on one
   // after another): each of them is acted on beneath the folder that was opened, never
   // through a link, for the first.
-  int RemovalEntry(const std::string& path, int& dir, std::string& name, std::string& host) {
+  int RemovalEntry(const std::string& Path, int& Dir, std::string& Name, std::string& Host) {
     TDriveRef ref;
-    if (!Resolve(path, ref)) return ENOENT;
+    if (!Resolve(Path, ref)) return ENOENT;
     if (ref.Rel.empty()) return EINVAL;
-    host = ref.Host;
+    Host = ref.Host;
     const std::string folder = ref.Root + '\0' + ParentOf(ref.Host);
     if (!Removing_ || !LastFolder_ || LastFolderHost_ != folder) {
       TEntryRef entry;
@@ -623,31 +625,31 @@ class TPosixPlatform : public IPlatform {
       LastName_ = slash == std::string::npos ? ref.Rel : ref.Rel.substr(slash + 1);
       if (LastName_ == "." || LastName_ == "..") return EINVAL;
     }
-    dir = LastFolder_.Get();
-    name = LastName_;
+    Dir = LastFolder_.Get();
+    Name = LastName_;
     return 0;
   }
   // The drive root: the folder held for the run, else opened by its path now.
-  TFd OpenRoot(const TDriveRef& ref) {
+  TFd OpenRoot(const TDriveRef& Ref) {
     {
       std::lock_guard<std::mutex> lock(RunMutex_);
-      auto it = HeldRoots_.find(ref.Root);
+      auto it = HeldRoots_.find(Ref.Root);
       if (it != HeldRoots_.end())
         return TFd(it->second ? fcntl(it->second.Get(), F_DUPFD_CLOEXEC, 0) : -1);
     }
-    return TFd(OpenHostFolder(ref.Root));
+    return TFd(OpenHostFolder(Ref.Root));
   }
   // Called with RunMutex_ held. A clean-up notes its claims in the journal; the host paths
   // are those of the entries acted on.
-  TActGuard Guard(const TFileIdentity& expect, const std::string& host,
-                  const std::string& targetHost = {}) {
-    return TActGuard{expect, Removing_, Removing_ ? &Journal_ : nullptr, ParentOf(host),
-                     ParentOf(targetHost)};
+  TActGuard Guard(const TFileIdentity& Expect, const std::string& Host,
+                  const std::string& TargetHost = {}) {
+    return TActGuard{Expect, Removing_, Removing_ ? &Journal_ : nullptr, ParentOf(Host),
+                     ParentOf(TargetHost)};
   }
-  static std::string ParentOf(const std::string& host) {
-    const size_t slash = host.rfind('/');
+  static std::string ParentOf(const std::string& Host) {
+    const size_t slash = Host.rfind('/');
     if (slash == std::string::npos) return {};
-    return slash == 0 ? "/" : host.substr(0, slash);
+    return slash == 0 ? "/" : Host.substr(0, slash);
   }
 
   TDriveTable Table_;
@@ -671,8 +673,8 @@ std::unique_ptr<IPlatform> CreatePosixPlatform() {
 }
 
 std::unique_ptr<IPlatform> CreatePosixPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives) {
-  return std::make_unique<TPosixPlatform>(FixedDriveTable(fixedDrives));
+    const std::vector<std::pair<char, std::string>>& FixedDrives) {
+  return std::make_unique<TPosixPlatform>(FixedDriveTable(FixedDrives));
 }
 
 std::unique_ptr<IPlatform> CreateSystemPlatform() {
@@ -680,8 +682,8 @@ std::unique_ptr<IPlatform> CreateSystemPlatform() {
 }
 
 std::unique_ptr<IPlatform> CreateSystemPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives) {
-  return CreatePosixPlatform(fixedDrives);
+    const std::vector<std::pair<char, std::string>>& FixedDrives) {
+  return CreatePosixPlatform(FixedDrives);
 }
 
 }  // namespace tidro

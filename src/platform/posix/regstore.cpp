@@ -19,9 +19,9 @@ namespace tidro {
 
 namespace {
 
-std::string NormalizeKey(const std::string& key) {
+std::string NormalizeKey(const std::string& Key) {
   std::string out;
-  for (char c : key) {
+  for (char c : Key) {
     if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
     out += c;
   }
@@ -30,133 +30,133 @@ std::string NormalizeKey(const std::string& key) {
   return out;
 }
 
-bool IsSameOrSubkey(const std::string& parent, const std::string& key) {
-  if (parent.empty()) return true;
-  if (key.size() < parent.size()) return false;
-  if (!SameText(std::string_view(key).substr(0, parent.size()), parent)) return false;
-  return key.size() == parent.size() || key[parent.size()] == '\\';
+bool IsSameOrSubkey(const std::string& Parent, const std::string& Key) {
+  if (Parent.empty()) return true;
+  if (Key.size() < Parent.size()) return false;
+  if (!SameText(std::string_view(Key).substr(0, Parent.size()), Parent)) return false;
+  return Key.size() == Parent.size() || Key[Parent.size()] == '\\';
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t'))
+std::string Trim(std::string_view S) {
+  size_t b = 0, e = S.size();
+  while (b < e && (S[b] == ' ' || S[b] == '\t'))
     ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+  while (e > b && (S[e - 1] == ' ' || S[e - 1] == '\t'))
     --e;
-  return std::string(s.substr(b, e - b));
+  return std::string(S.substr(b, e - b));
 }
 
 // A quoted text at s[pos] ('"' ... '"', with \\ and \" escapes); pos ends after it.
-bool ParseQuoted(const std::string& s, size_t& pos, std::string& out) {
-  if (pos >= s.size() || s[pos] != '"') return false;
-  out.clear();
-  for (size_t i = pos + 1; i < s.size(); ++i) {
-    char c = s[i];
+bool ParseQuoted(const std::string& S, size_t& Pos, std::string& Out) {
+  if (Pos >= S.size() || S[Pos] != '"') return false;
+  Out.clear();
+  for (size_t i = Pos + 1; i < S.size(); ++i) {
+    char c = S[i];
     if (c == '\\') {
-      if (i + 1 >= s.size()) return false;
-      out += s[++i];
+      if (i + 1 >= S.size()) return false;
+      Out += S[++i];
     } else if (c == '"') {
-      pos = i + 1;
+      Pos = i + 1;
       return true;
     } else {
-      out += c;
+      Out += c;
     }
   }
   return false;
 }
 
-std::string Quote(const std::string& s) {
+std::string Quote(const std::string& S) {
   std::string out = "\"";
-  for (char c : s) {
+  for (char c : S) {
     if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
   return out + "\"";
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
   return -1;
 }
 
-bool ParseHexBytes(const std::string& s, std::string& out) {
-  out.clear();
+bool ParseHexBytes(const std::string& S, std::string& Out) {
+  Out.clear();
   size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+  while (i < S.size()) {
+    while (i < S.size() && (S[i] == ' ' || S[i] == '\t'))
       ++i;
-    if (i >= s.size()) break;
-    int hi = HexDigit(s[i]);
-    int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+    if (i >= S.size()) break;
+    int hi = HexDigit(S[i]);
+    int lo = i + 1 < S.size() ? HexDigit(S[i + 1]) : -1;
     if (hi < 0) return false;
     if (lo < 0) {  // a single digit
-      out += char(hi);
+      Out += char(hi);
       ++i;
     } else {
-      out += char(hi * 16 + lo);
+      Out += char(hi * 16 + lo);
       i += 2;
     }
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+    while (i < S.size() && (S[i] == ' ' || S[i] == '\t'))
       ++i;
-    if (i < s.size()) {
-      if (s[i] != ',') return false;
+    if (i < S.size()) {
+      if (S[i] != ',') return false;
       ++i;
     }
   }
   return true;
 }
 
-void AppendHex(std::string& out, const std::string& prefix, const std::string& bytes) {
+void AppendHex(std::string& Out, const std::string& Prefix, const std::string& Bytes) {
   static const char* digits = "0123456789abcdef";
-  size_t col = prefix.size();
-  out += prefix;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    out += digits[b >> 4];
-    out += digits[b & 15];
+  size_t col = Prefix.size();
+  Out += Prefix;
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(Bytes[i]);
+    Out += digits[b >> 4];
+    Out += digits[b & 15];
     col += 2;
-    if (i + 1 < bytes.size()) {
-      out += ',';
+    if (i + 1 < Bytes.size()) {
+      Out += ',';
       ++col;
       if (col > 76) {
-        out += "\\\n  ";
+        Out += "\\\n  ";
         col = 2;
       }
     }
   }
-  out += '\n';
+  Out += '\n';
 }
 
-TRegStore::TKey* FindKey(TRegStore::THive& hive, const std::string& name) {
-  for (auto& k : hive.Keys)
-    if (SameText(k.Name, name)) return &k;
+TRegStore::TKey* FindKey(TRegStore::THive& Hive, const std::string& Name) {
+  for (auto& k : Hive.Keys)
+    if (SameText(k.Name, Name)) return &k;
   return nullptr;
 }
 
-TRegValue* FindValue(TRegStore::TKey& key, const std::string& name) {
-  for (auto& v : key.Values)
-    if (SameText(v.Name, name)) return &v;
+TRegValue* FindValue(TRegStore::TKey& Key, const std::string& Name) {
+  for (auto& v : Key.Values)
+    if (SameText(v.Name, Name)) return &v;
   return nullptr;
 }
 
-bool HiveHasKey(TRegStore::THive& hive, const std::string& key) {
-  if (key.empty()) return true;
-  for (const auto& k : hive.Keys)
-    if (IsSameOrSubkey(key, k.Name)) return true;
+bool HiveHasKey(TRegStore::THive& Hive, const std::string& Key) {
+  if (Key.empty()) return true;
+  for (const auto& k : Hive.Keys)
+    if (IsSameOrSubkey(Key, k.Name)) return true;
   return false;
 }
 
-TRegStore::TKey& AddKey(TRegStore::THive& hive, const std::string& name) {
-  if (auto* k = FindKey(hive, name)) return *k;
-  hive.Keys.push_back({name, {}});
-  return hive.Keys.back();
+TRegStore::TKey& AddKey(TRegStore::THive& Hive, const std::string& Name) {
+  if (auto* k = FindKey(Hive, Name)) return *k;
+  Hive.Keys.push_back({Name, {}});
+  return Hive.Keys.back();
 }
 
 }  // namespace
 
-TRegStore::TRegStore(std::string folder) : Folder_(std::move(folder)) {}
+TRegStore::TRegStore(std::string Folder) : Folder_(std::move(Folder)) {}
 
 std::string TRegStore::DefaultFolder() {
   if (const char* r = std::getenv("TIDRO_REGISTRY"); r && *r) return r;
@@ -165,17 +165,17 @@ std::string TRegStore::DefaultFolder() {
   return config.empty() ? "/.config/tidro" : config + "/tidro";
 }
 
-const char* TRegStore::RootName(TRegRoot root) {
-  return root == TRegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
+const char* TRegStore::RootName(TRegRoot Root) {
+  return Root == TRegRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
 }
 
-std::string TRegStore::FileOf(TRegRoot root) const {
-  return Folder_ + "/" + RootName(root) + ".reg";
+std::string TRegStore::FileOf(TRegRoot Root) const {
+  return Folder_ + "/" + RootName(Root) + ".reg";
 }
 
-TRegStore::THive TRegStore::ParseHive(const std::string& text, const std::string& rootName) {
+TRegStore::THive TRegStore::ParseHive(const std::string& Text, const std::string& RootName) {
   THive hive;
-  std::string_view body = text;
+  std::string_view body = Text;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   std::vector<std::string> lines = SplitLines(body);
   size_t i = 0;
@@ -196,11 +196,11 @@ TRegStore::THive TRegStore::ParseHive(const std::string& text, const std::string
     if (line[0] == '[') {
       if (line.back() != ']') return damaged(), hive;
       std::string inner = line.substr(1, line.size() - 2);
-      if (inner.size() < rootName.size() ||
-          !SameText(std::string_view(inner).substr(0, rootName.size()), rootName) ||
-          (inner.size() > rootName.size() && inner[rootName.size()] != '\\'))
+      if (inner.size() < RootName.size() ||
+          !SameText(std::string_view(inner).substr(0, RootName.size()), RootName) ||
+          (inner.size() > RootName.size() && inner[RootName.size()] != '\\'))
         return damaged(), hive;
-      current = NormalizeKey(inner.substr(rootName.size()));
+      current = NormalizeKey(inner.substr(RootName.size()));
       AddKey(hive, current);
       haveKey = true;
       continue;
@@ -219,7 +219,7 @@ TRegStore::THive TRegStore::ParseHive(const std::string& text, const std::string
     std::string data = Trim(std::string_view(line).substr(pos + 1));
     TKey& key = *FindKey(hive, current);
     if (data == "-") {  // a deletion mark: the value is absent
-      std::erase_if(key.Values, [&](const TRegValue& o) { return SameText(o.Name, v.Name); });
+      std::erase_if(key.Values, [&](const TRegValue& O) { return SameText(O.Name, v.Name); });
       continue;
     }
     if (!data.empty() && data[0] == '"') {
@@ -276,10 +276,10 @@ TRegStore::THive TRegStore::ParseHive(const std::string& text, const std::string
   return hive;
 }
 
-std::string TRegStore::FormatHive(const THive& hive, const std::string& rootName) {
+std::string TRegStore::FormatHive(const THive& Hive, const std::string& RootName) {
   std::string out = "REGEDIT4\n";
-  for (const auto& k : hive.Keys) {
-    out += "\n[" + rootName + (k.Name.empty() ? "" : "\\" + k.Name) + "]\n";
+  for (const auto& k : Hive.Keys) {
+    out += "\n[" + RootName + (k.Name.empty() ? "" : "\\" + k.Name) + "]\n";
     for (const auto& v : k.Values) {
       std::string prefix = (v.Name.empty() ? std::string("@") : Quote(v.Name)) + "=";
       if (v.Type == uint32_t(TRegType::String) &&
@@ -306,21 +306,21 @@ std::string TRegStore::FormatHive(const THive& hive, const std::string& rootName
   return out;
 }
 
-TRegStore::THive TRegStore::Load(TRegRoot root, bool& damaged) {
-  damaged = false;
-  std::ifstream in(FileOf(root), std::ios::binary);
+TRegStore::THive TRegStore::Load(TRegRoot Root, bool& Damaged) {
+  Damaged = false;
+  std::ifstream in(FileOf(Root), std::ios::binary);
   if (!in) return {};
   std::stringstream s;
   s << in.rdbuf();
-  THive hive = ParseHive(s.str(), RootName(root));
-  damaged = hive.Damaged;
+  THive hive = ParseHive(s.str(), RootName(Root));
+  Damaged = hive.Damaged;
   return hive;
 }
 
-void TRegStore::Save(TRegRoot root, const THive& hive, bool damaged) {
-  const std::string file = FileOf(root);
-  auto fail = [&](int err) {
-    throw std::runtime_error("Cannot write the registry file '" + file + "': " + SysErrorText(err));
+void TRegStore::Save(TRegRoot Root, const THive& Hive, bool Damaged) {
+  const std::string file = FileOf(Root);
+  auto fail = [&](int Err) {
+    throw std::runtime_error("Cannot write the registry file '" + file + "': " + SysErrorText(Err));
   };
   // Create the folder and its parents.
   for (size_t p = 1; p <= Folder_.size(); ++p) {
@@ -329,95 +329,95 @@ void TRegStore::Save(TRegRoot root, const THive& hive, bool damaged) {
       if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
     }
   }
-  if (damaged) {
+  if (Damaged) {
     // Keep what could not be read, for a person to look at.
     std::string bad = file + ".bad";
     unlink(bad.c_str());
     if (link(file.c_str(), bad.c_str()) != 0 && errno != ENOENT) fail(errno);
   }
-  if (int err = WriteFileAtomic(file, FormatHive(hive, RootName(root)))) fail(err);
+  if (int err = WriteFileAtomic(file, FormatHive(Hive, RootName(Root)))) fail(err);
 }
 
-bool TRegStore::KeyExists(TRegRoot root, const std::string& key) {
+bool TRegStore::KeyExists(TRegRoot Root, const std::string& Key) {
   std::lock_guard<std::mutex> lock(Lock_);
   bool damaged;
-  THive hive = Load(root, damaged);
-  return HiveHasKey(hive, NormalizeKey(key));
+  THive hive = Load(Root, damaged);
+  return HiveHasKey(hive, NormalizeKey(Key));
 }
 
-void TRegStore::CreateKey(TRegRoot root, const std::string& key) {
+void TRegStore::CreateKey(TRegRoot Root, const std::string& Key) {
   std::lock_guard<std::mutex> lock(Lock_);
   bool damaged;
-  THive hive = Load(root, damaged);
-  std::string name = NormalizeKey(key);
+  THive hive = Load(Root, damaged);
+  std::string name = NormalizeKey(Key);
   if (FindKey(hive, name)) return;
   AddKey(hive, name);
-  Save(root, hive, damaged);
+  Save(Root, hive, damaged);
 }
 
-void TRegStore::DeleteKey(TRegRoot root, const std::string& key) {
+void TRegStore::DeleteKey(TRegRoot Root, const std::string& Key) {
   std::lock_guard<std::mutex> lock(Lock_);
   bool damaged;
-  THive hive = Load(root, damaged);
-  std::string name = NormalizeKey(key);
+  THive hive = Load(Root, damaged);
+  std::string name = NormalizeKey(Key);
   size_t before = hive.Keys.size();
-  std::erase_if(hive.Keys, [&](const TKey& k) { return IsSameOrSubkey(name, k.Name); });
-  if (hive.Keys.size() != before) Save(root, hive, damaged);
+  std::erase_if(hive.Keys, [&](const TKey& K) { return IsSameOrSubkey(name, K.Name); });
+  if (hive.Keys.size() != before) Save(Root, hive, damaged);
 }
 
-std::optional<TRegValue> TRegStore::ReadValue(TRegRoot root, const std::string& key,
-                                              const std::string& name) {
+std::optional<TRegValue> TRegStore::ReadValue(TRegRoot Root, const std::string& Key,
+                                              const std::string& Name) {
   std::lock_guard<std::mutex> lock(Lock_);
   bool damaged;
-  THive hive = Load(root, damaged);
-  TKey* k = FindKey(hive, NormalizeKey(key));
+  THive hive = Load(Root, damaged);
+  TKey* k = FindKey(hive, NormalizeKey(Key));
   if (!k) return std::nullopt;
-  TRegValue* v = FindValue(*k, name);
+  TRegValue* v = FindValue(*k, Name);
   if (!v) return std::nullopt;
   return *v;
 }
 
-bool TRegStore::ValueExists(TRegRoot root, const std::string& key, const std::string& name) {
-  return ReadValue(root, key, name).has_value();
+bool TRegStore::ValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) {
+  return ReadValue(Root, Key, Name).has_value();
 }
 
-std::optional<std::string> TRegStore::ReadBinary(TRegRoot root, const std::string& key,
-                                                 const std::string& name, size_t maxSize) {
-  auto v = ReadValue(root, key, name);
+std::optional<std::string> TRegStore::ReadBinary(TRegRoot Root, const std::string& Key,
+                                                 const std::string& Name, size_t MaxSize) {
+  auto v = ReadValue(Root, Key, Name);
   if (!v) return std::nullopt;
-  if (v->Type != uint32_t(TRegType::Binary) || v->Data.size() > maxSize)
-    throw std::runtime_error("Invalid data type for '" + name + "'");
+  if (v->Type != uint32_t(TRegType::Binary) || v->Data.size() > MaxSize)
+    throw std::runtime_error("Invalid data type for '" + Name + "'");
   return v->Data;
 }
 
-void TRegStore::WriteValue(TRegRoot root, const std::string& key, const TRegValue& value) {
+void TRegStore::WriteValue(TRegRoot Root, const std::string& Key, const TRegValue& Value) {
   std::lock_guard<std::mutex> lock(Lock_);
   bool damaged;
-  THive hive = Load(root, damaged);
-  TKey& k = AddKey(hive, NormalizeKey(key));
-  if (TRegValue* old = FindValue(k, value.Name))
-    *old = value;
+  THive hive = Load(Root, damaged);
+  TKey& k = AddKey(hive, NormalizeKey(Key));
+  if (TRegValue* old = FindValue(k, Value.Name))
+    *old = Value;
   else
-    k.Values.push_back(value);
-  Save(root, hive, damaged);
+    k.Values.push_back(Value);
+  Save(Root, hive, damaged);
 }
 
-void TRegStore::WriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                            const std::string& bytes) {
-  WriteValue(root, key, {name, uint32_t(TRegType::Binary), bytes});
+void TRegStore::WriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                            const std::string& Bytes) {
+  WriteValue(Root, Key, {Name, uint32_t(TRegType::Binary), Bytes});
 }
 
-void TRegStore::WriteString(TRegRoot root, const std::string& key, const std::string& name,
-                            const std::string& text) {
-  WriteValue(root, key, {name, uint32_t(TRegType::String), text});
+void TRegStore::WriteString(TRegRoot Root, const std::string& Key, const std::string& Name,
+                            const std::string& Text) {
+  WriteValue(Root, Key, {Name, uint32_t(TRegType::String), Text});
 }
 
-void TRegStore::WriteDword(TRegRoot root, const std::string& key, const std::string& name,
-                           uint32_t value) {
-  WriteValue(root, key,
-             {name, uint32_t(TRegType::Dword),
-              std::string{char(value & 255), char((value >> 8) & 255), char((value >> 16) & 255),
-                          char(value >> 24)}});
+void TRegStore::WriteDword(TRegRoot Root, const std::string& Key, const std::string& Name,
+                           uint32_t Value) {
+  WriteValue(Root, Key,
+             {Name, uint32_t(TRegType::Dword),
+              std::string{char(Value & 255), char((Value >> 8) & 255), char((Value >> 16) & 255),
+                          char(Value >> 24)}});
 }
 
 }  // namespace tidro

@@ -38,35 +38,35 @@ struct TRegValue {
 
 class TRegStore {
  public:
-  explicit TRegStore(std::string folder);
+  explicit TRegStore(std::string Folder);
 
   // $TIDRO_REGISTRY, else $XDG_CONFIG_HOME/tidro, else ~/.config/tidro.
   static std::string DefaultFolder();
   // The file of a root.
-  std::string FileOf(TRegRoot root) const;
+  std::string FileOf(TRegRoot Root) const;
 
-  bool KeyExists(TRegRoot root, const std::string& key);
+  bool KeyExists(TRegRoot Root, const std::string& Key);
   // Creates the key and its parents; an existing key stays. Throws std::runtime_error
   // when the file cannot be written.
-  void CreateKey(TRegRoot root, const std::string& key);
+  void CreateKey(TRegRoot Root, const std::string& Key);
   // Deletes the key with its subkeys and values; a missing key is no error. Throws when the
   // file cannot be written.
-  void DeleteKey(TRegRoot root, const std::string& key);
-  bool ValueExists(TRegRoot root, const std::string& key, const std::string& name);
+  void DeleteKey(TRegRoot Root, const std::string& Key);
+  bool ValueExists(TRegRoot Root, const std::string& Key, const std::string& Name);
   // nullopt when the key or the value is missing.
-  std::optional<TRegValue> ReadValue(TRegRoot root, const std::string& key,
-                                     const std::string& name);
+  std::optional<TRegValue> ReadValue(TRegRoot Root, const std::string& Key,
+                                     const std::string& Name);
   // Binary value of at most maxSize bytes; nullopt when the key or value is missing; throws
   // std::runtime_error("Invalid data type for '<name>'") when it is not binary or too long.
-  std::optional<std::string> ReadBinary(TRegRoot root, const std::string& key,
-                                        const std::string& name, size_t maxSize);
+  std::optional<std::string> ReadBinary(TRegRoot Root, const std::string& Key,
+                                        const std::string& Name, size_t MaxSize);
   // Writes a value, creating the key; throws when the file cannot be written.
-  void WriteValue(TRegRoot root, const std::string& key, const TRegValue& value);
-  void WriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                   const std::string& bytes);
-  void WriteString(TRegRoot root, const std::string& key, const std::string& name,
-                   const std::string& text);
-  void WriteDword(TRegRoot root, const std::string& key, const std::string& name, uint32_t value);
+  void WriteValue(TRegRoot Root, const std::string& Key, const TRegValue& Value);
+  void WriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                   const std::string& Bytes);
+  void WriteString(TRegRoot Root, const std::string& Key, const std::string& Name,
+                   const std::string& Text);
+  void WriteDword(TRegRoot Root, const std::string& Key, const std::string& Name, uint32_t Value);
 
   // The text of a hive and its parsing (exposed for tests).
   struct TKey {
@@ -77,13 +77,13 @@ class TRegStore {
     std::vector<TKey> Keys;
     bool Damaged = false;  // the text had an unsound line; what came before it is kept
   };
-  static THive ParseHive(const std::string& text, const std::string& rootName);
-  static std::string FormatHive(const THive& hive, const std::string& rootName);
-  static const char* RootName(TRegRoot root);
+  static THive ParseHive(const std::string& Text, const std::string& RootName);
+  static std::string FormatHive(const THive& Hive, const std::string& RootName);
+  static const char* RootName(TRegRoot Root);
 
  private:
-  THive Load(TRegRoot root, bool& damaged);
-  void Save(TRegRoot root, const THive& hive, bool damaged);
+  THive Load(TRegRoot Root, bool& Damaged);
+  void Save(TRegRoot Root, const THive& Hive, bool Damaged);
 
   std::string Folder_;
   std::mutex Lock_;

@@ -60,33 +60,33 @@ class TScratchFile : public IScratchFile {
 
 }  // namespace
 
-std::unique_ptr<IScratchFile> CreateHostScratchFile(const std::string& hostFolder, int& error) {
-  error = 0;
-  CreateHostFolder(hostFolder);
+std::unique_ptr<IScratchFile> CreateHostScratchFile(const std::string& HostFolder, int& Error) {
+  Error = 0;
+  CreateHostFolder(HostFolder);
   // Called on a search worker: a folder another user could replace is a plain failure here
   // (the run lock beside it has refused it with its reason already).
   TFd folder;
   try {
-    folder = OpenOwnFolder(hostFolder);
+    folder = OpenOwnFolder(HostFolder);
   } catch (const TUnsafeFileError&) {
-    error = EACCES;
+    Error = EACCES;
     return nullptr;
   }
   if (!folder) {
-    error = errno;
+    Error = errno;
     return nullptr;
   }
   int fd = openat(folder.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // A file system without unnamed files: a new name that nothing else holds, gone at once.
-    std::string name = hostFolder + "/.tidro-scratch-XXXXXX";
+    std::string name = HostFolder + "/.tidro-scratch-XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     fd = mkostemp(buffer.data(), O_CLOEXEC);
     if (fd >= 0) unlink(buffer.data());
   }
   if (fd < 0) {
-    error = errno;
+    Error = errno;
     return nullptr;
   }
   fchmod(fd, 0600);

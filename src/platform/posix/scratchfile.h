@@ -10,7 +10,7 @@ namespace tidro {
 
 // A scratch file in the host folder (made when missing). Where the file system allows, the
 // file never has a name; elsewhere it gets a unique one (mode 0600) that is removed at once.
-// nullptr when it cannot be made; `error` tells why.
-std::unique_ptr<IScratchFile> CreateHostScratchFile(const std::string& hostFolder, int& error);
+// nullptr when it cannot be made; `Error` tells why.
+std::unique_ptr<IScratchFile> CreateHostScratchFile(const std::string& HostFolder, int& Error);
 
 }  // namespace tidro

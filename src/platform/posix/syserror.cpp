@@ -4,12 +4,12 @@
 
 namespace tidro {
 
-std::string SysErrorText(int code) {
+std::string SysErrorText(int Code) {
   // The results that Linux has no errno value for, in the words Windows uses.
-  if (const char* own = ProgramErrorText(code)) return own;
+  if (const char* own = ProgramErrorText(Code)) return own;
   char buf[256];
   // GNU strerror_r returns the text (possibly not in buf).
-  std::string text = strerror_r(code, buf, sizeof buf);
+  std::string text = strerror_r(Code, buf, sizeof buf);
   while (!text.empty() &&
          (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n'))
     text.pop_back();

@@ -8,8 +8,8 @@ bool StdErrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
-std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
+std::optional<std::vector<std::string>> ProgramArguments(int Argc, char** Argv) {
+  return std::vector<std::string>(Argv, Argv + Argc);
 }
 
 void PrepareStandardStreams() {}

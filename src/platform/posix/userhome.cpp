@@ -15,63 +15,63 @@ namespace tidro {
 
 namespace {
 
-// Whether the folder at `path` counts as `uid`'s (see ChooseUserFolders).
-bool FolderIsOwn(const std::string& path, uid_t uid,
-                 const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf) {
-  if (path.empty() || path[0] != '/') return false;
-  if (const auto facts = factsOf(path)) return facts->Owner == uid;
-  std::string above = path;
+// Whether the folder at `Path` counts as `Uid`'s (see ChooseUserFolders).
+bool FolderIsOwn(const std::string& Path, uid_t Uid,
+                 const std::function<std::optional<TFolderFacts>(const std::string&)>& FactsOf) {
+  if (Path.empty() || Path[0] != '/') return false;
+  if (const auto facts = FactsOf(Path)) return facts->Owner == Uid;
+  std::string above = Path;
   while (!above.empty()) {
     const size_t slash = above.rfind('/');
     above = slash == 0 ? (above == "/" ? "" : "/") : above.substr(0, slash);
     if (above.empty()) break;
-    if (const auto facts = factsOf(above)) return facts->Owner == uid || facts->Owner == 0;
+    if (const auto facts = FactsOf(above)) return facts->Owner == Uid || facts->Owner == 0;
   }
   return false;
 }
 
-std::string ModeText(mode_t mode) {
+std::string ModeText(mode_t Mode) {
   char text[8];
-  std::snprintf(text, sizeof text, "%04o", unsigned(mode & 07777));
+  std::snprintf(text, sizeof text, "%04o", unsigned(Mode & 07777));
   return text;
 }
 
-std::string UserNameOf(uid_t uid) {
-  if (const passwd* pw = getpwuid(uid); pw && pw->pw_name) return pw->pw_name;
-  return "uid " + std::to_string(uid);
+std::string UserNameOf(uid_t Uid) {
+  if (const passwd* pw = getpwuid(Uid); pw && pw->pw_name) return pw->pw_name;
+  return "uid " + std::to_string(Uid);
 }
 
 }  // namespace
 
 TUserFolders ChooseUserFolders(
-    const std::function<std::optional<std::string>(const char*)>& env, uid_t uid,
-    const std::string& accountHome,
-    const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf,
-    std::string* notes) {
-  auto note = [&](const char* name, const std::string& value) {
-    if (!notes) return;
+    const std::function<std::optional<std::string>(const char*)>& Env, uid_t Uid,
+    const std::string& AccountHome,
+    const std::function<std::optional<TFolderFacts>(const std::string&)>& FactsOf,
+    std::string* Notes) {
+  auto note = [&](const char* Name, const std::string& Value) {
+    if (!Notes) return;
     std::string owner = "another user";
-    if (const auto o = factsOf(value)) owner = UserNameOf(o->Owner);
-    *notes += std::string(name) + "=" + EscapeName(value) + " is not the folder of " +
-              UserNameOf(uid) + " (it is " + owner + "'s): it is ignored\n";
+    if (const auto o = FactsOf(Value)) owner = UserNameOf(o->Owner);
+    *Notes += std::string(Name) + "=" + EscapeName(Value) + " is not the folder of " +
+              UserNameOf(Uid) + " (it is " + owner + "'s): it is ignored\n";
   };
   TUserFolders out;
-  const auto home = env("HOME");
-  if (home && !home->empty() && FolderIsOwn(*home, uid, factsOf)) {
+  const auto home = Env("HOME");
+  if (home && !home->empty() && FolderIsOwn(*home, Uid, FactsOf)) {
     out.Home = *home;
   } else {
     if (home && !home->empty() && (*home)[0] == '/') note("HOME", *home);
-    out.Home = accountHome;
+    out.Home = AccountHome;
   }
   const std::string base = out.Home == "/" ? "" : out.Home;
-  auto pick = [&](const char* name, const char* below) {
-    const auto value = env(name);
+  auto pick = [&](const char* Name, const char* Below) {
+    const auto value = Env(Name);
     // A relative XDG folder is invalid and ignored without a note.
     if (value && !value->empty() && (*value)[0] == '/') {
-      if (FolderIsOwn(*value, uid, factsOf)) return *value;
-      note(name, *value);
+      if (FolderIsOwn(*value, Uid, FactsOf)) return *value;
+      note(Name, *value);
     }
-    return out.Home.empty() ? std::string() : base + below;
+    return out.Home.empty() ? std::string() : base + Below;
   };
   out.DataHome = pick("XDG_DATA_HOME", "/.local/share");
   out.ConfigHome = pick("XDG_CONFIG_HOME", "/.config");
@@ -79,14 +79,14 @@ TUserFolders ChooseUserFolders(
   out.StateHome = pick("XDG_STATE_HOME", "/.local/state");
   // The runtime folder is made by the login, never by the program: one that is missing, not
   // a folder or open to others is passed over (the caller keeps its files elsewhere).
-  if (const auto run = env("XDG_RUNTIME_DIR"); run && !run->empty() && (*run)[0] == '/') {
-    if (const auto facts = factsOf(*run); facts && S_ISDIR(facts->Mode)) {
-      if (facts->Owner != uid)
+  if (const auto run = Env("XDG_RUNTIME_DIR"); run && !run->empty() && (*run)[0] == '/') {
+    if (const auto facts = FactsOf(*run); facts && S_ISDIR(facts->Mode)) {
+      if (facts->Owner != Uid)
         note("XDG_RUNTIME_DIR", *run);
       else if ((facts->Mode & 07777) == 0700)
         out.RuntimeDir = *run;
-      else if (notes)
-        *notes += "XDG_RUNTIME_DIR=" + EscapeName(*run) + " is open to other users (mode " +
+      else if (Notes)
+        *Notes += "XDG_RUNTIME_DIR=" + EscapeName(*run) + " is open to other users (mode " +
                   ModeText(facts->Mode) + ", not 0700): it is ignored\n";
     }
   }
@@ -111,14 +111,14 @@ TUserFolders UserFolders() {
   if (const passwd* pw = getpwuid(uid); pw && pw->pw_dir) accountHome = pw->pw_dir;
   std::string notes;
   last = ChooseUserFolders(
-      [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
+      [](const char* Name) -> std::optional<std::string> {
+        const char* v = std::getenv(Name);
         return v ? std::optional<std::string>(v) : std::nullopt;
       },
       uid, accountHome,
-      [](const std::string& path) -> std::optional<TFolderFacts> {
+      [](const std::string& Path) -> std::optional<TFolderFacts> {
         struct stat st;
-        if (stat(path.c_str(), &st) != 0) return std::nullopt;
+        if (stat(Path.c_str(), &st) != 0) return std::nullopt;
         return TFolderFacts{st.st_uid, st.st_mode};
       },
       &notes);

@@ -30,18 +30,18 @@ struct TFolderFacts {
   mode_t Mode = 0;  // with its file type bits
 };
 
-// The environment's folders as far as they are `uid`'s: an absolute path whose folder (a
-// link followed) is `uid`'s; a folder not made yet counts when the nearest folder above it
-// that exists is `uid`'s or root's. `accountHome` (the password database's home of `uid`)
+// The environment's folders as far as they are `Uid`'s: an absolute path whose folder (a
+// link followed) is `Uid`'s; a folder not made yet counts when the nearest folder above it
+// that exists is `Uid`'s or root's. `AccountHome` (the password database's home of `Uid`)
 // stands in for a HOME that does not count; an XDG folder that does not count falls back to
-// its place below the home. XDG_RUNTIME_DIR counts only as a folder that exists, is `uid`'s
-// and has the mode 0700. `factsOf` gives the owner and mode of an existing entry (nullopt:
-// none there). `notes` receives one line per variable ignored because of its owner or mode.
+// its place below the home. XDG_RUNTIME_DIR counts only as a folder that exists, is `Uid`'s
+// and has the mode 0700. `FactsOf` gives the owner and mode of an existing entry (nullopt:
+// none there). `Notes` receives one line per variable ignored because of its owner or mode.
 TUserFolders ChooseUserFolders(
-    const std::function<std::optional<std::string>(const char*)>& env, uid_t uid,
-    const std::string& accountHome,
-    const std::function<std::optional<TFolderFacts>(const std::string&)>& factsOf,
-    std::string* notes);
+    const std::function<std::optional<std::string>(const char*)>& Env, uid_t Uid,
+    const std::string& AccountHome,
+    const std::function<std::optional<TFolderFacts>(const std::string&)>& FactsOf,
+    std::string* Notes);
 
 // This process's folders (its effective uid, its home from the password database), worked
 // out again when the environment changes; the notes go to standard error each time they are

@@ -10,44 +10,44 @@ namespace tidro {
 
 namespace {
 
-bool IsSep(char c) {
-  return c == '\\' || c == '/';
+bool IsSep(char C) {
+  return C == '\\' || C == '/';
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+char Upper(char C) {
+  return (C >= 'a' && C <= 'z') ? char(C - 'a' + 'A') : C;
 }
 
-bool IsLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+bool IsLetter(char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z');
 }
 
 // "\\?\C:\x" -> "C:\x"
-std::string WithoutLongPrefix(const std::string& path) {
-  if (path.size() >= 6 && IsSep(path[0]) && IsSep(path[1]) && path[2] == '?' && IsSep(path[3]) &&
-      IsLetter(path[4]) && path[5] == ':')
-    return path.substr(4);
-  return path;
+std::string WithoutLongPrefix(const std::string& Path) {
+  if (Path.size() >= 6 && IsSep(Path[0]) && IsSep(Path[1]) && Path[2] == '?' && IsSep(Path[3]) &&
+      IsLetter(Path[4]) && Path[5] == ':')
+    return Path.substr(4);
+  return Path;
 }
 
 // Whole components: "C:\a" holds "C:\a" and "C:\a\b", never "C:\ab".
-bool IsComponentPrefix(const std::string& root, const std::string& path) {
-  if (path.size() < root.size() || !SameHostText(path.substr(0, root.size()), root)) return false;
-  return path.size() == root.size() || path[root.size()] == '\\' || root.back() == '\\';
+bool IsComponentPrefix(const std::string& Root, const std::string& Path) {
+  if (Path.size() < Root.size() || !SameHostText(Path.substr(0, Root.size()), Root)) return false;
+  return Path.size() == Root.size() || Path[Root.size()] == '\\' || Root.back() == '\\';
 }
 
 }  // namespace
 
-bool SameHostText(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  const auto wa = WideFromUtf8(a), wb = WideFromUtf8(b);
+bool SameHostText(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  const auto wa = WideFromUtf8(A), wb = WideFromUtf8(B);
   if (!wa || !wb) return false;
   return CompareStringOrdinal(wa->data(), int(wa->size()), wb->data(), int(wb->size()), TRUE) ==
          CSTR_EQUAL;
 }
 
-std::optional<std::string> NormalizeDrivePath(const std::string& given) {
-  const std::string path = WithoutLongPrefix(given);
+std::optional<std::string> NormalizeDrivePath(const std::string& Given) {
+  const std::string path = WithoutLongPrefix(Given);
   if (path.size() < 2 || !IsLetter(path[0]) || path[1] != ':') return std::nullopt;
   if (path.size() > 2 && !IsSep(path[2])) return std::nullopt;  // "C:a" is relative
   if (path.find('\0') != std::string::npos) return std::nullopt;
@@ -74,19 +74,19 @@ std::optional<std::string> NormalizeDrivePath(const std::string& given) {
   return out;
 }
 
-std::optional<std::wstring> ApiPath(const std::string& hostPath) {
-  if (auto plain = NormalizeDrivePath(hostPath)) {
+std::optional<std::wstring> ApiPath(const std::string& HostPath) {
+  if (auto plain = NormalizeDrivePath(HostPath)) {
     auto wide = WideFromUtf8(*plain);
     if (!wide) return std::nullopt;
     return L"\\\\?\\" + *wide;
   }
-  std::string path = hostPath;
+  std::string path = HostPath;
   std::replace(path.begin(), path.end(), '/', '\\');
   return WideFromUtf8(path);
 }
 
-TWinDrives::TWinDrives(const std::vector<std::pair<char, std::string>>& mapped) : Mapped_(true) {
-  for (const auto& [letter, root] : mapped) {
+TWinDrives::TWinDrives(const std::vector<std::pair<char, std::string>>& Mapped) : Mapped_(true) {
+  for (const auto& [letter, root] : Mapped) {
     auto plain = NormalizeDrivePath(root);
     if (!IsLetter(letter) || !plain) continue;
     if (plain->back() == '\\') plain->pop_back();  // "C:\" -> "C:"
@@ -103,30 +103,30 @@ uint32_t TWinDrives::Mask() const {
   return mask;
 }
 
-std::optional<std::string> TWinDrives::RootOf(char letter) const {
-  if (!IsLetter(letter)) return std::nullopt;
-  letter = Upper(letter);
+std::optional<std::string> TWinDrives::RootOf(char Letter) const {
+  if (!IsLetter(Letter)) return std::nullopt;
+  Letter = Upper(Letter);
   if (!Mapped_) {
-    if (!(Mask() & (1u << (letter - 'A')))) return std::nullopt;
-    return std::string{letter, ':', '\\'};
+    if (!(Mask() & (1u << (Letter - 'A')))) return std::nullopt;
+    return std::string{Letter, ':', '\\'};
   }
   for (const auto& [l, root] : Roots_)
-    if (l == letter) return root;
+    if (l == Letter) return root;
   return std::nullopt;
 }
 
-std::optional<std::string> TWinDrives::ToHostPath(const std::string& drivePath) const {
-  if (drivePath.size() < 2 || drivePath[1] != ':') return std::nullopt;
-  const auto root = RootOf(drivePath[0]);
-  auto plain = NormalizeDrivePath(drivePath);
+std::optional<std::string> TWinDrives::ToHostPath(const std::string& DrivePath) const {
+  if (DrivePath.size() < 2 || DrivePath[1] != ':') return std::nullopt;
+  const auto root = RootOf(DrivePath[0]);
+  auto plain = NormalizeDrivePath(DrivePath);
   if (!root || !plain) return std::nullopt;
   if (!Mapped_) return plain;
   const std::string rest = plain->substr(3);  // below "X:\"
   return rest.empty() ? *root : *root + "\\" + rest;
 }
 
-std::optional<std::string> TWinDrives::ToDrivePath(const std::string& hostPath) const {
-  const auto plain = NormalizeDrivePath(hostPath);
+std::optional<std::string> TWinDrives::ToDrivePath(const std::string& HostPath) const {
+  const auto plain = NormalizeDrivePath(HostPath);
   if (!plain) return std::nullopt;
   if (!Mapped_) {
     if (!RootOf((*plain)[0])) return std::nullopt;

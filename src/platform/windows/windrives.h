@@ -17,16 +17,16 @@ namespace tidro {
 class TWinDrives {
  public:
   TWinDrives() = default;
-  explicit TWinDrives(const std::vector<std::pair<char, std::string>>& mapped);
+  explicit TWinDrives(const std::vector<std::pair<char, std::string>>& Mapped);
 
   bool Mapped() const { return Mapped_; }
   // Bit mask of the drive letters, bit 0 = A.
   uint32_t Mask() const;
   // The host folder of a mapped drive (no final backslash), or the system's drive root
   // ("C:\"); nullopt when the letter is no drive.
-  std::optional<std::string> RootOf(char letter) const;
-  std::optional<std::string> ToHostPath(const std::string& drivePath) const;
-  std::optional<std::string> ToDrivePath(const std::string& hostPath) const;
+  std::optional<std::string> RootOf(char Letter) const;
+  std::optional<std::string> ToHostPath(const std::string& DrivePath) const;
+  std::optional<std::string> ToDrivePath(const std::string& HostPath) const;
 
  private:
   bool Mapped_ = false;
@@ -36,15 +36,15 @@ class TWinDrives {
 // A path with drive letter ("C:\a", "C:/a", "\\?\C:\a") in its plain form: "C:\a\b", upper-
 // case letter, '\' separators, "." and empty components dropped, ".." taking one back (never
 // above the root). nullopt for any other form (relative, UNC, a drive without a separator).
-std::optional<std::string> NormalizeDrivePath(const std::string& path);
+std::optional<std::string> NormalizeDrivePath(const std::string& Path);
 
 // A host path as the wide API takes it: a full path with a drive letter gets the long-path
 // prefix (\\?\), which also keeps names with trailing periods or spaces exactly as they are;
 // other forms are passed with '\' for '/'. nullopt when the path is not UTF-8.
-std::optional<std::wstring> ApiPath(const std::string& hostPath);
+std::optional<std::wstring> ApiPath(const std::string& HostPath);
 
 // True when both texts are equal without regard to case (ASCII and UTF-8 alike, as the
 // system compares names).
-bool SameHostText(const std::string& a, const std::string& b);
+bool SameHostText(const std::string& A, const std::string& B);
 
 }  // namespace tidro

@@ -61,21 +61,21 @@ constexpr TErrorPair kErrors[] = {
     {ERROR_GEN_FAILURE, EIO},
 };
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() &&
-         (text.back() == ' ' || text.back() == '.' || text.back() == '\r' || text.back() == '\n'))
-    text.pop_back();
-  return text;
+std::string Trimmed(std::string Text) {
+  while (!Text.empty() &&
+         (Text.back() == ' ' || Text.back() == '.' || Text.back() == '\r' || Text.back() == '\n'))
+    Text.pop_back();
+  return Text;
 }
 
 }  // namespace
 
-int ErrnoFromWin32(uint32_t code) {
-  if (code == 0) return 0;
+int ErrnoFromWin32(uint32_t Code) {
+  if (Code == 0) return 0;
   // A program that holds the file open without sharing it.
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return kErrFileInUse;
+  if (Code == ERROR_SHARING_VIOLATION || Code == ERROR_LOCK_VIOLATION) return kErrFileInUse;
   for (const auto& pair : kErrors)
-    if (pair.Win32 == code) return pair.Errno;
+    if (pair.Win32 == Code) return pair.Errno;
   return EIO;
 }
 
@@ -83,18 +83,18 @@ int LastErrno() {
   return ErrnoFromWin32(GetLastError());
 }
 
-uint32_t Win32FromErrno(int code) {
-  if (code == kErrFileInUse) return ERROR_SHARING_VIOLATION;
+uint32_t Win32FromErrno(int Code) {
+  if (Code == kErrFileInUse) return ERROR_SHARING_VIOLATION;
   for (const auto& pair : kErrors)
-    if (pair.Errno == code) return pair.Win32;
+    if (pair.Errno == Code) return pair.Win32;
   return 0;
 }
 
-std::string Win32Text(uint32_t code) {
+std::string Win32Text(uint32_t Code) {
   wchar_t* buffer = nullptr;
   const DWORD size = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer),
+      nullptr, Code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer),
       0, nullptr);
   if (size == 0 || !buffer) return {};
   std::string text = Utf8ForDisplay(std::wstring(buffer, size));
@@ -104,16 +104,16 @@ std::string Win32Text(uint32_t code) {
 
 // The Windows form of the program's error texts: the system's own message for the Win32
 // error an errno value stands for, the C library's where none does.
-std::string SysErrorText(int code) {
+std::string SysErrorText(int Code) {
   // A file in use has a Win32 error of its own: the system's message for it comes first.
-  if (code != kErrFileInUse)
-    if (const char* own = ProgramErrorText(code)) return own;
-  if (const uint32_t win32 = Win32FromErrno(code)) {
+  if (Code != kErrFileInUse)
+    if (const char* own = ProgramErrorText(Code)) return own;
+  if (const uint32_t win32 = Win32FromErrno(Code)) {
     std::string text = Win32Text(win32);
     if (!text.empty()) return text;
   }
-  if (const char* own = ProgramErrorText(code)) return own;
-  return Trimmed(std::strerror(code));
+  if (const char* own = ProgramErrorText(Code)) return own;
+  return Trimmed(std::strerror(Code));
 }
 
 }  // namespace tidro

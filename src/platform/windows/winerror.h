@@ -10,14 +10,14 @@ namespace tidro {
 
 // The errno value of a Win32 error code (the sharing and lock violations: kErrFileInUse);
 // EIO for a code the table does not know, 0 for 0.
-int ErrnoFromWin32(uint32_t code);
+int ErrnoFromWin32(uint32_t Code);
 // The errno value of the calling thread's last Win32 error.
 int LastErrno();
 // The Win32 error that stands for an errno value (the first one the table maps onto it);
 // 0 when none does.
-uint32_t Win32FromErrno(int code);
+uint32_t Win32FromErrno(int Code);
 // The system's message for a Win32 error code (FormatMessageW), without trailing spaces,
 // periods or line breaks; "" when the system has none.
-std::string Win32Text(uint32_t code);
+std::string Win32Text(uint32_t Code);
 
 }  // namespace tidro

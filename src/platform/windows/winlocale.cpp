@@ -10,30 +10,30 @@ namespace tidro {
 
 namespace {
 
-TCivilTime CivilOf(const SYSTEMTIME& time) {
+TCivilTime CivilOf(const SYSTEMTIME& Time) {
   TCivilTime civil;
-  civil.Year = time.wYear;
-  civil.Month = time.wMonth;
-  civil.Day = time.wDay;
-  civil.Hour = time.wHour;
-  civil.Minute = time.wMinute;
-  civil.Second = time.wSecond;
-  civil.Millisecond = time.wMilliseconds;
-  civil.DayOfWeek = time.wDayOfWeek;
+  civil.Year = Time.wYear;
+  civil.Month = Time.wMonth;
+  civil.Day = Time.wDay;
+  civil.Hour = Time.wHour;
+  civil.Minute = Time.wMinute;
+  civil.Second = Time.wSecond;
+  civil.Millisecond = Time.wMilliseconds;
+  civil.DayOfWeek = Time.wDayOfWeek;
   return civil;
 }
 
-std::optional<std::string> LocaleText(LCTYPE type) {
+std::optional<std::string> LocaleText(LCTYPE Type) {
   wchar_t buffer[128];
-  const int size = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buffer, 128);
+  const int size = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, Type, buffer, 128);
   if (size <= 0) return std::nullopt;
   return Utf8ForDisplay(std::wstring(buffer, size_t(size - 1)));
 }
 
 }  // namespace
 
-std::optional<TCivilTime> WinFileTimeToLocal(uint64_t fileTime) {
-  FILETIME utc{DWORD(fileTime & 0xFFFFFFFFu), DWORD(fileTime >> 32)};
+std::optional<TCivilTime> WinFileTimeToLocal(uint64_t FileTime) {
+  FILETIME utc{DWORD(FileTime & 0xFFFFFFFFu), DWORD(FileTime >> 32)};
   SYSTEMTIME utcFields, localFields;
   if (!FileTimeToSystemTime(&utc, &utcFields) ||
       !SystemTimeToTzSpecificLocalTime(nullptr, &utcFields, &localFields))

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
 #include "platform/windows/windrives.h"
@@ -29,16 +30,16 @@ namespace {
 // that did not fit; a write the disk takes only in part is taken back.
 class TWinOutFile : public IOutFile {
  public:
-  explicit TWinOutFile(HANDLE handle) : Handle_(handle) {}
-  void Write(const std::string& bytes) override {
+  explicit TWinOutFile(HANDLE Handle) : Handle_(Handle) {}
+  void Write(const std::string& Bytes) override {
     if (!Handle_) throw std::runtime_error(SysErrorText(EBADF));
     LARGE_INTEGER start{}, zero{};
     const bool known = SetFilePointerEx(Handle_.Get(), zero, &start, FILE_CURRENT);
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < Bytes.size()) {
       DWORD written = 0;
-      const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
-      if (!WriteFile(Handle_.Get(), bytes.data() + done, chunk, &written, nullptr) ||
+      const DWORD chunk = DWORD(std::min<size_t>(Bytes.size() - done, 1u << 20));
+      if (!WriteFile(Handle_.Get(), Bytes.data() + done, chunk, &written, nullptr) ||
           written == 0) {
         const int error = GetLastError() ? LastErrno() : ENOSPC;
         if (known && SetFilePointerEx(Handle_.Get(), start, nullptr, FILE_BEGIN))
@@ -59,7 +60,7 @@ class TWinOutFile : public IOutFile {
 // process ends.
 class TWinHeldLock : public IHeldLock {
  public:
-  explicit TWinHeldLock(TWinHandle handle) : Handle_(std::move(handle)) {}
+  explicit TWinHeldLock(TWinHandle Handle) : Handle_(std::move(Handle)) {}
 
  private:
   TWinHandle Handle_;
@@ -69,37 +70,37 @@ class TWinHeldLock : public IHeldLock {
 // system removes when the handle goes, also when the process dies.
 class TWinScratchFile : public IScratchFile {
  public:
-  explicit TWinScratchFile(TWinHandle handle) : Handle_(std::move(handle)) {}
-  int Append(std::string_view bytes) override {
+  explicit TWinScratchFile(TWinHandle Handle) : Handle_(std::move(Handle)) {}
+  int Append(std::string_view Bytes) override {
     if (Failed_) return Failed_;
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < Bytes.size()) {
       OVERLAPPED at{};
       const uint64_t offset = Size_ + done;
       at.Offset = DWORD(offset & 0xFFFFFFFFu);
       at.OffsetHigh = DWORD(offset >> 32);
       DWORD written = 0;
-      const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
-      if (!WriteFile(Handle_.Get(), bytes.data() + done, chunk, &written, &at) || written == 0) {
+      const DWORD chunk = DWORD(std::min<size_t>(Bytes.size() - done, 1u << 20));
+      if (!WriteFile(Handle_.Get(), Bytes.data() + done, chunk, &written, &at) || written == 0) {
         Failed_ = GetLastError() ? LastErrno() : ENOSPC;
         return Failed_;
       }
       done += written;
     }
-    Size_ += bytes.size();
+    Size_ += Bytes.size();
     return 0;
   }
-  int ReadAt(uint64_t offset, size_t size, std::string& out) override {
-    if (offset + size > Size_) return EINVAL;
-    out.resize(size);
+  int ReadAt(uint64_t Offset, size_t Size, std::string& Out) override {
+    if (Offset + Size > Size_) return EINVAL;
+    Out.resize(Size);
     size_t done = 0;
-    while (done < size) {
+    while (done < Size) {
       OVERLAPPED at{};
-      at.Offset = DWORD((offset + done) & 0xFFFFFFFFu);
-      at.OffsetHigh = DWORD((offset + done) >> 32);
+      at.Offset = DWORD((Offset + done) & 0xFFFFFFFFu);
+      at.OffsetHigh = DWORD((Offset + done) >> 32);
       DWORD read = 0;
-      const DWORD chunk = DWORD(std::min<size_t>(size - done, 1u << 20));
-      if (!ReadFile(Handle_.Get(), out.data() + done, chunk, &read, &at)) return LastErrno();
+      const DWORD chunk = DWORD(std::min<size_t>(Size - done, 1u << 20));
+      if (!ReadFile(Handle_.Get(), Out.data() + done, chunk, &read, &at)) return LastErrno();
       if (read == 0) return EIO;
       done += read;
     }
@@ -112,45 +113,45 @@ class TWinScratchFile : public IScratchFile {
   int Failed_ = 0;
 };
 
-std::string WithFinalBackslash(std::string path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
-  return path;
+std::string WithFinalBackslash(std::string Path) {
+  if (Path.empty() || Path.back() != '\\') Path += '\\';
+  return Path;
 }
 
 // Program files are named with '/' (the core takes the program's folder up to the last '/').
-std::string ProgramFilePath(const std::wstring& path) {
-  std::string text = Utf8ForDisplay(path);
+std::string ProgramFilePath(const std::wstring& Path) {
+  std::string text = Utf8ForDisplay(Path);
   std::replace(text.begin(), text.end(), '\\', '/');
   return text;
 }
 
-std::string HostParent(const std::string& hostPath) {
-  const size_t slash = hostPath.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : hostPath.substr(0, slash);
+std::string HostParent(const std::string& HostPath) {
+  const size_t slash = HostPath.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : HostPath.substr(0, slash);
 }
 
 class TWinPlatform : public IPlatform {
  public:
-  explicit TWinPlatform(TWinDrives drives) : Drives_(std::move(drives)) {}
+  explicit TWinPlatform(TWinDrives Drives) : Drives_(std::move(Drives)) { UseSystemCaseFolding(); }
 
   // ---- Drives
   uint32_t LogicalDrives() override { return Drives_.Mask(); }
-  TDriveType DriveType(char letter) override {
-    const auto root = Drives_.RootOf(letter);
+  TDriveType DriveType(char Letter) override {
+    const auto root = Drives_.RootOf(Letter);
     if (!root) return TDriveType::NoRootDir;
     if (Drives_.Mapped()) return TDriveType::Fixed;
     const auto wide = WideFromUtf8(*root);
     return wide ? TDriveType(GetDriveTypeW(wide->c_str())) : TDriveType::NoRootDir;
   }
-  std::string QueryDosDevice(char letter, int& error) override {
-    const auto root = Drives_.RootOf(letter);
+  std::string QueryDosDevice(char Letter, int& Error) override {
+    const auto root = Drives_.RootOf(Letter);
     if (!root) {
-      error = ENOENT;
+      Error = ENOENT;
       return {};
     }
     // A sandbox drive is a folder of a real volume, as a substitute drive is.
     if (Drives_.Mapped()) {
-      error = 0;
+      Error = 0;
       return "\\??\\" + *root;
     }
     const std::wstring name{wchar_t(root->at(0)), L':'};
@@ -159,24 +160,24 @@ class TWinPlatform : public IPlatform {
       const DWORD size = ::QueryDosDeviceW(name.c_str(), buffer.data(), DWORD(buffer.size()));
       if (size != 0) break;
       if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || buffer.size() > 65536) {
-        error = LastErrno();
+        Error = LastErrno();
         return {};
       }
       buffer.resize(buffer.size() * 4);
     }
-    error = 0;
+    Error = 0;
     return Utf8ForDisplay(buffer.data());  // the first target of the list
   }
-  std::optional<uint32_t> VolumeSerial(char letter) override {
-    const auto volume = VolumeRootOf(letter);
+  std::optional<uint32_t> VolumeSerial(char Letter) override {
+    const auto volume = VolumeRootOf(Letter);
     DWORD serial = 0;
     if (!volume ||
         !GetVolumeInformationW(volume->c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
       return std::nullopt;
     return uint32_t(serial);
   }
-  std::optional<uint64_t> DriveTotalSize(char letter) override {
-    const auto volume = VolumeRootOf(letter);
+  std::optional<uint64_t> DriveTotalSize(char Letter) override {
+    const auto volume = VolumeRootOf(Letter);
     ULARGE_INTEGER total{};
     if (!volume || !GetDiskFreeSpaceExW(volume->c_str(), nullptr, &total, nullptr))
       return std::nullopt;
@@ -185,52 +186,52 @@ class TWinPlatform : public IPlatform {
   bool IsNTPlatform() override { return true; }
 
   // ---- Paths
-  std::optional<std::string> ToHostPath(const std::string& drivePath) override {
-    return Drives_.ToHostPath(drivePath);
+  std::optional<std::string> ToHostPath(const std::string& DrivePath) override {
+    return Drives_.ToHostPath(DrivePath);
   }
-  std::optional<std::string> ToDrivePath(const std::string& hostPath) override {
-    return Drives_.ToDrivePath(hostPath);
+  std::optional<std::string> ToDrivePath(const std::string& HostPath) override {
+    return Drives_.ToDrivePath(HostPath);
   }
 
   // ---- Directory search
-  std::unique_ptr<IFolderListing> ListFolder(const std::string& folder) override {
-    const auto host = Drives_.ToHostPath(folder);
+  std::unique_ptr<IFolderListing> ListFolder(const std::string& Folder) override {
+    const auto host = Drives_.ToHostPath(Folder);
     return host ? ListWinFolder(*host) : nullptr;
   }
-  std::optional<TFindData> FindFile(const std::string& path) override {
-    const auto host = Drives_.ToHostPath(path);
-    if (!host || IsDriveRoot(path)) return std::nullopt;  // a root has no record
+  std::optional<TFindData> FindFile(const std::string& Path) override {
+    const auto host = Drives_.ToHostPath(Path);
+    if (!host || IsDriveRoot(Path)) return std::nullopt;  // a root has no record
     return FindWinEntry(*host);
   }
 
   // ---- File operations
-  int DeleteFile(const std::string& path, const TFileIdentity& expect) override {
-    const auto host = EntryHost(path);
-    return host ? DeleteWinFile(*host, expect) : ENOENT;
+  int DeleteFile(const std::string& Path, const TFileIdentity& Expect) override {
+    const auto host = EntryHost(Path);
+    return host ? DeleteWinFile(*host, Expect) : ENOENT;
   }
-  int MoveFile(const std::string& from, const std::string& to, const TFileIdentity& expect,
-               bool replaceFile) override {
-    const auto source = EntryHost(from), target = EntryHost(to);
-    const auto plainTarget = NormalizeDrivePath(to);
+  int MoveFile(const std::string& From, const std::string& To, const TFileIdentity& Expect,
+               bool ReplaceExisting) override {
+    const auto source = EntryHost(From), target = EntryHost(To);
+    const auto plainTarget = NormalizeDrivePath(To);
     if (!source || !target || !plainTarget) return ENOENT;
     // Each name below the drive's root must be the replaced entry's own: a folder of another
     // case may hold another file of the same name.
     const size_t names = size_t(std::count(plainTarget->begin(), plainTarget->end(), '\\'));
-    return MoveWinFile(*source, *target, expect, replaceFile, names);
+    return MoveWinFile(*source, *target, Expect, ReplaceExisting, names);
   }
-  int SetFileAttributes(const std::string& path, uint32_t attributes) override {
-    const auto host = EntryHost(path);
+  int SetFileAttributes(const std::string& Path, uint32_t Attributes) override {
+    const auto host = EntryHost(Path);
     const auto api = host ? ApiPath(*host) : std::nullopt;
     if (!api) return ENOENT;
-    if (!::SetFileAttributesW(api->c_str(), attributes)) return LastErrno();
+    if (!::SetFileAttributesW(api->c_str(), Attributes)) return LastErrno();
     return 0;
   }
-  int ForceDirectories(const std::string& folder) override {
-    const auto host = Drives_.ToHostPath(folder);
+  int ForceDirectories(const std::string& Folder) override {
+    const auto host = Drives_.ToHostPath(Folder);
     return host ? ForceWinDirectories(*host) : ENOENT;
   }
-  int RemoveEmptyFolder(const std::string& folder) override {
-    const auto host = EntryHost(folder);
+  int RemoveEmptyFolder(const std::string& Folder) override {
+    const auto host = EntryHost(Folder);
     const auto api = host ? ApiPath(*host) : std::nullopt;
     if (!api) return ENOENT;
     // RemoveDirectoryW would take away a junction or a folder link in its place as well.
@@ -240,16 +241,16 @@ class TWinPlatform : public IPlatform {
       return ENOTDIR;
     return ::RemoveDirectoryW(api->c_str()) ? 0 : LastErrno();
   }
-  bool FileExists(const std::string& path) override {
-    const auto host = EntryHost(path);
+  bool FileExists(const std::string& Path) override {
+    const auto host = EntryHost(Path);
     const auto api = host ? ApiPath(*host) : std::nullopt;
     if (!api) return false;
     const DWORD attributes = GetFileAttributesW(api->c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
-  std::optional<std::string> GetShortPathName(const std::string& path) override {
-    const auto drivePath = NormalizeDrivePath(path);
-    const auto host = Drives_.ToHostPath(path);
+  std::optional<std::string> GetShortPathName(const std::string& Path) override {
+    const auto drivePath = NormalizeDrivePath(Path);
+    const auto host = Drives_.ToHostPath(Path);
     const auto api = host ? ApiPath(*host) : std::nullopt;
     if (!drivePath || !api) return std::nullopt;
     std::vector<wchar_t> buffer(api->size() + 16);
@@ -274,8 +275,8 @@ class TWinPlatform : public IPlatform {
     if (parts.size() == 1) out += "\\";
     return out;
   }
-  bool SameEntry(const std::string& a, const std::string& b) override {
-    const auto ha = EntryHost(a), hb = EntryHost(b);
+  bool SameEntry(const std::string& A, const std::string& B) override {
+    const auto ha = EntryHost(A), hb = EntryHost(B);
     if (!ha || !hb) return false;
     const auto ea = FindWinEntry(*ha), eb = FindWinEntry(*hb);
     if (!ea || !eb || !ea->Identity.Known() || !SameHostText(ea->FileName, eb->FileName))
@@ -283,13 +284,13 @@ class TWinPlatform : public IPlatform {
     const auto pa = IdentityOfHost(HostParent(*ha)), pb = IdentityOfHost(HostParent(*hb));
     return pa && pb && pa->SameEntry(*pb) && ea->Identity.SameEntry(eb->Identity);
   }
-  std::vector<int> TrashFiles(const std::vector<TTrashItem>& items) override {
+  std::vector<int> TrashFiles(const std::vector<TTrashItem>& Items) override {
     std::vector<TTrashItem> hostItems;
     std::vector<size_t> where;
-    std::vector<int> results(items.size(), ENOENT);
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (auto host = EntryHost(items[i].Path)) {
-        hostItems.push_back({*host, items[i].Identity});
+    std::vector<int> results(Items.size(), ENOENT);
+    for (size_t i = 0; i < Items.size(); ++i) {
+      if (auto host = EntryHost(Items[i].Path)) {
+        hostItems.push_back({*host, Items[i].Identity});
         where.push_back(i);
       }
     }
@@ -298,7 +299,7 @@ class TWinPlatform : public IPlatform {
       results[where[i]] = done[i];
     return results;
   }
-  std::string SysErrorMessage(int code) override { return SysErrorText(code); }
+  std::string SysErrorMessage(int Code) override { return SysErrorText(Code); }
 
   // ---- Special folders
   std::optional<std::string> TempPath() override {
@@ -323,8 +324,8 @@ class TWinPlatform : public IPlatform {
   // The shell keeps its Recycle Bin folders at each drive's root, hidden and system, where
   // a search never enters them; there is no trash folder in the user's home.
   std::optional<std::string> HomeTrashFolder() override { return std::nullopt; }
-  std::optional<TFileIdentity> HostIdentity(const std::string& hostPath) override {
-    return IdentityOfHost(hostPath);
+  std::optional<TFileIdentity> HostIdentity(const std::string& HostPath) override {
+    return IdentityOfHost(HostPath);
   }
 
   // ---- Runs
@@ -341,20 +342,20 @@ class TWinPlatform : public IPlatform {
       buffer.resize(buffer.size() * 2);
     }
   }
-  bool HostFileExists(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  bool HostFileExists(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     const DWORD attributes = api ? GetFileAttributesW(api->c_str()) : INVALID_FILE_ATTRIBUTES;
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
-  bool HostEntryExists(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  bool HostEntryExists(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     if (!api) return false;
     if (GetFileAttributesW(api->c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
   }
-  std::string ReadHostFile(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  std::string ReadHostFile(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     if (!api) throw std::runtime_error(SysErrorText(ENOENT));
     TWinHandle file(CreateFileW(api->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -370,12 +371,12 @@ class TWinPlatform : public IPlatform {
     }
     return out;
   }
-  void WriteHostFileAtomic(const std::string& hostPath, const std::string& bytes) override {
-    if (int error = WriteAtomic(hostPath, bytes))
-      throw THostFileError(hostPath, SysErrorText(error));
+  void WriteHostFileAtomic(const std::string& HostPath, const std::string& Bytes) override {
+    if (int error = WriteAtomic(HostPath, Bytes))
+      throw THostFileError(HostPath, SysErrorText(error));
   }
-  int DeleteHostFile(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  int DeleteHostFile(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     if (!api) return ENOENT;
     if (!::DeleteFileW(api->c_str())) {
       const DWORD error = GetLastError();
@@ -384,51 +385,51 @@ class TWinPlatform : public IPlatform {
     }
     return 0;
   }
-  std::unique_ptr<IOutFile> OpenOutFile(const std::string& hostPath, bool append) override {
-    const auto api = ApiPath(hostPath);
+  std::unique_ptr<IOutFile> OpenOutFile(const std::string& HostPath, bool Append) override {
+    const auto api = ApiPath(HostPath);
     if (!api) throw std::runtime_error(SysErrorText(ENOENT));
     HANDLE handle = CreateFileW(
-        api->c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        api->c_str(), Append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, Append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error(SysErrorText(LastErrno()));
     return std::make_unique<TWinOutFile>(handle);
   }
-  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& hostPath, int& error) override {
-    const std::string folder = HostParent(hostPath);
+  std::unique_ptr<IHeldLock> TryLockHostFile(const std::string& HostPath, int& Error) override {
+    const std::string folder = HostParent(HostPath);
     if (!folder.empty()) ForceWinDirectories(folder);
-    const auto api = ApiPath(hostPath);
+    const auto api = ApiPath(HostPath);
     if (!api) {
-      error = ENOENT;
+      Error = ENOENT;
       return nullptr;
     }
     TWinHandle file(CreateFileW(api->c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-      error = LastErrno();
+      Error = LastErrno();
       return nullptr;
     }
     OVERLAPPED whole{};
     if (!LockFileEx(file.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &whole)) {
       const DWORD failure = GetLastError();
-      error = failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING
+      Error = failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING
                   ? EWOULDBLOCK
                   : ErrnoFromWin32(failure);
       return nullptr;
     }
-    error = 0;
+    Error = 0;
     return std::make_unique<TWinHeldLock>(std::move(file));
   }
-  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& hostFolder,
-                                                  int& error) override {
-    if (int made = ForceWinDirectories(hostFolder)) {
-      error = made;
+  std::unique_ptr<IScratchFile> CreateScratchFile(const std::string& HostFolder,
+                                                  int& Error) override {
+    if (int made = ForceWinDirectories(HostFolder)) {
+      Error = made;
       return nullptr;
     }
-    const auto folder = ApiPath(hostFolder);
+    const auto folder = ApiPath(HostFolder);
     if (!folder) {
-      error = ENOENT;
+      Error = ENOENT;
       return nullptr;
     }
     static std::atomic<unsigned> counter{0};
@@ -440,19 +441,19 @@ class TWinPlatform : public IPlatform {
           path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
           FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
-        error = 0;
+        Error = 0;
         return std::make_unique<TWinScratchFile>(TWinHandle(handle));
       }
       if (GetLastError() != ERROR_FILE_EXISTS) {
-        error = LastErrno();
+        Error = LastErrno();
         return nullptr;
       }
     }
-    error = EEXIST;
+    Error = EEXIST;
     return nullptr;
   }
-  std::string ReadVersionBlock(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  std::string ReadVersionBlock(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     if (!api) return {};
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(api->c_str(), &ignored);
@@ -466,33 +467,33 @@ class TWinPlatform : public IPlatform {
   }
 
   // ---- Registry
-  bool RegKeyExists(TRegRoot root, const std::string& key) override {
-    return WinRegKeyExists(root, key);
+  bool RegKeyExists(TRegRoot Root, const std::string& Key) override {
+    return WinRegKeyExists(Root, Key);
   }
-  void RegCreateKey(TRegRoot root, const std::string& key) override { WinRegCreateKey(root, key); }
-  void RegDeleteKey(TRegRoot root, const std::string& key) override { WinRegDeleteKey(root, key); }
-  bool RegValueExists(TRegRoot root, const std::string& key, const std::string& name) override {
-    return WinRegValueExists(root, key, name);
+  void RegCreateKey(TRegRoot Root, const std::string& Key) override { WinRegCreateKey(Root, Key); }
+  void RegDeleteKey(TRegRoot Root, const std::string& Key) override { WinRegDeleteKey(Root, Key); }
+  bool RegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) override {
+    return WinRegValueExists(Root, Key, Name);
   }
-  std::optional<std::string> RegReadBinary(TRegRoot root, const std::string& key,
-                                           const std::string& name, size_t maxSize) override {
-    return WinRegReadBinary(root, key, name, maxSize);
+  std::optional<std::string> RegReadBinary(TRegRoot Root, const std::string& Key,
+                                           const std::string& Name, size_t MaxSize) override {
+    return WinRegReadBinary(Root, Key, Name, MaxSize);
   }
-  void RegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                      const std::string& bytes) override {
-    WinRegWriteBinary(root, key, name, bytes);
+  void RegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                      const std::string& Bytes) override {
+    WinRegWriteBinary(Root, Key, Name, Bytes);
   }
 
   // ---- Clock, time zone and locale
-  std::optional<TCivilTime> FileTimeToLocal(uint64_t fileTime) override {
-    return WinFileTimeToLocal(fileTime);
+  std::optional<TCivilTime> FileTimeToLocal(uint64_t FileTime) override {
+    return WinFileTimeToLocal(FileTime);
   }
   TCivilTime Now() override { return WinLocalNow(); }
   TLocaleInfo Locale() override { return WinUserLocale(); }
 
   // ---- Shell and threads
-  int ShellOpen(const std::string& hostPath) override {
-    const auto api = ApiPath(hostPath);
+  int ShellOpen(const std::string& HostPath) override {
+    const auto api = ApiPath(HostPath);
     if (!api) return ENOENT;
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", api->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -512,29 +513,29 @@ class TWinPlatform : public IPlatform {
   }
 
  private:
-  static std::vector<std::string> Components(const std::string& path) {
+  static std::vector<std::string> Components(const std::string& Path) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-      const size_t end = path.find('\\', start);
-      std::string part = path.substr(start, end == std::string::npos ? end : end - start);
+      const size_t end = Path.find('\\', start);
+      std::string part = Path.substr(start, end == std::string::npos ? end : end - start);
       if (!part.empty()) parts.push_back(part);
       if (end == std::string::npos) return parts;
       start = end + 1;
     }
   }
-  bool IsDriveRoot(const std::string& drivePath) {
-    const auto plain = NormalizeDrivePath(drivePath);
+  bool IsDriveRoot(const std::string& DrivePath) {
+    const auto plain = NormalizeDrivePath(DrivePath);
     return plain && plain->size() == 3;
   }
   // The host path of an entry below a drive's root; nullopt for a root or no drive path.
-  std::optional<std::string> EntryHost(const std::string& drivePath) {
-    if (IsDriveRoot(drivePath)) return std::nullopt;
-    return Drives_.ToHostPath(drivePath);
+  std::optional<std::string> EntryHost(const std::string& DrivePath) {
+    if (IsDriveRoot(DrivePath)) return std::nullopt;
+    return Drives_.ToHostPath(DrivePath);
   }
   // The root of the volume that holds a drive (for a sandbox drive, its folder's volume).
-  std::optional<std::wstring> VolumeRootOf(char letter) {
-    const auto root = Drives_.RootOf(letter);
+  std::optional<std::wstring> VolumeRootOf(char Letter) {
+    const auto root = Drives_.RootOf(Letter);
     const auto api = root ? ApiPath(WithFinalBackslash(*root)) : std::nullopt;
     if (!api) return std::nullopt;
     if (!Drives_.Mapped()) return api->rfind(L"\\\\?\\", 0) == 0 ? api->substr(4) : *api;
@@ -544,15 +545,15 @@ class TWinPlatform : public IPlatform {
   }
   // A folder of the system in drive form with a final backslash; nullopt when no drive
   // holds it.
-  std::optional<std::string> DriveFolder(const std::wstring& folder) {
-    const auto text = Utf8FromWide(folder);
+  std::optional<std::string> DriveFolder(const std::wstring& Folder) {
+    const auto text = Utf8FromWide(Folder);
     auto drive = text ? Drives_.ToDrivePath(*text) : std::nullopt;
     if (!drive) return std::nullopt;
     return WithFinalBackslash(*drive);
   }
   // Written beside, flushed, then renamed over the old file in one step.
-  static int WriteAtomic(const std::string& hostPath, const std::string& bytes) {
-    const auto api = ApiPath(hostPath);
+  static int WriteAtomic(const std::string& HostPath, const std::string& Bytes) {
+    const auto api = ApiPath(HostPath);
     if (!api) return ENOENT;
     const std::wstring temporary = *api + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                                    std::to_wstring(GetCurrentThreadId());
@@ -561,10 +562,10 @@ class TWinPlatform : public IPlatform {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
       if (!file) return LastErrno();
       size_t done = 0;
-      while (done < bytes.size()) {
+      while (done < Bytes.size()) {
         DWORD written = 0;
-        const DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 20));
-        if (!WriteFile(file.Get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+        const DWORD chunk = DWORD(std::min<size_t>(Bytes.size() - done, 1u << 20));
+        if (!WriteFile(file.Get(), Bytes.data() + done, chunk, &written, nullptr) || written == 0) {
           const int error = GetLastError() ? LastErrno() : ENOSPC;
           file = TWinHandle();
           DeleteFileW(temporary.c_str());
@@ -598,8 +599,8 @@ std::unique_ptr<IPlatform> CreateWindowsPlatform() {
 }
 
 std::unique_ptr<IPlatform> CreateWindowsPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives) {
-  return std::make_unique<TWinPlatform>(TWinDrives(fixedDrives));
+    const std::vector<std::pair<char, std::string>>& FixedDrives) {
+  return std::make_unique<TWinPlatform>(TWinDrives(FixedDrives));
 }
 
 std::unique_ptr<IPlatform> CreateSystemPlatform() {
@@ -607,8 +608,8 @@ std::unique_ptr<IPlatform> CreateSystemPlatform() {
 }
 
 std::unique_ptr<IPlatform> CreateSystemPlatform(
-    const std::vector<std::pair<char, std::string>>& fixedDrives) {
-  return CreateWindowsPlatform(fixedDrives);
+    const std::vector<std::pair<char, std::string>>& FixedDrives) {
+  return CreateWindowsPlatform(FixedDrives);
 }
 
 }  // namespace tidro

@@ -18,26 +18,26 @@ namespace tidro {
 namespace {
 
 // A special folder of the system with '/' between its parts, as program files are named.
-std::string SpecialFolder(int id) {
+std::string SpecialFolder(int Id) {
   wchar_t buffer[MAX_PATH];
-  if (SHGetFolderPathW(nullptr, id, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return {};
+  if (SHGetFolderPathW(nullptr, Id, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK) return {};
   std::string path = Utf8ForDisplay(buffer);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
 
-bool UnderFolder(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() < folder.size()) return false;
-  std::string head = path.substr(0, folder.size());
+bool UnderFolder(const std::string& Path, const std::string& Folder) {
+  if (Folder.empty() || Path.size() < Folder.size()) return false;
+  std::string head = Path.substr(0, Folder.size());
   std::replace(head.begin(), head.end(), '\\', '/');
-  return SameHostText(head, folder) && (path.size() == folder.size() ||
-                                        path[folder.size()] == '/' || path[folder.size()] == '\\');
+  return SameHostText(head, Folder) && (Path.size() == Folder.size() ||
+                                        Path[Folder.size()] == '/' || Path[Folder.size()] == '\\');
 }
 
 }  // namespace
 
-bool HostFolderWritable(const std::string& folder) {
-  const auto path = ApiPath(folder);
+bool HostFolderWritable(const std::string& Folder) {
+  const auto path = ApiPath(Folder);
   if (!path) return false;
   const DWORD attributes = GetFileAttributesW(path->c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -58,17 +58,17 @@ bool HostFolderWritable(const std::string& folder) {
   return false;
 }
 
-std::optional<uint64_t> HostFileSize(const std::string& path) {
-  const auto api = ApiPath(path);
+std::optional<uint64_t> HostFileSize(const std::string& Path) {
+  const auto api = ApiPath(Path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!api || !GetFileAttributesExW(api->c_str(), GetFileExInfoStandard, &data))
     return std::nullopt;
   return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool HostIsDeviceOrPipe(const std::string& path) {
+bool HostIsDeviceOrPipe(const std::string& Path) {
   // Device names such as NUL and CON; a path of the file system is a file or a folder.
-  const auto api = ApiPath(path);
+  const auto api = ApiPath(Path);
   if (!api) return false;
   const HANDLE h = CreateFileW(api->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -78,15 +78,15 @@ bool HostIsDeviceOrPipe(const std::string& path) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-int CreateHostFolder(const std::string& folder) {
-  if (folder.empty()) return ENOENT;
-  return ForceWinDirectories(folder);
+int CreateHostFolder(const std::string& Folder) {
+  if (Folder.empty()) return ENOENT;
+  return ForceWinDirectories(Folder);
 }
 
-int MoveOwnEntry(const std::string& from, const std::string& to) {
+int MoveOwnEntry(const std::string& From, const std::string& To) {
   // Windows keeps every file in one per-user folder, so nothing moves there; a move that is
   // asked for never replaces what is there.
-  const auto api = ApiPath(from), apiTo = ApiPath(to);
+  const auto api = ApiPath(From), apiTo = ApiPath(To);
   if (!api || !apiTo) return ENOENT;
   if (MoveFileExW(api->c_str(), apiTo->c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
     return 0;
@@ -95,17 +95,17 @@ int MoveOwnEntry(const std::string& from, const std::string& to) {
                                                                                         : err;
 }
 
-TProgramFiles LocateProgramFiles(IPlatform& platform, const std::string& programPath,
-                                 TProgramFilesUse use) {
-  const size_t slash = programPath.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "." : programPath.substr(0, slash);
+TProgramFiles LocateProgramFiles(IPlatform& Platform, const std::string& ProgramPath,
+                                 TProgramFilesUse Use) {
+  const size_t slash = ProgramPath.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? "." : ProgramPath.substr(0, slash);
   // Settings, logs, journals and the run lock all live in the local application data.
   const std::string localData = SpecialFolder(CSIDL_LOCAL_APPDATA);
   const std::string userFolder = localData.empty() ? std::string() : localData + "/tidro";
   const TUserPlaces places{userFolder, userFolder, userFolder, userFolder};
   const bool installed = UnderFolder(folder, SpecialFolder(CSIDL_PROGRAM_FILES));
   const bool portable = HostFolderWritable(folder) && !installed;
-  return LocateProgramFilesIn(platform, programPath, portable, places, use);
+  return LocateProgramFilesIn(Platform, ProgramPath, portable, places, Use);
 }
 
 }  // namespace tidro

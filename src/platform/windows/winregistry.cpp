@@ -11,22 +11,22 @@ namespace tidro {
 
 namespace {
 
-HKEY RootKey(TRegRoot root) {
-  return root == TRegRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+HKEY RootKey(TRegRoot Root) {
+  return Root == TRegRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-std::wstring Wide(const std::string& text) {
-  auto wide = WideFromUtf8(text);
-  if (!wide) throw std::runtime_error("Invalid registry name '" + text + "'");
+std::wstring Wide(const std::string& Text) {
+  auto wide = WideFromUtf8(Text);
+  if (!wide) throw std::runtime_error("Invalid registry name '" + Text + "'");
   return *wide;
 }
 
 // An open key, closed with the object.
 class TRegKey {
  public:
-  TRegKey(TRegRoot root, const std::string& key, REGSAM access) {
-    const auto wide = WideFromUtf8(key);
-    Error_ = wide ? RegOpenKeyExW(RootKey(root), wide->c_str(), 0, access, &Key_)
+  TRegKey(TRegRoot Root, const std::string& Key, REGSAM Access) {
+    const auto wide = WideFromUtf8(Key);
+    Error_ = wide ? RegOpenKeyExW(RootKey(Root), wide->c_str(), 0, Access, &Key_)
                   : LONG(ERROR_INVALID_NAME);
   }
   ~TRegKey() {
@@ -42,61 +42,61 @@ class TRegKey {
   LONG Error_ = ERROR_SUCCESS;
 };
 
-[[noreturn]] void Fail(LONG error) {
-  throw std::runtime_error(Win32Text(DWORD(error)));
+[[noreturn]] void Fail(LONG Error) {
+  throw std::runtime_error(Win32Text(DWORD(Error)));
 }
 
 }  // namespace
 
-bool WinRegKeyExists(TRegRoot root, const std::string& key) {
-  return TRegKey(root, key, KEY_READ).Open();
+bool WinRegKeyExists(TRegRoot Root, const std::string& Key) {
+  return TRegKey(Root, Key, KEY_READ).Open();
 }
 
-void WinRegCreateKey(TRegRoot root, const std::string& key) {
+void WinRegCreateKey(TRegRoot Root, const std::string& Key) {
   HKEY handle = nullptr;
-  const LONG error = RegCreateKeyExW(RootKey(root), Wide(key).c_str(), 0, nullptr, 0, KEY_WRITE,
+  const LONG error = RegCreateKeyExW(RootKey(Root), Wide(Key).c_str(), 0, nullptr, 0, KEY_WRITE,
                                      nullptr, &handle, nullptr);
   if (error != ERROR_SUCCESS) Fail(error);
   RegCloseKey(handle);
 }
 
-void WinRegDeleteKey(TRegRoot root, const std::string& key) {
-  const LONG error = RegDeleteTreeW(RootKey(root), Wide(key).c_str());
+void WinRegDeleteKey(TRegRoot Root, const std::string& Key) {
+  const LONG error = RegDeleteTreeW(RootKey(Root), Wide(Key).c_str());
   if (error != ERROR_SUCCESS && error != ERROR_FILE_NOT_FOUND) Fail(error);
-  RegDeleteKeyW(RootKey(root), Wide(key).c_str());
+  RegDeleteKeyW(RootKey(Root), Wide(Key).c_str());
 }
 
-bool WinRegValueExists(TRegRoot root, const std::string& key, const std::string& name) {
-  TRegKey handle(root, key, KEY_READ);
-  return handle.Open() && RegQueryValueExW(handle.Get(), Wide(name).c_str(), nullptr, nullptr,
+bool WinRegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name) {
+  TRegKey handle(Root, Key, KEY_READ);
+  return handle.Open() && RegQueryValueExW(handle.Get(), Wide(Name).c_str(), nullptr, nullptr,
                                            nullptr, nullptr) == ERROR_SUCCESS;
 }
 
-std::optional<std::string> WinRegReadBinary(TRegRoot root, const std::string& key,
-                                            const std::string& name, size_t maxSize) {
-  TRegKey handle(root, key, KEY_READ);
+std::optional<std::string> WinRegReadBinary(TRegRoot Root, const std::string& Key,
+                                            const std::string& Name, size_t MaxSize) {
+  TRegKey handle(Root, Key, KEY_READ);
   if (!handle.Open()) return std::nullopt;
-  const std::wstring wideName = Wide(name);
+  const std::wstring wideName = Wide(Name);
   DWORD type = 0, size = 0;
   if (RegQueryValueExW(handle.Get(), wideName.c_str(), nullptr, &type, nullptr, &size) !=
       ERROR_SUCCESS)
     return std::nullopt;
-  if (type != REG_BINARY || size > maxSize)
-    throw std::runtime_error("Invalid data type for '" + name + "'");
+  if (type != REG_BINARY || size > MaxSize)
+    throw std::runtime_error("Invalid data type for '" + Name + "'");
   std::string bytes(size, '\0');
   if (RegQueryValueExW(handle.Get(), wideName.c_str(), nullptr, &type,
                        reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS)
     return std::nullopt;
-  if (type != REG_BINARY) throw std::runtime_error("Invalid data type for '" + name + "'");
+  if (type != REG_BINARY) throw std::runtime_error("Invalid data type for '" + Name + "'");
   bytes.resize(size);
   return bytes;
 }
 
-std::optional<uint32_t> WinRegReadDword(TRegRoot root, const std::string& key,
-                                        const std::string& name) {
-  TRegKey handle(root, key, KEY_READ);
+std::optional<uint32_t> WinRegReadDword(TRegRoot Root, const std::string& Key,
+                                        const std::string& Name) {
+  TRegKey handle(Root, Key, KEY_READ);
   if (!handle.Open()) return std::nullopt;
-  const auto wideName = WideFromUtf8(name);
+  const auto wideName = WideFromUtf8(Name);
   DWORD type = 0, value = 0, size = sizeof value;
   if (!wideName ||
       RegQueryValueExW(handle.Get(), wideName->c_str(), nullptr, &type,
@@ -106,15 +106,15 @@ std::optional<uint32_t> WinRegReadDword(TRegRoot root, const std::string& key,
   return uint32_t(value);
 }
 
-void WinRegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                       const std::string& bytes) {
+void WinRegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                       const std::string& Bytes) {
   // The key is made when it is missing, as the program's own store does.
   HKEY handle = nullptr;
-  LONG error = RegCreateKeyExW(RootKey(root), Wide(key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+  LONG error = RegCreateKeyExW(RootKey(Root), Wide(Key).c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                nullptr, &handle, nullptr);
   if (error != ERROR_SUCCESS) Fail(error);
-  error = RegSetValueExW(handle, Wide(name).c_str(), 0, REG_BINARY,
-                         reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
+  error = RegSetValueExW(handle, Wide(Name).c_str(), 0, REG_BINARY,
+                         reinterpret_cast<const BYTE*>(Bytes.data()), DWORD(Bytes.size()));
   RegCloseKey(handle);
   if (error != ERROR_SUCCESS) Fail(error);
 }

@@ -11,21 +11,21 @@
 
 namespace tidro {
 
-bool WinRegKeyExists(TRegRoot root, const std::string& key);
+bool WinRegKeyExists(TRegRoot Root, const std::string& Key);
 // Throws std::runtime_error with the system's text when the key cannot be made.
-void WinRegCreateKey(TRegRoot root, const std::string& key);
+void WinRegCreateKey(TRegRoot Root, const std::string& Key);
 // The key with everything below it; a missing key is no error.
-void WinRegDeleteKey(TRegRoot root, const std::string& key);
-bool WinRegValueExists(TRegRoot root, const std::string& key, const std::string& name);
+void WinRegDeleteKey(TRegRoot Root, const std::string& Key);
+bool WinRegValueExists(TRegRoot Root, const std::string& Key, const std::string& Name);
 // nullopt when the key or the value is missing; throws "Invalid data type for '<name>'"
 // when the value is not binary or longer than maxSize.
-std::optional<std::string> WinRegReadBinary(TRegRoot root, const std::string& key,
-                                            const std::string& name, size_t maxSize);
+std::optional<std::string> WinRegReadBinary(TRegRoot Root, const std::string& Key,
+                                            const std::string& Name, size_t MaxSize);
 // A DWORD value; nullopt when the key or the value is missing or the value is no DWORD.
-std::optional<uint32_t> WinRegReadDword(TRegRoot root, const std::string& key,
-                                        const std::string& name);
+std::optional<uint32_t> WinRegReadDword(TRegRoot Root, const std::string& Key,
+                                        const std::string& Name);
 // Throws std::runtime_error with the system's text when the value cannot be written.
-void WinRegWriteBinary(TRegRoot root, const std::string& key, const std::string& name,
-                       const std::string& bytes);
+void WinRegWriteBinary(TRegRoot Root, const std::string& Key, const std::string& Name,
+                       const std::string& Bytes);
 
 }  // namespace tidro

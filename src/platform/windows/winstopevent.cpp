@@ -14,8 +14,8 @@ namespace {
 
 class TWinStopEvent : public IStopEvent {
  public:
-  TWinStopEvent(TWinHandle handle, std::string name)
-      : Handle_(std::move(handle)), Name_(std::move(name)) {}
+  TWinStopEvent(TWinHandle Handle, std::string Name)
+      : Handle_(std::move(Handle)), Name_(std::move(Name)) {}
 
   void Set() override {
     Own_.store(true, std::memory_order_release);

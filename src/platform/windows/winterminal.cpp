@@ -17,14 +17,14 @@ namespace {
 // character is not split between two writes.
 class TConsoleBuf : public std::streambuf {
  public:
-  explicit TConsoleBuf(HANDLE console) : Console_(console) {}
+  explicit TConsoleBuf(HANDLE Console) : Console_(Console) {}
 
  protected:
-  int_type overflow(int_type ch) override {
-    if (traits_type::eq_int_type(ch, traits_type::eof())) return sync() == 0 ? 0 : ch;
-    Pending_.push_back(traits_type::to_char_type(ch));
-    if (ch == '\n' && sync() != 0) return traits_type::eof();
-    return ch;
+  int_type overflow(int_type Ch) override {
+    if (traits_type::eq_int_type(Ch, traits_type::eof())) return sync() == 0 ? 0 : Ch;
+    Pending_.push_back(traits_type::to_char_type(Ch));
+    if (Ch == '\n' && sync() != 0) return traits_type::eof();
+    return Ch;
   }
   int sync() override {
     if (Pending_.empty()) return 0;
@@ -52,13 +52,13 @@ class TConsoleBuf : public std::streambuf {
 };
 
 // A stream that goes to a console gets a console buffer; a pipe or file keeps the bytes.
-void UseConsoleFor(std::ostream& stream, DWORD which) {
-  const HANDLE handle = GetStdHandle(which);
+void UseConsoleFor(std::ostream& Stream, DWORD Which) {
+  const HANDLE handle = GetStdHandle(Which);
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || !handle || !GetConsoleMode(handle, &mode)) return;
-  stream.flush();
+  Stream.flush();
   // Never freed: the standard streams are flushed after every other object is gone.
-  stream.rdbuf(new TConsoleBuf(handle));
+  Stream.rdbuf(new TConsoleBuf(handle));
 }
 
 }  // namespace
