@@ -243,6 +243,9 @@ bench_tree() {
   "$cli" --list="$work/temp.dat" --yes add --name "Temporary files" --folder 'C:\' \
     --spec '*.tmp' --spec '*.~*' --spec '~*.*' --spec '*.^*' --spec '*.??$' \
     --protect 'rcveak*.cp$' --protect '~desktop.*' >/dev/null 2>&1
+  # The first run of a fresh home writes the summary of the package database's names; the
+  # series time the runs after it, as a user's runs are.
+  "$cli" --list="$work/temp.dat" count 1 >/dev/null 2>&1 || bench_fail "the first count failed"
 }
 
 # The files the type takes, as find sees them: one path below the tree to a line, sorted.
