@@ -44,7 +44,7 @@ bench_setup() {
   [ -x "$build/bin/tidro-cli" ] || bench_fail "$build/bin/tidro-cli is not built"
   work=$(mktemp -d "${TIDRO_BENCH_DIR:-/var/tmp}/tidro-$2-XXXXXX")
   trap bench_cleanup EXIT
-  mkdir -p "$work/bin" "$work/home" "$work/registry" "$work/out"
+  mkdir -p "$work/bin" "$work/home" "$work/registry" "$work/out" "$work/none"
   cp "$build/bin/tidro-cli" "$work/bin/"
   [ ! -x "$build/bin/bench_count" ] || cp "$build/bin/bench_count" "$work/bin/"
   cli="$work/bin/tidro-cli"
@@ -198,6 +198,17 @@ bench_ratio() {
     fi
   fi
   echo "$line"
+}
+
+# bench_peak NAME LIMIT_MB: whether the command's peak resident memory stayed below LIMIT_MB.
+bench_peak() {
+  local kb=${bench_rss[$1]:-0}
+  if [ "$kb" -lt $(($2 * 1024)) ]; then
+    printf '  %s peak %.1f MB  target < %s MB: holds\n' "$1" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$2"
+  else
+    printf '  %s peak %.1f MB  target < %s MB: falls short\n' "$1" "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$2"
+    bench_short=$((bench_short + 1))
+  fi
 }
 
 # The median of one command's times (for ratios of medians across series).
