@@ -11,8 +11,12 @@
 # TIDRO_BENCH_RESULTS (the folder of the results file, default /var/tmp/tidro-bench-results,
 # outside the repository), TIDRO_BENCH_DIR (where the trees and sandboxes go, default
 # /var/tmp). The cold series need root (they drop the page cache) and are skipped otherwise.
-# trash-put takes its turns at 20,000 files only: it removes about a thousand files a second,
-# so five rounds of it at 100,000 would take longer than the rest of the record.
+# To keep the record at 1,000,000 files near half an hour: trash-put takes its turns at
+# 20,000 files only (it removes about a thousand files a second, so five rounds of it at
+# 100,000 would take longer than the rest of the record); the cold series over the CPU
+# counts runs on trees up to TIDRO_BENCH_COLD_CPU_MAX files (default 200000); the memory
+# runner runs warm only (the walk runner's cold series has the count and the test run
+# against fd -j2 on each tree).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -21,6 +25,7 @@ shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(200000 1000000)
 rounds=${TIDRO_BENCH_ROUNDS:-5}
+cold_cpu_max=${TIDRO_BENCH_COLD_CPU_MAX:-200000}
 [ "$rounds" -ge 5 ] || bench_fail "the record takes at least five rounds"
 cpus=${TIDRO_BENCH_CPUS:-0-$(($(nproc --all) - 1))}
 mapfile -t cpu_list < <(bench_expand_cpus "$cpus")
@@ -63,7 +68,10 @@ for files in "${sizes[@]}"; do
     "$build/bin/bench_count" "$tree" "$files"
   TIDRO_BENCH_TREE=$tree TIDRO_BENCH_CPUS=$cpus part "walk, count, test run, cold ($files files)" \
     "$here/run-walk-bench.sh" "$build" "$rounds" "$files"
-  TIDRO_BENCH_TREE=$tree TIDRO_BENCH_CPUS=$cpus part "CPU counts ($files files)" \
+  cpu_cold=$rounds
+  [ "$files" -le "$cold_cpu_max" ] || cpu_cold=0
+  COLD_ROUNDS=$cpu_cold TIDRO_BENCH_TREE=$tree TIDRO_BENCH_CPUS=$cpus \
+    part "CPU counts ($files files$([ "$cpu_cold" = 0 ] && echo ', warm only'))" \
     "$here/run-cpus-bench.sh" "$build" "$rounds" "$files"
   chmod -R u+rwx "$tree"
   rm -rf "$tree" "$tree.figures"
@@ -74,7 +82,8 @@ TIDRO_BENCH_CPUS=$pair TIDRO_BENCH_COMMANDS="recycle hold delete rm find gio" \
   part "clean-up per method, 100000 files" "$here/run-cleanup-bench.sh" "$build" "$rounds" 100000
 largest=$(printf '%s\n' "${sizes[@]}" | sort -n | tail -1)
 largest=$((largest / 100 * 100))
-TIDRO_BENCH_CPUS=$cpus TIDRO_BENCH_PAIR=$pair part "memory and half matching ($largest files)" \
+COLD_ROUNDS=0 TIDRO_BENCH_CPUS=$cpus TIDRO_BENCH_PAIR=$pair \
+  part "memory and half matching ($largest files, warm)" \
   "$here/run-memory-bench.sh" "$build" "$largest" "$rounds"
 {
   echo
