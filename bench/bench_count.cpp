@@ -46,12 +46,12 @@ std::string Format(const char* pattern, unsigned n) {
 
 // Files per folder, drawn from the folder sizes of a Debian 12 system's /usr (18,265 folders
 // holding 158,488 files and links, counted with find on the machine that runs these
-// benchmarks): an empty folder in nine, half of the folders with one to four files, a
-// median of 3, a mean of about 9, one folder in a thousand with more than 512. A folder's
-// size is drawn from this table by weight (folders per 10,000), then evenly inside the
-// range; the last range, whose largest folder held 18,168 files, is drawn log-evenly.
-// The home folders of the file-system study of Agrawal et al. ("A Five-Year Study of
-// File-System Metadata", FAST 2007) have the same shape: most folders small, a long tail.
+// benchmarks): about one folder in nine empty, six in ten with one to four files, a median
+// of 3, a mean of 9 to 10, one folder in a thousand with more than 512. A folder's size is
+// drawn from this table by weight (folders per 10,000), then evenly inside the range; the
+// last range, whose largest folder held 18,168 files, is drawn log-evenly up to 8,192.
+// Agrawal et al. ("A Five-Year Study of File-System Metadata", FAST 2007) found the same
+// shape on desktop file systems: most folders hold a few files, a few hold very many.
 struct TFolderSize {
   unsigned Low, High, Weight;
 };
@@ -59,8 +59,8 @@ constexpr TFolderSize kFolderSizes[] = {
     {0, 0, 1166},  {1, 1, 1871},  {2, 2, 1713},  {3, 4, 2356},   {5, 8, 1499},   {9, 16, 725},
     {17, 32, 355}, {33, 64, 166}, {65, 128, 74}, {129, 256, 53}, {257, 512, 12}, {513, 8192, 10},
 };
-// The deepest folder, below the tree's root; /usr's folders lie 6.5 levels deep on average,
-// the deepest 18.
+// The deepest folder, below the tree's root. /usr's folders lie 6.5 levels deep on average
+// (the deepest 18); the random tree here lies 7 to 9 deep on average, a little deeper.
 constexpr size_t kMaxDepth = 12;
 
 unsigned DrawFolderSize(std::mt19937& rng) {
@@ -102,9 +102,10 @@ long Percentile(std::vector<long> sorted, double share) {
 // than kMaxDepth; each folder holds a drawn number of files. One folder in ten is hidden (its
 // name starts with a dot), one in fifty holds a link to the folder above (a loop), one in
 // twenty a link to one of its files, one in a hundred is made unreadable once filled (mode
-// 0; root reads it all the same). About 10 % of the files have junk names (of the "Temporary
-// files" type), 1 % protected names of that type, the rest ordinary names; junk files hold 4
-// bytes, the others none.
+// 0; root reads it all the same). About 10 % of the files have junk names of the "Temporary
+// files" type, 1 % names that also match it, of which half are protected by its protect
+// specifications, the rest ordinary names; the files of the 11 % hold 4 bytes, the others
+// none.
 int Generate(const std::string& root, long files, unsigned seed) {
   std::mt19937 rng(seed);
   if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -178,7 +179,8 @@ int Generate(const std::string& root, long files, unsigned seed) {
     sum += static_cast<double>(n);
   std::printf(
       "generated %ld files in %zu folders under %s (seed %u): %ld junk names (%.1f %%), %ld "
-      "protected names, %zu hidden folders, %zu unreadable folders, %ld loops, %ld file "
+      "names like the protected ones, %zu hidden folders, %zu unreadable folders, %ld loops, %ld "
+      "file "
       "links\n",
       made, folders.size(), root.c_str(), seed, junk,
       100.0 * static_cast<double>(junk) / static_cast<double>(std::max(made, 1L)), protectedNames,
