@@ -44,6 +44,9 @@ bench_setup() {
   [ -x "$build/bin/tidro-cli" ] || bench_fail "$build/bin/tidro-cli is not built"
   work=$(mktemp -d "${TIDRO_BENCH_DIR:-/var/tmp}/tidro-$2-XXXXXX")
   trap bench_cleanup EXIT
+  # A stopped runner leaves no sandbox behind either.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   mkdir -p "$work/bin" "$work/home" "$work/registry" "$work/out" "$work/none"
   cp "$build/bin/tidro-cli" "$work/bin/"
   [ ! -x "$build/bin/bench_count" ] || cp "$build/bin/bench_count" "$work/bin/"

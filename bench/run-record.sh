@@ -62,6 +62,8 @@ part() {
 } >"$results"
 trees=$(mktemp -d "${TIDRO_BENCH_DIR:-/var/tmp}/tidro-record-XXXXXX")
 trap 'chmod -R u+rwx "$trees" 2>/dev/null; rm -rf "$trees"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for files in "${sizes[@]}"; do
   tree="$trees/tree$files"
   part "tree of $files files" sh -c '"$1" generate "$2" "$3" | tee "$2.figures"' sh \
