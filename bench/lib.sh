@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the benchmark runners (sourced, not run): the sandbox every Tidro run lives in,
 # CPU pinning, the alternating series, medians and ranges, ratios and their targets.
 #
@@ -235,7 +236,9 @@ bench_same_set() {
 bench_find_junk=(\( -iname '*.tmp' -o -iname '*.~*' -o -iname '~*' -o -iname '*.^*' -o -iname '*.??$' \)
   -not -iname 'rcveak*.cp$' -not -iname '~desktop' -not -iname '~desktop.*')
 # And for fd, one expression on the names with the protected ones left out.
+# shellcheck disable=SC2034
 bench_fd=$(command -v fdfind || command -v fd || true)
+# shellcheck disable=SC2034
 bench_fd_junk=(-u -t f -i --one-file-system -E 'rcveak*.cp$' -E '~desktop' -E '~desktop.*'
   '(\.tmp$|\.~|^~|\.\^|\..{2}\$$)')
 

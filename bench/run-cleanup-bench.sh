@@ -21,6 +21,7 @@
 # folder whose tidro-cli takes its turns too, as recycle-before, hold-before and
 # delete-before, for a before-and-after in one series.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 TIDRO_BENCH_CPUS=${TIDRO_BENCH_CPUS-0,1}
 bench_setup "${1:?build folder}" cleanbench

@@ -10,6 +10,7 @@
 # are left out, and "all" is their number. COLD_ROUNDS (default ROUNDS; 0 leaves the cold
 # series out). TIDRO_BENCH_TREE names a tree made earlier by bench_count generate.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench_setup "${1:?build folder}" cpubench
 rounds=${2:-5}

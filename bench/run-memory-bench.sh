@@ -15,6 +15,7 @@
 # whose difference is what reading the system's package database costs. The program and its
 # files lie in the sandbox (lib.sh), the tree mapped as drive C:.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench_setup "${1:?build folder}" membench
 files=${2:-1000000}

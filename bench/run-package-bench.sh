@@ -11,6 +11,7 @@
 # mount of /usr/share/doc, a package path on the drive (a count; nothing is removed). The
 # program and its files lie in the sandbox (lib.sh).
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench_setup "${1:?build folder}" pkgbench
 rounds=${2:-5}

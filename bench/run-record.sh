@@ -19,6 +19,7 @@
 # against fd -j2 on each tree).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$here/lib.sh"
 build=$(cd "${1:?build folder}" && pwd) || exit 1
 shift
@@ -51,7 +52,9 @@ part() {
     echo "!!!!!!!! $title FAILED (exit status $status)" >>"$results"
     failed=$((failed + 1))
   fi
-  echo "$title: $([ "$status" = 0 ] && echo done || echo FAILED) in $(($(date +%s) - start)) s"
+  local verdict=FAILED
+  [ "$status" != 0 ] || verdict="done"
+  echo "$title: $verdict in $(($(date +%s) - start)) s"
 }
 {
   echo "Tidro benchmark record, $(date -u '+%Y-%m-%d %H:%M UTC')"

@@ -8,6 +8,7 @@
 # TIDRO_BENCH_TREE names a tree made earlier by bench_count generate; see lib.sh for
 # TIDRO_BENCH_CPUS and TIDRO_BENCH_DIR.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench_setup "${1:?build folder}" runbench
 files=${2:-200000}

@@ -15,6 +15,7 @@
 # made earlier by bench_count generate (one size only). See lib.sh for TIDRO_BENCH_CPUS and
 # TIDRO_BENCH_DIR. BUILD_DIR holds a Release build of tidro-cli and bench_count.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/lib.sh
 . "$(dirname "$0")/lib.sh"
 bench_setup "${1:?build folder}" walkbench
 rounds=${2:-5}
