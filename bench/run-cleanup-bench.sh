@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A clean-up by each method against the tools that remove the same files, on trees of small
-# files, every command pinned to the same two cores (taskset) on a warm cache:
+# files on a warm cache:
 #   recycle   tidro-cli clean, a type whose method is the Recycle Bin (the desktop's trash)
 #   hold      tidro-cli clean, a type whose method is the holding folder
 #   delete    tidro-cli clean, a type whose method is permanent deletion
@@ -8,50 +8,42 @@
 #   find      find TREE -delete
 #   gio       gio trash FILE...           (every file named, as the clean-up takes them)
 #   trashput  trash-put FILE...           (trash-cli; left out when it is not installed)
-# Each round makes a fresh copy of the tree for every command (not timed, written to disk
-# with sync), and the commands take their turns within each round, so that every command
-# sees the same machine. Prints files per second and the ratios to the peers.
-#   bench/run-cleanup-bench.sh BUILD_DIR [ROUNDS] [FILES...]    (default: 3 20000 100000)
-# BUILD_DIR holds a Release build of tidro-cli. The trees, the program, its list and log, the
-# registry, HOME and the data folders (so the trash every command fills) all lie in a
-# temporary folder, which must be on a disk file system (the trash refuses RAM disks):
-# TIDRO_BENCH_DIR names its parent (default /var/tmp). TIDRO_BENCH_CPUS names the cores
-# (default 0,1). TIDRO_BENCH_COMMANDS chooses the commands (default all of the above).
-# TIDRO_BENCH_BEFORE names a second build folder whose tidro-cli takes its turns too, as
-# recycle-before, hold-before and delete-before, for a before-and-after in one series.
+# Every command gets a fresh copy of the tree before it runs (not timed, written to disk with
+# sync) and must leave none of its files; the commands take their turns in one alternating
+# series. Prints files per second and the speed ratios to the peers with their targets.
+#   bench/run-cleanup-bench.sh BUILD_DIR [ROUNDS] [FILES...]    (default: 5 20000 100000)
+# The trees are of a fixed shape, 100 files of 4 bytes to a folder, two levels deep, so that
+# the figures stay comparable from one version to the next. The trees, the program, its list
+# and log, the registry, HOME and the data folders (so the trash every command fills) all
+# lie in the sandbox (see lib.sh: TIDRO_BENCH_DIR, which must not be a RAM disk, and
+# TIDRO_BENCH_CPUS; this runner pins to 0,1 unless told otherwise). TIDRO_BENCH_COMMANDS
+# chooses the commands (default all of the above). TIDRO_BENCH_BEFORE names a second build
+# folder whose tidro-cli takes its turns too, as recycle-before, hold-before and
+# delete-before, for a before-and-after in one series.
 set -euo pipefail
-build=$(cd "${1:?build folder}" && pwd)
-rounds=${2:-3}
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
+TIDRO_BENCH_CPUS=${TIDRO_BENCH_CPUS-0,1}
+bench_setup "${1:?build folder}" cleanbench
+rounds=${2:-5}
 shift $(($# > 1 ? 2 : 1))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(20000 100000)
-cpus=${TIDRO_BENCH_CPUS:-0,1}
 read -r -a commands <<<"${TIDRO_BENCH_COMMANDS:-recycle hold delete rm find gio trashput}"
-work=$(mktemp -d "${TIDRO_BENCH_DIR:-/var/tmp}/tidro-cleanbench-XXXXXX")
-cleanup() {
-  chmod -R u+rwx "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-have() { command -v "$1" >/dev/null 2>&1; }
-mkdir -p "$work/bin" "$work/home" "$work/registry"
-cp "$build/bin/tidro-cli" "$work/bin/"
-before=${TIDRO_BENCH_BEFORE:+$(cd "$TIDRO_BENCH_BEFORE" && pwd)}
-if [ -n "$before" ]; then
+if [ -n "${TIDRO_BENCH_BEFORE:-}" ]; then
   mkdir -p "$work/before"
-  cp "$before/bin/tidro-cli" "$work/before/"
+  cp "$(cd "$TIDRO_BENCH_BEFORE" && pwd)/bin/tidro-cli" "$work/before/"
   commands+=(recycle-before hold-before delete-before)
 fi
-export TIDRO_REGISTRY="$work/registry" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
-  XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" \
-  XDG_STATE_HOME="$work/home/.local/state" TMPDIR="$work/home"
 # No desktop session: gio works on the trash folders itself.
 unset DBUS_SESSION_BUS_ADDRESS
 export GIO_USE_VFS=local
 trash="$XDG_DATA_HOME/Trash"
-cli="$work/bin/tidro-cli"
-echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, pinned to cores $cpus, $rounds rounds"
-echo "file system of the trees: $(df -T "$work" | awk 'NR == 2 {print $2}')"
+copy="$work/copy"
+export TIDRO_DRIVES="C=$copy"
+mkdir -p "$copy"
+bench_header
+echo "rounds $rounds"
 
 # The list: one type per method, each searching drive C: for *.tmp.
 list="$work/bench.DAT"
@@ -59,96 +51,82 @@ for method in recycle hold delete; do
   "$cli" --list="$list" --yes add --name "$method" --folder 'C:\' --spec '*.tmp' \
     --method "$method" >/dev/null
 done
+# The first run of a fresh home writes the summary of the package database's names.
+"$cli" --list="$list" count 1 >/dev/null 2>&1 || bench_fail "the first count failed"
 
 # Makes a tree of FILES files of 4 bytes each, 100 to a folder, in folders two levels deep.
 make_tree() {
-  local root=$1 files=$2 i=0 d n k
-  while [ "$i" -lt "$files" ]; do
-    d="$root/d$((i / 10000))/e$((i / 100))"
-    mkdir -p "$d"
-    n=$((files - i < 100 ? files - i : 100))
-    (cd "$d" && for ((k = i; k < i + n; k++)); do echo "f$k.tmp"; done | xargs sh -c 'printf junk | tee "$@" >/dev/null' tee)
-    i=$((i + n))
-  done
+  python3 - "$1" "$2" <<'EOF'
+import os, sys
+root, files = sys.argv[1], int(sys.argv[2])
+for i in range(files):
+    if i % 100 == 0:
+        folder = os.path.join(root, "d%d" % (i // 10000), "e%d" % (i // 100))
+        os.makedirs(folder)
+    with open(os.path.join(folder, "f%d.tmp" % i), "w") as f:
+        f.write("junk")
+EOF
 }
 
-run_one() {
-  local name=$1 copy=$2 cli=$cli
-  if [[ $name == *-before ]]; then
-    cli="$work/before/tidro-cli"
-    name=${name%-before}
-  fi
-  case $name in
-    recycle) TIDRO_DRIVES="C=$copy" taskset -c "$cpus" "$cli" --list="$list" --yes clean --type=1 ;;
-    hold) TIDRO_DRIVES="C=$copy" taskset -c "$cpus" "$cli" --list="$list" --yes clean --type=2 ;;
-    delete) TIDRO_DRIVES="C=$copy" taskset -c "$cpus" "$cli" --list="$list" --yes clean --type=3 ;;
-    rm) taskset -c "$cpus" rm -rf "$copy" ;;
-    find) taskset -c "$cpus" find "$copy" -delete ;;
-    gio) find "$copy" -type f -print0 | taskset -c "$cpus" xargs -0 gio trash ;;
-    trashput) find "$copy" -type f -print0 | taskset -c "$cpus" xargs -0 trash-put ;;
-  esac
-}
-
-# What must be left of a copy once a command is done: nothing of the files.
+# What is left of a copy once a command is done: must be none of its files.
 left_over() {
-  [ -d "$1" ] || {
+  [ -d "$copy" ] || {
     echo 0
     return
   }
-  find "$1" -name '*.tmp' -not -path '*Tidro$$$.$$$*' | wc -l
+  find "$copy" -name '*.tmp' -not -path '*Tidro$$$.$$$*' | wc -l
+}
+fresh_copy() {
+  rm -rf "$copy" "$trash"
+  cp -a "$template" "$copy"
+  sync
 }
 
-declare -A total
+active=()
+for name in "${commands[@]}"; do
+  exe=$cli
+  [[ $name != *-before ]] || exe="$work/before/tidro-cli"
+  case ${name%-before} in
+    recycle) bench_cmd "$name" "$exe" --list="$list" --yes clean --type=1 ;;
+    hold) bench_cmd "$name" "$exe" --list="$list" --yes clean --type=2 ;;
+    delete) bench_cmd "$name" "$exe" --list="$list" --yes clean --type=3 ;;
+    rm) bench_cmd rm rm -rf "$copy" ;;
+    find) bench_cmd find find "$copy" -delete ;;
+    gio)
+      bench_have gio || { echo "gio not installed: left out" && continue; }
+      bench_cmd gio sh -c 'find "$1" -type f -print0 | xargs -0 gio trash' sh "$copy"
+      ;;
+    trashput)
+      bench_have trash-put || { echo "trash-put not installed: left out" && continue; }
+      bench_cmd trashput sh -c 'find "$1" -type f -print0 | xargs -0 trash-put' sh "$copy"
+      ;;
+    *) bench_fail "no command $name" ;;
+  esac
+  bench_before[$name]=fresh_copy
+  eval "found_$name() { left_over; }"
+  bench_expect[$name]=0
+  active+=("$name")
+done
+
 for files in "${sizes[@]}"; do
   template="$work/template$files"
   make_tree "$template" "$files"
-  active=()
-  for name in "${commands[@]}"; do
-    case $name in
-      gio) have gio || { echo "gio not installed: left out" && continue; } ;;
-      trashput) have trash-put || { echo "trash-put not installed: left out" && continue; } ;;
-    esac
-    active+=("$name")
-  done
-  total=()
-  for ((i = 0; i < rounds; i++)); do
-    for name in "${active[@]}"; do
-      copy="$work/copy"
-      rm -rf "$copy" "$trash"
-      cp -a "$template" "$copy"
-      sync
-      start=$(date +%s.%N)
-      run_one "$name" "$copy" >/dev/null 2>"$work/err" || true
-      end=$(date +%s.%N)
-      left=$(left_over "$copy")
-      if [ "$left" -ne 0 ]; then
-        echo "$name left $left of $files files behind:" >&2
-        head -5 "$work/err" >&2
-        exit 1
-      fi
-      total[$name]=$(awk -v t="${total[$name]:-0}" -v s="$start" -v e="$end" 'BEGIN { print t + e - s }')
-    done
-  done
-  rm -rf "$work/copy" "$trash" "$template"
+  echo
+  echo "== files $files, load $(bench_load):"
+  bench_series "$rounds" "${active[@]}"
+  rm -rf "$copy" "$trash" "$template"
   find "$work/bin" "$work/home" -name '*.LOG.TXT' -delete
-  echo "files $files:"
-  for name in "${active[@]}"; do
-    awk -v n="$rounds" -v f="$files" -v t="${total[$name]}" -v c="$name" \
-      'BEGIN { printf "  %-14s %8.3f s %9.0f files/s\n", c, t / n, f * n / t }'
-  done
-  ratio() {  # NAME PEER: how many times as fast as the peer
-    [ -n "${total[$1]:-}" ] && [ -n "${total[$2]:-}" ] || return 0
-    awk -v a="${total[$1]}" -v b="${total[$2]}" -v x="$1" -v y="$2" -v want="$3" \
-      'BEGIN { printf "  %s / %s speed %.2f%s\n", x, y, b / a, want }'
-  }
-  for method in recycle hold delete; do
-    ratio "$method" "$method-before" ""
-  done
-  ratio recycle gio " (target >= 1.0)"
-  ratio recycle trashput ""
-  ratio recycle rm ""
-  ratio hold rm " (target >= 0.9)"
-  ratio hold find ""
-  ratio delete rm " (target >= 0.9)"
-  ratio delete find ""
+  bench_report "$files" "${active[@]}"
+  # A speed ratio: the peer's time over the method's.
+  for method in recycle hold delete; do bench_ratio "$method-before" "$method"; done
+  bench_ratio gio recycle '>=' 1.0
+  bench_ratio trashput recycle
+  bench_ratio rm recycle
+  bench_ratio rm hold '>=' 0.9
+  bench_ratio find hold
+  bench_ratio rm delete '>=' 0.9
+  bench_ratio find delete
 done
+echo
+echo "(a ratio above is PEER / METHOD in time: the method's speed in multiples of the peer's)"
+echo "targets falling short: $bench_short"

@@ -1,101 +1,98 @@
 #!/usr/bin/env bash
-# The walk against its peers on generated trees (links, loops, hidden and unreadable folders,
-# about 10 % junk names), each size measured in one series of rounds on a warm cache, every
-# round taking its turn with each command:
-#   bare      find TREE -xdev                      (one bare walk)
-#   iname     find TREE -xdev -type f -iname ...   (the "Temporary files" patterns)
-#   fd        fd -j2 with the same patterns        (when fdfind or fd is installed)
-#   count     bench_count count TREE               (Tidro's count of "Temporary files")
-#   run       tidro-cli --yes test --defaults      (a whole test run; it removes nothing)
-# and prints the mean times, the ratios and the peak resident memory.
+# The walk, a count and test runs against their peers on generated trees (shaped like a
+# system disk: see bench_count.cpp), each size in one alternating series on a warm cache,
+# then a cold series (the page cache dropped before every command; needs root):
+#   bare      find TREE -xdev                          (one bare walk: the floor)
+#   iname     find TREE -xdev -type f -iname ...       (the "Temporary files" names)
+#   fd        fd -j2 with the same names               (when fdfind or fd is installed)
+#   count     tidro-cli count of the "Temporary files" type (five specifications)
+#   test      tidro-cli test of that type              (a test run removes nothing)
+#   defaults  tidro-cli test --defaults                (a whole test run of the built-in types)
+# Before timing, the files the test run lists, fd's and find's must be the same set; every
+# timed count and test run must report as many, every command must succeed.
 #   bench/run-walk-bench.sh BUILD_DIR [ROUNDS] [FILES...]     (default: 5 200000 1000000)
-# BUILD_DIR is a Release build with tidro-cli and bench_count. The trees lie in a temporary
-# folder mapped as drive C:; the program, its logs, the registry, HOME and the data folders
-# lie in a sandbox beside them, so no real drive is searched.
+# COLD_ROUNDS (default ROUNDS; 0 leaves the cold series out). TIDRO_BENCH_TREE names a tree
+# made earlier by bench_count generate (one size only). See lib.sh for TIDRO_BENCH_CPUS and
+# TIDRO_BENCH_DIR. BUILD_DIR holds a Release build of tidro-cli and bench_count.
 set -euo pipefail
-build=$(cd "${1:?build folder}" && pwd)
+# shellcheck source=SCRIPTDIR/lib.sh
+. "$(dirname "$0")/lib.sh"
+bench_setup "${1:?build folder}" walkbench
 rounds=${2:-5}
 shift $(($# > 1 ? 2 : 1))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(200000 1000000)
-work=$(mktemp -d /tmp/tidro-walkbench-XXXXXX)
-cleanup() {
-  chmod -R u+rwx "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/bin" "$work/home" "$work/registry"
-cp "$build/bin/tidro-cli" "$build/bin/bench_count" "$work/bin/"
-export TIDRO_REGISTRY="$work/registry" HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" \
-  XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" TMPDIR="$work/home"
-# The program's logs and run lock stay in the sandbox too.
-export XDG_STATE_HOME="$work/home/.local/state"
-unset XDG_RUNTIME_DIR
-echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $rounds rounds"
-
-iname=(-iname '*.tmp' -o -iname '*.~*' -o -iname '~*' -o -iname '*.^*' -o -iname '*.??$')
-# The same patterns as one expression for fd, on the names alone.
-fd=$(command -v fdfind || command -v fd || true)
-fd_regex='(\.tmp$|\.~|^~|\.\^|\..{2}\$$)'
-# Runs a command of the series, adding its seconds to total[NAME] and keeping its peak
-# resident memory in rss[NAME].
-declare -A total rss
-measure() {
-  local name=$1
-  shift
-  local start end
-  start=$(date +%s.%N)
-  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  total[$name]=$(awk -v t="${total[$name]:-0}" -v s="$start" -v e="$end" 'BEGIN { print t + e - s }')
-  local r
-  r=$(tail -n 1 "$work/rss")
-  [ "$r" -gt "${rss[$name]:-0}" ] && rss[$name]=$r
-  return 0
-}
+cold_rounds=${COLD_ROUNDS:-$rounds}
+bench_header
+echo "rounds $rounds, cold rounds $cold_rounds"
 
 for files in "${sizes[@]}"; do
-  tree="$work/tree$files"
-  "$work/bin/bench_count" generate "$tree" "$files"
-  export TIDRO_DRIVES="C=$tree"
-  # The counts agree before anything is timed.
-  find_count=$(find "$tree" -xdev -type f \( "${iname[@]}" \) 2>/dev/null | wc -l)
-  tidro_count=$("$work/bin/bench_count" count "$tree" | awk '/^folders/ {print $4}')
-  if [ "$find_count" != "$tidro_count" ]; then
-    echo "MISMATCH: find matched $find_count, Tidro matched $tidro_count" >&2
-    exit 1
+  echo
+  echo "== files $files"
+  bench_tree "$files"
+  expected=$(bench_reference)
+  # The found sets agree before anything is timed.
+  "$cli" --list="$work/temp.dat" --yes test >/dev/null 2>&1 || bench_fail "the test run failed"
+  bench_test_log_set "$work/bin/tidro.TEST.TXT" >"$work/test.txt"
+  bench_same_set "tidro-cli test" "$work/test.txt" "$work/ref.txt"
+  bench_cmd bare find "$tree" -xdev
+  bench_cmd iname find "$tree" -xdev -type f "${bench_find_junk[@]}"
+  names=(bare iname)
+  if [ -n "$bench_fd" ]; then
+    { "$bench_fd" -j2 "${bench_fd_junk[@]}" "$tree" || true; } | sed "s|^$tree/||" |
+      LC_ALL=C sort >"$work/fd.txt"
+    bench_same_set "fd -j2" "$work/fd.txt" "$work/ref.txt"
+    bench_cmd fd "$bench_fd" -j2 "${bench_fd_junk[@]}" "$tree"
+    names+=(fd)
+  else
+    echo "fd not installed: left out"
   fi
-  fd_cmd=()
-  if [ -n "$fd" ]; then
-    fd_cmd=("$fd" -j2 -u -t f -i --one-file-system "$fd_regex" "$tree")
-    # fd says so (and fails) where a folder is unreadable, as find does.
-    fd_count=$({ "${fd_cmd[@]}" 2>/dev/null || true; } | wc -l)
-    [ "$fd_count" = "$find_count" ] || echo "note: fd matched $fd_count, find $find_count" >&2
+  bench_cmd count "$cli" --list="$work/temp.dat" count 1
+  bench_cmd test "$cli" --list="$work/temp.dat" --yes test
+  bench_cmd defaults "$cli" --yes test --defaults
+  found_count() { found_tidro "$1"; }
+  found_test() { found_tidro "$1"; }
+  found_defaults() { found_tidro "$1"; }
+  "$cli" --yes test --defaults >"$work/out/defaults" 2>&1 || bench_fail "test --defaults failed"
+  bench_expect[count]=$expected bench_expect[test]=$expected
+  bench_expect[defaults]=$(found_tidro "$work/out/defaults")
+  echo "the type takes $expected files (find, fd and the test run agree); the defaults" \
+    "${bench_expect[defaults]}"
+  names+=(count test defaults)
+  find "$tree" -xdev >/dev/null 2>&1 || true
+  echo "warm series, load $(bench_load):"
+  bench_series "$rounds" "${names[@]}"
+  bench_report "$files" "${names[@]}"
+  bench_ratio count bare '<=' 1.2
+  bench_ratio test bare '<=' 1.5
+  bench_ratio defaults bare '<=' 1.5
+  bench_ratio count iname '<=' 0.5
+  bench_ratio count fd
+  bench_ratio test fd
+  bench_ratio fd bare
+  if [ "$cold_rounds" -gt 0 ]; then
+    if bench_root; then
+      cold=(bare count test)
+      [ -z "$bench_fd" ] || cold=(bare fd count test)
+      for name in "${cold[@]}"; do bench_before[$name]=bench_drop_caches; done
+      echo "cold series (page cache dropped before each command), load $(bench_load):"
+      bench_series "$cold_rounds" "${cold[@]}"
+      bench_report "$files" "${cold[@]}"
+      bench_ratio count fd '<=' 1.0
+      bench_ratio test fd '<=' 1.0
+      bench_ratio count bare
+      bench_ratio test bare
+      bench_ratio fd bare
+      bench_before=()
+    else
+      echo "cold series skipped: only root can drop the page cache"
+    fi
   fi
-  find "$tree" -xdev >/dev/null 2>&1 || true
-  find "$tree" -xdev >/dev/null 2>&1 || true
-  total=() rss=()
-  for ((i = 0; i < rounds; i++)); do
-    measure bare find "$tree" -xdev
-    measure iname find "$tree" -xdev -type f \( "${iname[@]}" \)
-    [ -n "$fd" ] && measure fd "${fd_cmd[@]}"
-    measure count "$work/bin/bench_count" count "$tree"
-    measure run "$work/bin/tidro-cli" --yes test --defaults
-  done
-  lines=$(find "$work/bin" "$work/home" -name '*.TEST.TXT' -exec cat {} + | grep -c "^	" || true)
-  awk -v n="$rounds" -v f="$files" -v m="$find_count" -v l="$lines" \
-    -v b="${total[bare]}" -v i="${total[iname]}" -v c="${total[count]}" -v r="${total[run]}" \
-    -v fdt="${total[fd]:-0}" \
-    -v rb="${rss[bare]}" -v ri="${rss[iname]}" -v rc="${rss[count]}" -v rr="${rss[run]}" 'BEGIN {
-    printf "files %d: matched %d, test log file lines %s\n", f, m, l
-    printf "  seconds: bare walk %.3f, find -iname %.3f, count %.3f, test run %.3f\n", b/n, i/n, c/n, r/n
-    printf "  count / find -iname %.2f (target <= 0.5)\n", c/i
-    printf "  count / bare walk %.2f (target <= 1.2)\n", c/b
-    printf "  test run / bare walk %.2f (target <= 1.5)\n", r/b
-    if (fdt > 0) printf "  fd -j2 %.3f s: count / fd %.2f, test run / fd %.2f, fd / bare walk %.2f\n", fdt/n, c/fdt, r/fdt, fdt/b
-    printf "  peak RSS kB: bare walk %d, find -iname %d, count %d, test run %d\n", rb, ri, rc, rr
-  }'
-  chmod -R u+rwx "$tree"
-  rm -rf "$tree"
-  find "$work/bin" "$work/home" -name '*.TEST.TXT' -delete
+  if [ -z "${TIDRO_BENCH_TREE:-}" ]; then
+    chmod -R u+rwx "$tree"
+    rm -rf "$tree" "$tree.figures"
+  fi
+  find "$work/bin" -name '*.TEST.TXT' -delete
 done
+echo
+echo "targets falling short: $bench_short"
