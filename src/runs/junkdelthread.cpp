@@ -30,8 +30,8 @@ std::mutex& gLiveMutex = *new std::mutex;
 std::condition_variable& gLiveCond = *new std::condition_variable;
 int gLiveWorkers = 0;
 
-bool IsDriveRoot(const std::string& folder) {
-  return folder.size() == 2;
+bool IsDriveRoot(const std::string& Folder) {
+  return Folder.size() == 2;
 }
 
 // One look at a found file: the held folder and the name to look at, and what the look gave

@@ -17,8 +17,8 @@ constexpr uint64_t kOffsetMask = (uint64_t(1) << kTagShift) - 1;
 constexpr uint64_t kTagMask = (uint64_t(1) << (64 - kTagShift)) - 1;
 constexpr uint64_t kErased = kOffsetMask;
 
-char UpperDrive(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+char UpperDrive(char C) {
+  return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C;
 }
 
 bool SamePath(std::string_view A, std::string_view B) {

@@ -12,16 +12,16 @@ namespace tidro {
 
 namespace {
 
-std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
+std::string ReadSmallFile(const std::string& Path) {
+  std::ifstream in(Path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
 // The limit of one group folder: cpu.max ("max 100000", "200000 100000"), or v1's pair.
-unsigned LimitOfFolder(const std::string& folder) {
-  std::istringstream max(ReadSmallFile(folder + "/cpu.max"));
+unsigned LimitOfFolder(const std::string& Folder) {
+  std::istringstream max(ReadSmallFile(Folder + "/cpu.max"));
   std::string quota;
   long long period = 0;
   if (max >> quota >> period) {
@@ -32,22 +32,22 @@ unsigned LimitOfFolder(const std::string& folder) {
       return 0;
     }
   }
-  std::istringstream q(ReadSmallFile(folder + "/cpu.cfs_quota_us"));
-  std::istringstream p(ReadSmallFile(folder + "/cpu.cfs_period_us"));
+  std::istringstream q(ReadSmallFile(Folder + "/cpu.cfs_quota_us"));
+  std::istringstream p(ReadSmallFile(Folder + "/cpu.cfs_period_us"));
   long long v1quota = 0, v1period = 0;
   if (q >> v1quota && p >> v1period) return CpusOfQuota(v1quota, v1period);
   return 0;
 }
 
 // The group folder and each of its parents up to the mount, the tightest limit of all.
-unsigned LimitOfPath(const std::string& mount, std::string path) {
+unsigned LimitOfPath(const std::string& Mount, std::string Path) {
   unsigned best = 0;
   for (;;) {
-    const unsigned limit = LimitOfFolder(mount + path);
+    const unsigned limit = LimitOfFolder(Mount + Path);
     if (limit != 0 && (best == 0 || limit < best)) best = limit;
-    if (path.empty() || path == "/") break;
-    const size_t slash = path.rfind('/');
-    path = slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+    if (Path.empty() || Path == "/") break;
+    const size_t slash = Path.rfind('/');
+    Path = slash == std::string::npos || slash == 0 ? std::string() : Path.substr(0, slash);
   }
   return best;
 }
@@ -59,12 +59,12 @@ unsigned CpusOfQuota(long long Quota, long long Period) {
   return unsigned(std::max(1LL, (Quota + Period - 1) / Period));
 }
 
-unsigned CgroupCpuLimit(const std::string& cgroupRoot, std::string_view procSelfCgroup) {
+unsigned CgroupCpuLimit(const std::string& CgroupRoot, std::string_view ProcSelfCgroup) {
   unsigned best = 0;
-  auto take = [&](unsigned limit) {
-    if (limit != 0 && (best == 0 || limit < best)) best = limit;
+  auto take = [&](unsigned Limit) {
+    if (Limit != 0 && (best == 0 || Limit < best)) best = Limit;
   };
-  std::istringstream lines{std::string(procSelfCgroup)};
+  std::istringstream lines{std::string(ProcSelfCgroup)};
   std::string line;
   while (std::getline(lines, line)) {
     // "0::/user.slice/x.scope" (v2), "4:cpu,cpuacct:/docker/abc" (v1).
@@ -75,7 +75,7 @@ unsigned CgroupCpuLimit(const std::string& cgroupRoot, std::string_view procSelf
     std::string path = line.substr(b + 1);
     if (path == "/") path.clear();
     if (controllers.empty()) {
-      take(LimitOfPath(cgroupRoot, path));
+      take(LimitOfPath(CgroupRoot, path));
       continue;
     }
     std::istringstream names(controllers);
@@ -85,7 +85,7 @@ unsigned CgroupCpuLimit(const std::string& cgroupRoot, std::string_view procSelf
       cpu = cpu || name == "cpu";
     if (!cpu) continue;
     // A container sees its own group at the mount itself; elsewhere it lies below it.
-    for (const std::string& mount : {cgroupRoot + "/" + controllers, cgroupRoot + "/cpu"}) {
+    for (const std::string& mount : {CgroupRoot + "/" + controllers, CgroupRoot + "/cpu"}) {
       take(LimitOfPath(mount, path));
       take(LimitOfFolder(mount));
     }

@@ -16,7 +16,7 @@ unsigned CpusOfQuota(long long Quota, long long Period);
 // `cgroupRoot` (/sys/fs/cgroup) for the groups that `procSelfCgroup` (the text of
 // /proc/self/cgroup) names, in cgroup v2 (cpu.max) and v1 (cpu.cfs_quota_us,
 // cpu.cfs_period_us) form. 0: no quota.
-unsigned CgroupCpuLimit(const std::string& cgroupRoot, std::string_view procSelfCgroup);
+unsigned CgroupCpuLimit(const std::string& CgroupRoot, std::string_view ProcSelfCgroup);
 
 // The CPUs the calling thread may use: its affinity mask, bounded by the control group's
 // quota; at least 1.
