@@ -10,8 +10,7 @@ bool AsciiLetter(unsigned char C) {
 }
 
 bool Unreserved(unsigned char C) {
-  return AsciiLetter(C) || (C >= '0' && C <= '9') || C == '-' || C == '.' || C == '_' ||
-         C == '~';
+  return AsciiLetter(C) || (C >= '0' && C <= '9') || C == '-' || C == '.' || C == '_' || C == '~';
 }
 
 }  // namespace
@@ -33,9 +32,8 @@ std::string FileUrl(const std::string& HostPath) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string url = "file://";
   // A drive path gets the empty host of its own: file:///C:/...
-  const bool drive =
-      HostPath.size() >= 2 && AsciiLetter(static_cast<unsigned char>(HostPath[0])) &&
-      HostPath[1] == ':';
+  const bool drive = HostPath.size() >= 2 && AsciiLetter(static_cast<unsigned char>(HostPath[0])) &&
+                     HostPath[1] == ':';
   if (drive) url += '/';
   for (size_t i = 0; i < HostPath.size(); ++i) {
     const auto c = static_cast<unsigned char>(HostPath[i]);

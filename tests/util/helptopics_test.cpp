@@ -15,9 +15,10 @@ TEST(HelpTopics, AnchorOfEachContext) {
   const struct {
     int Context;
     const char* Anchor;
-  } cases[] = {{kHelpContents, ""}, {-1, ""}, {3, "context3"}, {8, "context8"},
+  } cases[] = {{kHelpContents, ""}, {-1, ""},          {3, "context3"},  {8, "context8"},
                {12, "context12"},   {13, "context13"}, {14, "context14"}};
-  for (const auto& c : cases) EXPECT_EQ(HelpAnchor(c.Context), c.Anchor) << c.Context;
+  for (const auto& c : cases)
+    EXPECT_EQ(HelpAnchor(c.Context), c.Anchor) << c.Context;
 }
 
 // Every context a window or message opens lands on a topic of its own in the help file that
@@ -51,7 +52,8 @@ TEST(HelpTopics, FileUrlKeepsEveryNameWhole) {
       {"C:/x:y/t.html", "file:///C:/x%3Ay/t.html"},
       {"/opt/caf\xC3\xA9/t.html", "file:///opt/caf%C3%A9/t.html"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FileUrl(c.Path), c.Url) << c.Path;
+  for (const auto& c : cases)
+    EXPECT_EQ(FileUrl(c.Path), c.Url) << c.Path;
 }
 
 TEST(HelpTopics, TopicUrlCarriesTheAnchor) {

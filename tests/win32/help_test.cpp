@@ -79,8 +79,10 @@ TEST_F(TWinHelpTest, WmHelpOpensTheTopicItCarries) {
   const struct {
     int Context;
     const char* Anchor;
-  } cases[] = {{kHelpRecycleBin, "context12"}, {kHelpCleanupLog, "context13"},
-               {kHelpTestLog, "context14"},    {kHelpContents, ""}};
+  } cases[] = {{kHelpRecycleBin, "context12"},
+               {kHelpCleanupLog, "context13"},
+               {kHelpTestLog, "context14"},
+               {kHelpContents, ""}};
   for (const auto& c : cases) {
     HELPINFO info{};
     info.cbSize = sizeof info;
