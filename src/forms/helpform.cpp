@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "forms/formutil.h"
+#include "util/helptopics.h"
 
 namespace tidro {
 
@@ -52,8 +53,9 @@ void THelpForm::ShowTopic(const std::string& HelpFileName, int HelpContext) {
       LoadedFile_.clear();
     }
   }
-  if (HelpContext > 0)
-    Browser_->scrollToAnchor(QStringLiteral("context%1").arg(HelpContext));
+  const std::string anchor = HelpAnchor(HelpContext);
+  if (!anchor.empty())
+    Browser_->scrollToAnchor(Q(anchor));
   else
     Browser_->moveCursor(QTextCursor::Start);
 }

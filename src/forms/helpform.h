@@ -1,5 +1,5 @@
 // The program's own help window: the help file beside the program (HTML with one anchor
-// "context<N>" per help context) in a browser window.
+// per help context, util/helptopics.h) in a browser window.
 #pragma once
 
 #include <QWidget>

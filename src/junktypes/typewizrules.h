@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "util/datetime.h"
+#include "util/helptopics.h"
 
 namespace tidro {
 
@@ -23,7 +24,6 @@ enum TWizPage : int {
   wpCounts = 5
 };
 constexpr int kWizPageCount = 6;
-constexpr int kWizHelpContextBase = 3;
 constexpr int kWizNameMaxLength = 32;
 
 // ---- Navigation ---------------------------------------------------------------------------

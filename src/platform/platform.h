@@ -553,6 +553,12 @@ class IPlatform {
   // ---- Shell and threads --------------------------------------------------------------
   // Opens a file with the desktop's default application (detached). Returns errno.
   virtual int ShellOpen(const std::string& HostPath) = 0;
+  // Opens the HTML help file in the system's browser at an anchor ("" for its start).
+  // Returns errno. A backend that cannot hand over an anchor opens the file at its start.
+  virtual int OpenHelpTopic(const std::string& HostPath, const std::string& Anchor) {
+    (void)Anchor;
+    return ShellOpen(HostPath);
+  }
   // Lowers the calling thread's priority one step below normal.
   virtual void LowerThreadPriority() = 0;
   // The threads a run's walk takes: TIDRO_THREADS when it holds a whole number from 1 to

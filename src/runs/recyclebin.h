@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/helptopics.h"
+
 namespace tidro {
 
 class IDialogs;
@@ -66,9 +68,6 @@ class TRecycleBinCheck {
 
 // BinCheckMessage with its "%s" replaced by Sentence.
 std::string FormatBinMessage(const std::string& BinCheckMessage, const std::string& Sentence);
-// Help context of the Recycle Bin settings topic.
-constexpr int kHelpRecycleBin = 12;
-
 // The error texts of the check; each holds one "%s" for the caller's sentence.
 std::string BinGlobalMessage();
 std::string BinDrivesMessage(const std::string& DrivePhrase);

@@ -9,12 +9,9 @@
 
 #include "platform/platform.h"
 #include "runs/recyclebin.h"
+#include "util/helptopics.h"
 
 namespace tidro {
-
-// Help contexts of the summaries (the Recycle Bin topic is kHelpRecycleBin).
-constexpr int kHelpCleanupLog = 13;
-constexpr int kHelpTestLog = 14;
 
 inline constexpr const char* kHaltedLine = "**** PROCESSING HALTED BY USER ****";
 inline constexpr const char* kCleanupLogQuestion = "\r\n\r\nDo you want to view the log file?";

@@ -12,6 +12,7 @@
 #include "platform/programlocation.h"
 #include "program/sizetext.h"
 #include "win32/guitext.h"
+#include "win32/helpopener.h"
 #include "win32/mainform.h"
 #include "win32/singleinstance.h"
 #include "win32/windialogs.h"
@@ -42,8 +43,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::string programPath = platform->ExePath();
   const TAboutInfo about = ReadAboutInfo(*platform, programPath);
   // Beside the program when it may write there, else in the user's data folder.
-  const TProgramFiles files = LocateProgramFiles(*platform, programPath);
+  TProgramFiles files = LocateProgramFiles(*platform, programPath);
+  // The help is the HTML file beside the program, which the system's browser shows.
+  files.HelpFileName = HtmlHelpFileName(programPath);
   TWinDialogs dialogs(files.HelpFileName);
+  dialogs.OnHelp = [&platform, &dialogs, &files](int Context) {
+    OpenHelp(*platform, dialogs, files.HelpFileName, Context);
+  };
   // While it runs, the program holds its list: the list commands of tidro-cli refuse to
   // change it meanwhile.
   int lockError = 0;

@@ -12,10 +12,12 @@
 #include "runs/junkdelthread.h"
 #include "runs/recyclebin.h"
 #include "runs/runcontroller.h"
+#include "util/helptopics.h"
 #include "win32/aboutform.h"
 #include "win32/defaultform.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
+#include "win32/helpopener.h"
 #include "win32/propform.h"
 #include "win32/typewiz.h"
 #include "win32/windispatcher.h"
@@ -269,7 +271,8 @@ LRESULT TMainForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
       FormActivate();
       return 0;
     case WM_HELP:
-      Execute(idHelp);
+      // A message box's Help button names its topic; F1 elsewhere names none.
+      OpenHelp(Context_.Platform, Context_.Dialogs, Context_.Files.HelpFileName, HelpContextOf(L));
       return TRUE;
     case WM_CLOSE:
       if (FormClose()) DestroyWindow(Handle_);
@@ -669,7 +672,7 @@ void TMainForm::Execute(UINT Id) {
     if (row >= 0 && !ReadOnly_) ListView_EditLabel(lvJunk, row);
   } else if (Id == idHelp) {
     // The main window has no topic of its own: the help opens at its start.
-    OpenLog(Context_.Files.HelpFileName);
+    OpenHelp(Context_.Platform, Context_.Dialogs, Context_.Files.HelpFileName, kHelpContents);
   } else if (Id >= idCommandBase && Id <= CommandId(TListCommand::ClearAll)) {
     const auto command = TListCommand(Id - idCommandBase);
     if (!CommandOn(command)) return;

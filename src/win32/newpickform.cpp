@@ -10,6 +10,7 @@
 #include "win32/guitext.h"
 #include "win32/legendform.h"
 #include "win32/pickimages.h"
+#include "win32/treeaccessible.h"
 
 namespace tidro::win32 {
 
@@ -66,6 +67,12 @@ TNewPickForm::TNewPickForm(HWND Owner, IPlatform& Platform, TDrives& Drives,
   Images_ = std::make_unique<TPickImages>(Px(16));
   TreeView_SetImageList(tvDirSel, Images_->Images(), TVSIL_NORMAL);
   TreeView_SetImageList(tvDirSel, Images_->States(), TVSIL_STATE);
+  // Screen readers hear each folder's mark as the Qt picker tells it.
+  Accessible_ = std::make_unique<TTreeAccessible>(tvDirSel, [this](HTREEITEM Item) {
+    const TFolderNode* node = NodeOf(Item);
+    if (!node) return TTreeAccessible::TFacts{};
+    return TTreeAccessible::TFacts{MarkWords(node->Mark()), !node->IsRoot(), node->Checked()};
+  });
   SetWindowSubclass(tvDirSel, TreeProc, 1, reinterpret_cast<DWORD_PTR>(this));
   const auto button = [&](int Id, DWORD Style) {
     const TCommandText* text = std::find_if(std::begin(kCommands), std::end(kCommands),
@@ -111,6 +118,7 @@ TNewPickForm::~TNewPickForm() {
   Legend_.reset();  // stores its own position
   if (Handle_) {
     RemoveWindowSubclass(tvDirSel, TreeProc, 1);
+    Accessible_.reset();
     try {
       SaveFormPlacement(Handle_, Platform_, IniPath_, kPlacementName, true);
     } catch (const std::exception& e) {
@@ -188,6 +196,7 @@ void TNewPickForm::SyncItem(HTREEITEM Item, TFolderNode& Node) {
   item.stateMask = TVIS_STATEIMAGEMASK;
   item.cChildren = Node.HasChildren() && (!Node.Loaded() || Node.ChildCount() > 0) ? 1 : 0;
   TreeView_SetItem(tvDirSel, &item);
+  if (Accessible_) Accessible_->Changed(Item);
   // Children are loaded all at once, so an item has none or all of them.
   if (!TreeView_GetChild(tvDirSel, Item))
     for (size_t i = 0; i < Node.ChildCount(); ++i)
@@ -299,6 +308,9 @@ void TNewPickForm::Layout() {
 LRESULT CALLBACK TNewPickForm::TreeProc(HWND Window, UINT Message, WPARAM W, LPARAM L, UINT_PTR,
                                         DWORD_PTR Data) {
   auto* self = reinterpret_cast<TNewPickForm*>(Data);
+  LRESULT object = 0;
+  if (Message == WM_GETOBJECT && self->Accessible_ && self->Accessible_->Answer(W, L, object))
+    return object;
   if (self->TreeMessage(Message, W, L)) return 0;
   return DefSubclassProc(Window, Message, W, L);
 }
@@ -396,6 +408,7 @@ LRESULT TNewPickForm::TreeNotify(NMHDR* Header) {
       const TFolderNode* node = SelectedNode();
       SetWindowTextW(pnlFullPath, node ? W(" " + TFolderTree::NodePath(*node)).c_str() : L"");
       UpdateActions();
+      if (Accessible_) Accessible_->Focused(reinterpret_cast<NMTREEVIEWW*>(Header)->itemNew.hItem);
       return 0;
     }
     default:

@@ -27,6 +27,7 @@ namespace tidro::win32 {
 
 class TLegendForm;
 class TPickImages;
+class TTreeAccessible;
 
 // Opens the picker over Owner with Folders loaded (an empty list stands for all local
 // drives); on OK, Folders is replaced by the set the tree expresses and true is returned.
@@ -60,6 +61,9 @@ class TNewPickForm : public TWin32Window {
 
   TFolderTree& Tree() { return Tree_; }
   TLegendForm& Legend() { return *Legend_; }
+  // The tree's MSAA object: each item's mark in words as its description, its tick as its
+  // checked state.
+  TTreeAccessible& Accessible() { return *Accessible_; }
   // The node of a tree item (nullptr for none), and the item of a loaded node.
   TFolderNode* NodeOf(HTREEITEM Item) const;
   HTREEITEM ItemOf(const TFolderNode& Node) const;
@@ -96,6 +100,7 @@ class TNewPickForm : public TWin32Window {
   TFolderTree Tree_;
   std::unique_ptr<TPickImages> Images_;
   std::unique_ptr<TLegendForm> Legend_;
+  std::unique_ptr<TTreeAccessible> Accessible_;
   std::unordered_map<const TFolderNode*, HTREEITEM> Items_;
   HWND Tips_ = nullptr;
   HTREEITEM Expanding_ = nullptr;  // the item whose expansion the tree view is doing

@@ -19,6 +19,7 @@
 #include "win32/formplacement.h"
 #include "win32/foundform.h"
 #include "win32/guitext.h"
+#include "win32/helpopener.h"
 #include "win32/modalloop.h"
 #include "win32/nameform.h"
 #include "win32/newpickform.h"
@@ -617,11 +618,7 @@ void TTypeWiz::Command(int Id, int Code) {
 }
 
 void TTypeWiz::aHelpExecute() {
-  // The help file opens at its start; the page's topic is HelpContext().
-  const int error = Context_.Platform.ShellOpen(Context_.Files.HelpFileName);
-  if (error != 0)
-    Context_.Dialogs.ShowException("Cannot open \"" + Context_.Files.HelpFileName + "\". " +
-                                   Context_.Platform.SysErrorMessage(error));
+  OpenHelp(Context_.Platform, Context_.Dialogs, Context_.Files.HelpFileName, HelpContext());
 }
 
 // ---- Hints --------------------------------------------------------------------------------
@@ -957,6 +954,10 @@ LRESULT TTypeWiz::Handle(UINT Message, WPARAM W, LPARAM L) {
       }
       break;
     }
+    case WM_HELP:
+      // F1 anywhere in the wizard: the topic of the page shown.
+      aHelpExecute();
+      return TRUE;
     case DM_GETDEFID:
       // Enter presses Next on pages 0 to 4 and Finish on the Counts page.
       return MAKELRESULT(DefaultId_, DC_HASDEFID);

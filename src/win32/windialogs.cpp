@@ -6,6 +6,14 @@ namespace tidro::win32 {
 
 namespace {
 
+// The dialogs whose box is open on this thread: a box's Help callback carries nothing else.
+thread_local TWinDialogs* ShowingDialogs = nullptr;
+
+void CALLBACK BoxHelp(LPHELPINFO Info) {
+  if (ShowingDialogs && ShowingDialogs->OnHelp && Info)
+    ShowingDialogs->OnHelp(int(Info->dwContextId));
+}
+
 UINT IconFlag(TMsgIcon Icon) {
   switch (Icon) {
     case TMsgIcon::Information:
@@ -37,9 +45,14 @@ int TWinDialogs::Show(const std::string& Caption, const std::string& Text, UINT 
   p.lpszText = text.c_str();
   p.lpszCaption = caption.c_str();
   p.dwStyle = Flags | IconFlag(Icon) | (HelpContext > 0 ? MB_HELP : 0);
-  // The Help button reaches the owner as WM_HELP with this context number.
+  // The Help button reaches OnHelp (else the owner, as WM_HELP) with this context number.
   p.dwContextHelpId = DWORD(HelpContext);
-  return MessageBoxIndirectW(&p);
+  if (OnHelp) p.lpfnMsgBoxCallback = BoxHelp;
+  TWinDialogs* const outer = ShowingDialogs;
+  ShowingDialogs = this;
+  const int result = MessageBoxIndirectW(&p);
+  ShowingDialogs = outer;
+  return result;
 }
 
 bool TWinDialogs::AskYesNo(const std::string& Caption, const std::string& Text, TMsgIcon Icon,

@@ -1,9 +1,11 @@
 // The message boxes of the Windows desktop program: questions, notices and the standard
-// error box, owned by the program's active window; Help opens the help file.
+// error box, owned by the program's active window; Help opens the help file at the box's
+// topic.
 #pragma once
 
 #include "platform/windows/winapi.h"
 
+#include <functional>
 #include <string>
 
 #include "util/dialogs.h"
@@ -15,6 +17,9 @@ class TWinDialogs : public IDialogs {
   explicit TWinDialogs(std::string HelpFileName) : HelpFileName_(std::move(HelpFileName)) {}
   // The window that owns the boxes (the main window once it exists).
   HWND Owner = nullptr;
+  // Opens the help at a context: a box's Help button comes here, whichever window owns the
+  // box. Unset, the Help button sends WM_HELP to the owner.
+  std::function<void(int Context)> OnHelp;
 
   bool AskYesNo(const std::string& Caption, const std::string& Text, TMsgIcon Icon,
                 int HelpContext) override;

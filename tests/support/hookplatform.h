@@ -170,6 +170,9 @@ class THookPlatform : public IPlatform {
   TCivilTime Now() override { return Inner_.Now(); }
   TLocaleInfo Locale() override { return Inner_.Locale(); }
   int ShellOpen(const std::string& p) override { return Inner_.ShellOpen(p); }
+  int OpenHelpTopic(const std::string& p, const std::string& a) override {
+    return Inner_.OpenHelpTopic(p, a);
+  }
   void LowerThreadPriority() override { Inner_.LowerThreadPriority(); }
 
  private:

@@ -237,6 +237,26 @@ TEST_F(TWinWizTest, ANewTypeOpensBlankAndThePagesPassInOrder) {
   EXPECT_EQ(wiz.HelpContext(), 3);
 }
 
+// Help and F1 open the help file at the topic of the page shown.
+TEST_F(TWinWizTest, HelpOpensTheTopicOfThePageShown) {
+  Box.WriteFile("prog/tidro.HLP", "<html>");
+  TTypeWiz& wiz = Start();
+  Click(wiz.btnHelp);
+  SetWindowTextW(wiz.ebName, L"Temp files");
+  Pump();
+  Next();
+  HELPINFO f1{};
+  f1.cbSize = sizeof f1;
+  f1.iContextType = HELPINFO_WINDOW;
+  SendMessageW(wiz.Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&f1));
+  const auto requests = Platform.HelpRequests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].File, Files.HelpFileName);
+  EXPECT_EQ(requests[0].Anchor, "context3");
+  EXPECT_EQ(requests[1].Anchor, "context4");
+  EXPECT_TRUE(Dialogs.Shown.empty());
+}
+
 TEST_F(TWinWizTest, DefinesATypeWithARestrictionAProtectionAndTwoFolders) {
   Box.MakeDir("c/data/logs");
   Box.MakeDir("c/keep");

@@ -566,6 +566,22 @@ int TFakePlatform::ShellOpen(const std::string& HostPath) {
   return InnerPtr()->ShellOpen(HostPath);
 }
 
+int TFakePlatform::OpenHelpTopic(const std::string& hostPath, const std::string& anchor) {
+  std::lock_guard Lock(Mutex_);
+  HelpRequests_.push_back({hostPath, anchor});
+  return HelpError_;
+}
+
+void TFakePlatform::SetHelpError(int Error) {
+  std::lock_guard Lock(Mutex_);
+  HelpError_ = Error;
+}
+
+std::vector<TFakePlatform::THelpRequest> TFakePlatform::HelpRequests() const {
+  std::lock_guard Lock(Mutex_);
+  return HelpRequests_;
+}
+
 void TFakePlatform::LowerThreadPriority() {
   InnerPtr()->LowerThreadPriority();
 }

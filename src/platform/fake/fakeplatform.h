@@ -6,7 +6,8 @@
 // (any letters and types; a drive without a host folder exists for the drive list only),
 // volume serials, DOS device targets, whether the DOS device query works, the platform
 // family, drive sizes, short names of chosen files, the clock, a time zone as a fixed
-// offset from UTC, the locale and the special folders.
+// offset from UTC, the locale and the special folders; help topics are only recorded, never
+// shown.
 //
 // Setters are meant to run before the code under test; every member is safe to call from
 // any thread.
@@ -63,6 +64,14 @@ class TFakePlatform : public IPlatform {
   void SetInternetCachePath(std::optional<std::string> Path);
   void SetWindowsPath(std::optional<std::string> Path);
   void SetThumbnailCachePath(std::optional<std::string> Path);
+
+  // What OpenHelpTopic answers (0: opened). The fake never starts a browser.
+  void SetHelpError(int Error);
+  // The help topics asked for through OpenHelpTopic, oldest first.
+  struct THelpRequest {
+    std::string File, Anchor;
+  };
+  std::vector<THelpRequest> HelpRequests() const;
 
   // The backend the file calls go to.
   IPlatform& Inner();
@@ -141,6 +150,7 @@ class TFakePlatform : public IPlatform {
   TLocaleInfo Locale() override;
 
   int ShellOpen(const std::string& HostPath) override;
+  int OpenHelpTopic(const std::string& HostPath, const std::string& Anchor) override;
   void LowerThreadPriority() override;
   unsigned WalkThreads() override;
 
@@ -166,7 +176,7 @@ class TFakePlatform : public IPlatform {
   std::shared_ptr<IPlatform> InnerPtr();
   void ApplyShortName(TFindData& Data, const std::string& DrivePath);
 
-  std::mutex Mutex_;
+  mutable std::mutex Mutex_;
   std::array<TFakeDrive, 26> Drives_;
   std::shared_ptr<IPlatform> Inner_;
   std::vector<std::shared_ptr<IPlatform>> Retired_;
@@ -178,6 +188,8 @@ class TFakePlatform : public IPlatform {
   TLocaleInfo Locale_;
   std::optional<std::optional<std::string>> TempPath_, InternetCachePath_, WindowsPath_,
       ThumbnailCachePath_;
+  std::vector<THelpRequest> HelpRequests_;
+  int HelpError_ = 0;
 };
 
 }  // namespace tidro

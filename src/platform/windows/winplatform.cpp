@@ -12,6 +12,7 @@
 #include "platform/casefolding.h"
 #include "platform/platform.h"
 #include "platform/syserror.h"
+#include "platform/windows/winbrowser.h"
 #include "platform/windows/windrives.h"
 #include "platform/windows/winerror.h"
 #include "platform/windows/winfiles.h"
@@ -498,6 +499,9 @@ class TWinPlatform : public IPlatform {
     const auto result = reinterpret_cast<INT_PTR>(
         ShellExecuteW(nullptr, L"open", api->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32 ? 0 : ErrnoFromWin32(DWORD(result));
+  }
+  int OpenHelpTopic(const std::string& hostPath, const std::string& anchor) override {
+    return OpenFileInBrowser(hostPath, anchor);
   }
   void LowerThreadPriority() override {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);

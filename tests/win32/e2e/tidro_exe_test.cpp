@@ -22,6 +22,7 @@
 #include "platform/windows/wintext.h"
 #include "screenshot.h"
 #include "support/sandbox.h"
+#include "win32/helpopener.h"
 #include "win32/mainform.h"
 #include "win32/nameform.h"
 #include "win32/newpickform.h"
@@ -240,6 +241,16 @@ TEST(TidroExe, CarriesItsVersionManifestAndIcon) {
   std::unique_ptr<IPlatform> platform = CreateSystemPlatform();
   EXPECT_EQ(GetVersionString(*platform, BuiltProgram(), VersionEntry::FileDescription), "Tidro");
   EXPECT_EQ(GetVersionString(*platform, BuiltProgram(), VersionEntry::OriginalFilename), "tidro");
+}
+
+// The help file goes with the program: beside it, named after it, with its topics.
+TEST(TidroExe, HasItsHelpFileBesideIt) {
+  std::unique_ptr<IPlatform> platform = CreateSystemPlatform();
+  const std::string help = win32::HtmlHelpFileName(BuiltProgram());
+  EXPECT_EQ(help.substr(help.size() - 11), "\\tidro.html");
+  ASSERT_TRUE(platform->HostFileExists(help)) << help;
+  const std::string text = platform->ReadHostFile(help);
+  EXPECT_NE(text.find("<a name=\"context12\">"), std::string::npos);
 }
 
 TEST(TidroExe, CountTestRunAndCleanupFromASecondProcess) {
