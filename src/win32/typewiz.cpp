@@ -351,15 +351,11 @@ void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusabl
   if (c.Method != cmRecycleBin) MethodClick();
   // 4. and 10. The all-drives row the core stands in for no folders is the wizard's own.
   ListView_DeleteAllItems(lvDirs);
-  for (const FolderEntry& row : c.FolderRows) {
-    const bool own = c.FolderRows.size() == 1 && row.Path == LocalDrivesText_ &&
-                     std::none_of(JunkType.Folders.begin(), JunkType.Folders.end(),
-                                  [&](const FolderEntry& F) { return F.Path == row.Path; });
-    if (own)
-      AddAllDrivesRow();
-    else
+  if (NamesNoFolder(JunkType))
+    AddAllDrivesRow();
+  else
+    for (const FolderEntry& row : c.FolderRows)
       AddDirRow(row.Path, row.Mode, true);
-  }
   // 5.
   SendMessageW(lbDels, LB_RESETCONTENT, 0, 0);
   for (const std::string& spec : c.DeleteSpecs)
