@@ -1,5 +1,6 @@
 #include "junktypes/typechoices.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tidro {
@@ -79,6 +80,11 @@ TTypeChoices ChoicesFromType(const TJunkFileObj& Type, TDateTime Today,
     p.SizeUnits = ListIndex(Type.SizeUnits, kSizeUnitCount);
   }
   return c;
+}
+
+bool NamesNoFolder(const TJunkFileObj& Type) {
+  return std::all_of(Type.Folders.begin(), Type.Folders.end(),
+                     [](const FolderEntry& Entry) { return AllBlanks(Entry.Path); });
 }
 
 std::unique_ptr<TJunkFileObj> TypeFromChoices(const TTypeChoices& C) {

@@ -34,6 +34,11 @@ TRestrictionPanel BlankPanel(TDateTime Today);
 TTypeChoices ChoicesFromType(const TJunkFileObj& Type, TDateTime Today,
                              const std::string& AllDrivesRow);
 
+// True when Type names no folder (every folder entry is blank): ChoicesFromType then gives
+// the all-drives row alone, which the wizard shows as its own row, with no selection mode;
+// a folder of the type that merely reads like that row stays the type's folder.
+bool NamesNoFolder(const TJunkFileObj& Type);
+
 // The type the wizard's Finish builds: the all-drives row alone gives an empty folder set;
 // the values of a restriction that is off are passed as they stand.
 std::unique_ptr<TJunkFileObj> TypeFromChoices(const TTypeChoices& Choices);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "lists/listcommands.h"
 #include "platform/platform.h"
@@ -10,7 +9,6 @@
 #include "util/textutil.h"
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
-#include "win32/modalloop.h"
 
 namespace tidro::win32 {
 
@@ -24,38 +22,18 @@ constexpr int kWidth = 480, kHeight = 320, kMinWidth = 300, kMinHeight = 200, kI
 
 TFoundForm::TFoundForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs,
                        const std::string& IniPath)
-    : Owner_(Owner), Platform_(Platform), Dialogs_(Dialogs), IniPath_(IniPath) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kClassName, L"",
-                  WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), CW_USEDEFAULT,
-                  CW_USEDEFAULT, kWidth, kHeight, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The found-file list cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  SetWindowPos(Handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    : Platform_(Platform), Dialogs_(Dialogs), IniPath_(IniPath) {
+  CreateForm(kClassName, WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, L"",
+             WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), kWidth, kHeight, Owner,
+             "The found-file list cannot be created.");
+  SetMinTrackSize(kMinWidth, kMinHeight);
   // Done is the default and the cancel button: Enter and Esc both close the list.
-  btnDone = CreateWindowExW(0, L"BUTTON", L"Done",
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 10, 10,
-                            Handle_, reinterpret_cast<HMENU>(INT_PTR(IDOK)), instance, nullptr);
+  btnDone = AddControl(0, L"BUTTON", L"Done", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
   // The lines stay with the window; the list box draws the ones it shows.
-  lbFiles = CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"Files",
-                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                                LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
-                            0, 0, 10, 10, Handle_, reinterpret_cast<HMENU>(INT_PTR(idFiles)),
-                            instance, nullptr);
-  for (HWND control : {btnDone, lbFiles})
-    SendMessageW(control, WM_SETFONT, WPARAM(Font_), FALSE);
+  lbFiles = AddControl(
+      WS_EX_CLIENTEDGE, L"LISTBOX", L"Files",
+      WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
+      idFiles);
   SendMessageW(lbFiles, LB_SETITEMHEIGHT, 0, Px(kItemHeight));
   try {
     LoadFormPlacement(Handle_, Platform_, IniPath_, kPlacementName, false, Px(kMinWidth),
@@ -73,13 +51,7 @@ TFoundForm::~TFoundForm() {
     } catch (const std::exception& e) {
       Dialogs_.ShowException(e.what());
     }
-    DestroyWindow(Handle_);
   }
-  if (Font_) DeleteObject(Font_);
-}
-
-int TFoundForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 void TFoundForm::LoadFileList(const std::string& FileName, const std::string& TypeName) {
@@ -113,9 +85,7 @@ int TFoundForm::ScrollExtent() const {
 }
 
 void TFoundForm::ShowModal() {
-  Done_ = false;
-  SetFocus(lbFiles);
-  TModalLoop::Run(Handle_, Owner_, Done_);
+  RunModal(lbFiles);
   ShowWindow(Handle_, SW_HIDE);
 }
 
@@ -129,23 +99,7 @@ void TFoundForm::Layout() {
              std::max(int(client.bottom) - strip, 1), TRUE);
 }
 
-LRESULT CALLBACK TFoundForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TFoundForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TFoundForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
-LRESULT TFoundForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TFoundForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       if (LOWORD(W) == IDOK || LOWORD(W) == IDCANCEL) Done_ = true;
@@ -179,11 +133,6 @@ LRESULT TFoundForm::Handle(UINT Message, WPARAM W, LPARAM L) {
     case WM_SIZE:
       Layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     default:
       break;
   }

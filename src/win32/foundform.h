@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/windows/winapi.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IDialogs;
@@ -16,16 +17,14 @@ class IPlatform;
 
 namespace tidro::win32 {
 
-class TFoundForm {
+class TFoundForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TFoundForm";
   enum : int { idFiles = 101 };
 
   TFoundForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const std::string& IniPath);
   // Stores the placement (an error shows through Dialogs).
-  ~TFoundForm();
-  TFoundForm(const TFoundForm&) = delete;
-  TFoundForm& operator=(const TFoundForm&) = delete;
+  ~TFoundForm() override;
 
   // Fills the list from a text file (host path; lines end with CR LF, CR or LF) and titles
   // the window after the type. Throws when the file cannot be read.
@@ -37,24 +36,16 @@ class TFoundForm {
   // The list's horizontal scroll extent in pixels: the widest line.
   int ScrollExtent() const;
 
-  HWND Handle() const { return Handle_; }
   HWND btnDone = nullptr, lbFiles = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void Layout();
-  int Px(int Pixels) const;
 
-  HWND Owner_;
   IPlatform& Platform_;
   IDialogs& Dialogs_;
   std::string IniPath_;
   std::vector<std::wstring> Lines_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
-  bool Done_ = false;
 };
 
 }  // namespace tidro::win32

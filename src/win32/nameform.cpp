@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <exception>
-#include <stdexcept>
 
 #include "platform/platform.h"
 #include "program/inifile.h"
@@ -14,7 +13,6 @@
 #include "win32/formplacement.h"
 #include "win32/guitext.h"
 #include "win32/keyfilter.h"
-#include "win32/modalloop.h"
 
 namespace tidro::win32 {
 
@@ -50,56 +48,29 @@ std::string StandardChooseFile(HWND Owner, const std::string& Title, const std::
 
 TNameForm::TNameForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const TProgramFiles& Files)
     : ChooseFile(StandardChooseFile),
-      Owner_(Owner),
       Platform_(Platform),
       Dialogs_(Dialogs),
       IniPath_(Files.IniFileName) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, kClassName,
-                  W(kCaption).c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
-                  CW_USEDEFAULT, kWidth, kHeight, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The protection dialog cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  RECT frame{0, 0, Px(kWidth), Px(kHeight)};
-  AdjustWindowRectEx(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
-                     WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME);
-  SetWindowPos(Handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-  const auto child = [&](DWORD ExStyle, const wchar_t* Class, const char* Text, DWORD Style, int Id,
-                         int X, int Y, int Width, int Height) {
-    HWND c = CreateWindowExW(ExStyle, Class, W(Text).c_str(), WS_CHILD | WS_VISIBLE | Style, Px(X),
-                             Px(Y), Px(Width), Px(Height), Handle_,
-                             reinterpret_cast<HMENU>(INT_PTR(Id)), instance, nullptr);
-    SendMessageW(c, WM_SETFONT, WPARAM(Font_), FALSE);
-    return c;
-  };
-  rbSpec = child(0, L"BUTTON", "File &specification", WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON,
-                 idRbSpec, 12, 10, 336, 20);
-  ebSpec = child(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, idSpec, 28,
-                 32, 230, 22);
-  rbName = child(0, L"BUTTON", "File &name (full path)", WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON,
-                 idRbName, 12, 62, 336, 20);
-  ebName = child(WS_EX_CLIENTEDGE, L"EDIT", "", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL, idName, 28,
-                 84, 230, 22);
-  btnBrowse = child(0, L"BUTTON", "&Browse...", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, idBrowse,
-                    266, 83, 82, 24);
-  lblStat = child(0, L"STATIC", kStatMustEnterFilename, SS_CENTER | SS_NOPREFIX, idStat, 12, 116,
-                  336, 18);
-  btnOK =
-      child(0, L"BUTTON", "OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 94, 150, 80, 25);
-  btnCancel = child(0, L"BUTTON", "Cancel", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, IDCANCEL, 186,
-                    150, 80, 25);
+  CreateForm(kClassName, WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, W(kCaption),
+             WS_POPUP | WS_CAPTION | WS_SYSMENU, kWidth, kHeight, Owner,
+             "The protection dialog cannot be created.");
+  SetClientSize(kWidth, kHeight);
+  rbSpec = AddControl(0, L"BUTTON", L"File &specification", WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON,
+                      idRbSpec, 12, 10, 336, 20);
+  ebSpec = AddControl(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL,
+                      idSpec, 28, 32, 230, 22);
+  rbName = AddControl(0, L"BUTTON", L"File &name (full path)",
+                      WS_TABSTOP | WS_GROUP | BS_RADIOBUTTON, idRbName, 12, 62, 336, 20);
+  ebName = AddControl(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | WS_GROUP | ES_AUTOHSCROLL,
+                      idName, 28, 84, 230, 22);
+  btnBrowse = AddControl(0, L"BUTTON", L"&Browse...", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON,
+                         idBrowse, 266, 83, 82, 24);
+  lblStat = AddControl(0, L"STATIC", W(kStatMustEnterFilename), SS_CENTER | SS_NOPREFIX, idStat, 12,
+                       116, 336, 18);
+  btnOK = AddControl(0, L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, IDOK, 94, 150,
+                     80, 25);
+  btnCancel = AddControl(0, L"BUTTON", L"Cancel", WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, IDCANCEL,
+                         186, 150, 80, 25);
   Button_SetCheck(rbSpec, BST_CHECKED);
   EnableWindow(btnOK, FALSE);
   FilterTypedKeys(ebSpec, SpecKeyFiltered);
@@ -125,12 +96,6 @@ TNameForm::~TNameForm() {
   } catch (const std::exception& e) {
     Dialogs_.ShowException(e.what());
   }
-  DestroyWindow(Handle_);
-  if (Font_) DeleteObject(Font_);
-}
-
-int TNameForm::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 bool TNameForm::FullPathMode() const {
@@ -150,10 +115,9 @@ void TNameForm::SetProtection(const std::string& Value) {
 }
 
 bool TNameForm::ShowModal() {
-  Done_ = Accepted_ = false;
+  Accepted_ = false;
   // The box of the selected mode has the focus.
-  SetFocus(FullPathMode() ? ebName : ebSpec);
-  TModalLoop::Run(Handle_, Owner_, Done_);
+  RunModal(FullPathMode() ? ebName : ebSpec);
   ShowWindow(Handle_, SW_HIDE);
   return Accepted_;
 }
@@ -212,23 +176,7 @@ void TNameForm::btnBrowseClick() {
   SelectMode(true);
 }
 
-LRESULT CALLBACK TNameForm::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TNameForm*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TNameForm*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
-LRESULT TNameForm::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TNameForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       switch (LOWORD(W)) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/windows/winapi.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IDialogs;
@@ -18,7 +19,7 @@ struct TProgramFiles;
 
 namespace tidro::win32 {
 
-class TNameForm {
+class TNameForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TNameForm";
   static constexpr const char* kCaption = "Tidro - files to protect";
@@ -26,9 +27,7 @@ class TNameForm {
 
   TNameForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const TProgramFiles& Files);
   // Stores the position and the browse folder (an error shows through Dialogs).
-  ~TNameForm();
-  TNameForm(const TNameForm&) = delete;
-  TNameForm& operator=(const TNameForm&) = delete;
+  ~TNameForm() override;
 
   // The text of the selected mode's box; writing it picks the mode by the text.
   std::string Protection() const;
@@ -42,31 +41,24 @@ class TNameForm {
   std::function<std::string(HWND, const std::string&, const std::string&)> ChooseFile;
   const std::string& InitialDir() const { return InitialDir_; }
 
-  HWND Handle() const { return Handle_; }
   HWND rbSpec = nullptr, ebSpec = nullptr, rbName = nullptr, ebName = nullptr, btnBrowse = nullptr,
        lblStat = nullptr, btnOK = nullptr, btnCancel = nullptr;
 
   void btnBrowseClick();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void ebSpecChange();
   void ebNameChange();
   // Checks one mode's radio button, then re-runs that mode's check.
   void SelectMode(bool FullPath);
   bool FullPathMode() const;
-  int Px(int Pixels) const;
 
-  HWND Owner_;
   IPlatform& Platform_;
   IDialogs& Dialogs_;
   std::string IniPath_;
   std::string InitialDir_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
-  bool Done_ = false, Accepted_ = false;
+  bool Accepted_ = false;
 };
 
 }  // namespace tidro::win32

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/windows/winapi.h"
+#include "win32/win32window.h"
 
 namespace tidro {
 class IDialogs;
@@ -14,7 +15,7 @@ class IPlatform;
 
 namespace tidro::win32 {
 
-class TSpecForm {
+class TSpecForm : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TSpecForm";
   static constexpr const char* kCaption = "Tidro - files to process";
@@ -22,9 +23,7 @@ class TSpecForm {
 
   TSpecForm(HWND Owner, IPlatform& Platform, IDialogs& Dialogs, const std::string& IniPath);
   // Stores the position (an error shows through Dialogs).
-  ~TSpecForm();
-  TSpecForm(const TSpecForm&) = delete;
-  TSpecForm& operator=(const TSpecForm&) = delete;
+  ~TSpecForm() override;
 
   // The text of the box; writing it runs the check.
   std::string Spec() const;
@@ -32,23 +31,16 @@ class TSpecForm {
   // True when the dialog closed with OK.
   bool ShowModal();
 
-  HWND Handle() const { return Handle_; }
   HWND ebSpec = nullptr, lblStat = nullptr, btnOK = nullptr, btnCancel = nullptr;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void ebSpecChange();
-  int Px(int Pixels) const;
 
-  HWND Owner_;
   IPlatform& Platform_;
   IDialogs& Dialogs_;
   std::string IniPath_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr;
-  UINT Dpi_ = 96;
-  bool Done_ = false, Accepted_ = false;
+  bool Accepted_ = false;
 };
 
 }  // namespace tidro::win32

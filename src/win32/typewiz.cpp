@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 
 #include "junktypes/describe.h"
 #include "junktypes/drives.h"
@@ -20,7 +19,6 @@
 #include "win32/foundform.h"
 #include "win32/guitext.h"
 #include "win32/helpopener.h"
-#include "win32/modalloop.h"
 #include "win32/nameform.h"
 #include "win32/newpickform.h"
 #include "win32/restrictioneditor.h"
@@ -98,26 +96,11 @@ void SetLabel(HWND Label, const std::string& Text) {
 // ---- Creation ---------------------------------------------------------------------------
 
 TTypeWiz::TTypeWiz(HWND Owner, const TWinContext& Context, TSearchEnv& Env)
-    : Owner_(Owner), Context_(Context), Env_(Env) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = WindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kClassName;
-  RegisterClassExW(&wc);
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, W(kCaption).c_str(),
-                  WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), CW_USEDEFAULT,
-                  CW_USEDEFAULT, kWidth, kHeight, Owner, nullptr, instance, this);
-  if (!Handle_) throw std::runtime_error("The junk file type wizard cannot be created.");
-  Dpi_ = GetDpiForWindow(Handle_);
-  SetWindowPos(Handle_, nullptr, 0, 0, Px(kWidth), Px(kHeight),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  Font_ = CreateFontW(-Px(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    : Context_(Context), Env_(Env) {
+  CreateForm(kClassName, WS_EX_CONTROLPARENT, W(kCaption),
+             WS_OVERLAPPEDWINDOW & ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX), kWidth, kHeight, Owner,
+             "The junk file type wizard cannot be created.");
+  SetMinTrackSize(kMinWidth, kMinHeight);
   BoldFont_ = CreateFontW(-MulDiv(10, int(Dpi_), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                           CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Arial");
@@ -145,10 +128,10 @@ TTypeWiz::TTypeWiz(HWND Owner, const TWinContext& Context, TSearchEnv& Env)
 
 HWND TTypeWiz::Child(int Page, DWORD ExStyle, const wchar_t* Class, const char* Text, DWORD Style,
                      int Id) {
-  HWND c =
-      CreateWindowExW(ExStyle, Class, W(Text).c_str(), WS_CHILD | Style, 0, 0, 10, 10, Handle_,
-                      reinterpret_cast<HMENU>(INT_PTR(Id)), GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(c, WM_SETFONT, WPARAM(Font_), FALSE);
+  HWND c = AddControl(ExStyle, Class, W(Text), Style, Id);
+  // Each page shows its own controls when it comes to the front; the window is not on the
+  // screen yet, so nothing flashes.
+  if (Page != kNoPage) ShowWindow(c, SW_HIDE);
   (Page == kNoPage ? BarControls_ : PageControls_[Page]).push_back(c);
   return c;
 }
@@ -247,17 +230,8 @@ void TTypeWiz::CreateControls() {
   btnFinish = Child(kNoPage, 0, L"BUTTON", "&Finish", button, IDOK);
   btnCancel = Child(kNoPage, 0, L"BUTTON", "&Cancel", button, IDCANCEL);
   EnableWindow(btnFinish, FALSE);
-  for (HWND c : BarControls_)
-    ShowWindow(c, SW_SHOWNA);
-  StatusBar1 = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0,
-                               0, 0, 0, Handle_, reinterpret_cast<HMENU>(INT_PTR(idStatusBar)),
-                               GetModuleHandleW(nullptr), nullptr);
-  SendMessageW(StatusBar1, WM_SETFONT, WPARAM(Font_), FALSE);
+  StatusBar1 = AddControl(0, STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, idStatusBar);
   SendMessageW(StatusBar1, SB_SIMPLE, TRUE, 0);
-}
-
-int TTypeWiz::Px(int Pixels) const {
-  return MulDiv(Pixels, int(Dpi_), 96);
 }
 
 void TTypeWiz::Layout() {
@@ -345,14 +319,14 @@ TTypeWiz::~TTypeWiz() {
     } catch (const std::exception& e) {
       Context_.Dialogs.ShowException(e.what());
     }
+    // The window goes before the restriction panel and the images its controls use.
     DestroyWindow(Handle_);
   }
   Held_.reset();
   Context_.Platform.DeleteHostFile(CountListFileName_);
   Panel_.reset();
   Images_.reset();
-  for (HFONT font : {Font_, BoldFont_})
-    if (font) DeleteObject(font);
+  if (BoldFont_) DeleteObject(BoldFont_);
 }
 
 // ---- Loading and building a type ----------------------------------------------------------
@@ -378,15 +352,11 @@ void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusabl
   if (c.Method != cmRecycleBin) MethodClick();
   // 4. and 10. The all-drives row the core stands in for no folders is the wizard's own.
   ListView_DeleteAllItems(lvDirs);
-  for (const FolderEntry& row : c.FolderRows) {
-    const bool own = c.FolderRows.size() == 1 && row.Path == LocalDrivesText_ &&
-                     std::none_of(JunkType.Folders.begin(), JunkType.Folders.end(),
-                                  [&](const FolderEntry& F) { return F.Path == row.Path; });
-    if (own)
-      AddAllDrivesRow();
-    else
+  if (NamesNoFolder(JunkType))
+    AddAllDrivesRow();
+  else
+    for (const FolderEntry& row : c.FolderRows)
       AddDirRow(row.Path, row.Mode, true);
-  }
   // 5.
   SendMessageW(lbDels, LB_RESETCONTENT, 0, 0);
   for (const std::string& spec : c.DeleteSpecs)
@@ -435,10 +405,9 @@ TFolderList TTypeWiz::DirRows() const {
 }
 
 bool TTypeWiz::ShowModal() {
-  Done_ = Accepted_ = false;
+  Accepted_ = false;
   // When the wizard is shown, the focus goes to the name box.
-  SetFocus(ebName);
-  TModalLoop::Run(Handle_, Owner_, Done_);
+  RunModal(ebName);
   ShowWindow(Handle_, SW_HIDE);
   return Accepted_;
 }
@@ -905,23 +874,7 @@ void TTypeWiz::StopAndWaitForCount() {
 
 // ---- Messages -----------------------------------------------------------------------------
 
-LRESULT CALLBACK TTypeWiz::WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L) {
-  auto* self = reinterpret_cast<TTypeWiz*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
-  if (Message == WM_NCCREATE) {
-    self = static_cast<TTypeWiz*>(reinterpret_cast<CREATESTRUCTW*>(L)->lpCreateParams);
-    SetWindowLongPtrW(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->Handle_ = Window;
-  }
-  if (!self) return DefWindowProcW(Window, Message, W, L);
-  if (Message == WM_NCDESTROY) {
-    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
-    self->Handle_ = nullptr;
-    return DefWindowProcW(Window, Message, W, L);
-  }
-  return self->Handle(Message, W, L);
-}
-
-LRESULT TTypeWiz::Handle(UINT Message, WPARAM W, LPARAM L) {
+LRESULT TTypeWiz::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
     case WM_COMMAND:
       Command(LOWORD(W), HIWORD(W));
@@ -970,11 +923,6 @@ LRESULT TTypeWiz::Handle(UINT Message, WPARAM W, LPARAM L) {
       Layout();
       if (Page_ == wpSummary) InvalidateRect(reProps, nullptr, TRUE);
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* info = reinterpret_cast<MINMAXINFO*>(L);
-      info->ptMinTrackSize = POINT{Px(kMinWidth), Px(kMinHeight)};
-      return 0;
-    }
     default:
       break;
   }

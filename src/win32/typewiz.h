@@ -22,6 +22,7 @@
 #include "junktypes/typewizrules.h"
 #include "platform/windows/winapi.h"
 #include "win32/mainform.h"
+#include "win32/win32window.h"
 
 #include <commctrl.h>
 
@@ -37,7 +38,7 @@ namespace tidro::win32 {
 class TRestrictionEditor;
 class TWizImages;
 
-class TTypeWiz {
+class TTypeWiz : public TWin32Window {
  public:
   static constexpr const wchar_t* kClassName = L"TTypeWiz";
   static constexpr const char* kCaption = "Junk file type wizard";
@@ -92,9 +93,7 @@ class TTypeWiz {
   TTypeWiz(HWND Owner, const TWinContext& Context, TSearchEnv& Env);
   // Stops and waits for a count still running, stores the placement, frees the held type
   // and deletes the count list file.
-  ~TTypeWiz();
-  TTypeWiz(const TTypeWiz&) = delete;
-  TTypeWiz& operator=(const TTypeWiz&) = delete;
+  ~TTypeWiz() override;
 
   // Fills the controls from Type (which is only read); call once, before showing.
   void LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusable);
@@ -130,7 +129,6 @@ class TTypeWiz {
   TFolderList DirRows() const;
   TRestrictionEditor& Restrictions() { return *Panel_; }
 
-  HWND Handle() const { return Handle_; }
   // ---- Controls -------------------------------------------------------------------------
   HWND ebName = nullptr, cbEnabled = nullptr, gbMethod = nullptr, rbRecycle = nullptr,
        rbBackup = nullptr, rbDelete = nullptr;
@@ -151,12 +149,10 @@ class TTypeWiz {
   void btnViewClick();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
-  LRESULT Handle(UINT Message, WPARAM W, LPARAM L);
+  LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override;
   void CreateControls();
   HWND Child(int Page, DWORD ExStyle, const wchar_t* Class, const char* Text, DWORD Style, int Id);
   void Layout();
-  int Px(int Pixels) const;
   void Command(int Id, int Code);
 
   void SetPage(int Page);
@@ -187,12 +183,9 @@ class TTypeWiz {
   // Stops a running count and keeps the messages flowing until its worker has ended.
   void StopAndWaitForCount();
 
-  HWND Owner_;
   TWinContext Context_;
   TSearchEnv& Env_;
-  HWND Handle_ = nullptr;
-  HFONT Font_ = nullptr, BoldFont_ = nullptr;
-  UINT Dpi_ = 96;
+  HFONT BoldFont_ = nullptr;  // the counts' totals
   std::unique_ptr<TWizImages> Images_;
   std::unique_ptr<TRestrictionEditor> Panel_;
   // The controls of each page, in child order; the button bar's are on every page.
@@ -210,7 +203,7 @@ class TTypeWiz {
   bool WorkerStarted_ = false;  // a worker of this wizard may still be winding down
   bool BusyCursor_ = false;
   int Loading_ = 0;
-  bool Done_ = false, Accepted_ = false;
+  bool Accepted_ = false;
 };
 
 // Runs the wizard modally for Type; the record it built on Finish, or nullptr on Cancel.

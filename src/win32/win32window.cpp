@@ -58,6 +58,21 @@ HWND TWin32Window::AddControl(DWORD ExStyle, const wchar_t* Class, const std::ws
   return control;
 }
 
+HWND TWin32Window::AddControl(DWORD ExStyle, const wchar_t* Class, const std::wstring& Text,
+                              DWORD Style, int Id, int X, int Y, int Width, int Height) {
+  HWND control = AddControl(ExStyle, Class, Text, Style, Id);
+  MoveWindow(control, Px(X), Px(Y), Px(Width), Px(Height), FALSE);
+  return control;
+}
+
+void TWin32Window::SetClientSize(int Width, int Height) {
+  RECT frame{0, 0, Px(Width), Px(Height)};
+  AdjustWindowRectExForDpi(&frame, DWORD(GetWindowLongW(Handle_, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongW(Handle_, GWL_EXSTYLE)), Dpi_);
+  SetWindowPos(Handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TWin32Window::RunModal(HWND Focus) {
   Done_ = false;
   SetFocus(Focus);

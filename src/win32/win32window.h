@@ -37,6 +37,12 @@ class TWin32Window {
   // A visible child control with the form's font; its place is set by the form's layout.
   HWND AddControl(DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style,
                   int Id);
+  // The same at a fixed place: X, Y, Width and Height in design pixels of the client area.
+  HWND AddControl(DWORD ExStyle, const wchar_t* Class, const std::wstring& Text, DWORD Style,
+                  int Id, int X, int Y, int Width, int Height);
+  // Sizes the window so that its client area, not its frame, is Width x Height design pixels:
+  // for a dialog whose controls stand at fixed places.
+  void SetClientSize(int Width, int Height);
   // The smallest size the user can give the window, in design pixels.
   void SetMinTrackSize(int Width, int Height) {
     MinWidth_ = Width;

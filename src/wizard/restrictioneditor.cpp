@@ -191,36 +191,28 @@ void TRestrictionEditor::SetPickerDays(int Year, int Month, int Day) {
 
 // ---- Values -------------------------------------------------------------------------------
 
-void TRestrictionEditor::LoadRestrictions(const TJunkFileObj& JunkType) {
-  if (JunkType.RestrictDate) {
+void TRestrictionEditor::LoadPanel(const TRestrictionPanel& P) {
+  if (P.DateBoxChecked) {
     ckRstDate->setChecked(true);
     ckRstDateClick();
-    rbDate->setChecked(true);
-    rbDateClick(0);
-    cbDateType->setCurrentIndex(JunkType.DateCompare);
+    (P.DateChecked ? rbDate : rbAge)->setChecked(true);
+    rbDateClick(P.DateChecked ? 0 : 1);
+    cbDateType->setCurrentIndex(P.DateType);
     cbDateTypeChange();
-    SetPickerDate(dpDateDat1, JunkType.Date1);
-    SetPickerDate(dpDateDat2, JunkType.Date2);
   }
-  if (JunkType.RestrictAge) {
-    ckRstDate->setChecked(true);
-    ckRstDateClick();
-    rbAge->setChecked(true);
-    rbDateClick(1);
-    cbDateType->setCurrentIndex(JunkType.AgeCompare);
-    cbDateTypeChange();
-    cbAgeDat1->setCurrentIndex(JunkType.Age1);
-    cbAgeDat2->setCurrentIndex(JunkType.Age2);
-  }
-  if (JunkType.RestrictSize) {
+  SetPickerDate(dpDateDat1, P.Date1);
+  SetPickerDate(dpDateDat2, P.Date2);
+  cbAgeDat1->setCurrentIndex(P.Age1);
+  cbAgeDat2->setCurrentIndex(P.Age2);
+  if (P.SizeBoxChecked) {
     ckRstSize->setChecked(true);
     ckRstSizeClick();
-    cbSizeType->setCurrentIndex(JunkType.SizeCompare);
+    cbSizeType->setCurrentIndex(P.SizeType);
     cbSizeTypeChange();
-    ebSizeDat1->setText(QString::number(JunkType.Size1));
-    ebSizeDat2->setText(QString::number(JunkType.Size2));
-    cbSizeUnits->setCurrentIndex(JunkType.SizeUnits);
   }
+  ebSizeDat1->setText(Q(P.Size1));
+  ebSizeDat2->setText(Q(P.Size2));
+  cbSizeUnits->setCurrentIndex(P.SizeUnits);
 }
 
 TRestrictionPanel TRestrictionEditor::PanelState() const {

@@ -8,11 +8,10 @@
 //
 //   auto* Editor = new TRestrictionEditor(Page);
 //   connect(Editor, &TRestrictionEditor::Changed, ...);
-//   Editor->LoadRestrictions(Type);   // runs the handlers after setting each value
+//   Editor->LoadPanel(Choices.Panel); // runs the handlers after setting each value
 //   Editor->PanelState();             // the values as the type builder takes them
 #pragma once
 
-#include "junktypes/junkfileobj.h"
 #include "junktypes/typewizrules.h"
 #include "wizard/hintpanel.h"
 
@@ -35,9 +34,10 @@ class TRestrictionEditor : public THintPanel {
 
   // Both date pickers show the given day; no change is notified.
   void SetPickerDays(int Year, int Month, int Day);
-  // Fills the controls from the restrictions of JunkType (which is only read). The age
-  // restriction wins when both date and age are set.
-  void LoadRestrictions(const TJunkFileObj& JunkType);
+  // Fills the controls from plain values, as the core's ChoicesFromType gives them for a
+  // type (junktypes/typechoices.h): a box in use is checked and its choices set in the
+  // order a user sets them, then every value is set.
+  void LoadPanel(const TRestrictionPanel& Panel);
   // The controls as plain values.
   TRestrictionPanel PanelState() const;
   // The completeness test; true when DeletesPageShown is false.
@@ -56,7 +56,7 @@ class TRestrictionEditor : public THintPanel {
   QComboBox* cbSizeUnits;
   QLabel* lblSizeAnd;
 
-  // ---- Handlers (LoadRestrictions runs them after setting each value) --------------------
+  // ---- Handlers (LoadPanel runs them after setting each value) --------------------
   void ckRstDateClick();
   void rbDateClick(int Value);
   void cbDateTypeChange();

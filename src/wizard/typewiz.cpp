@@ -30,6 +30,7 @@
 #include "junktypes/drives.h"
 #include "junktypes/typechoices.h"
 #include "picker/newpickform.h"
+#include "util/datetime.h"
 #include "util/stopevent.h"
 #include "util/textutil.h"
 #include "wizard/hintpanel.h"
@@ -437,6 +438,9 @@ TTypeWiz::~TTypeWiz() {
 // ---- Loading and building a type ----------------------------------------------------------
 
 void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusable) {
+  const TCivilTime now = Context_.Platform.Now();
+  const TTypeChoices c =
+      ChoicesFromType(JunkType, EncodeDate(now.Year, now.Month, now.Day), LocalDrivesText_);
   ++Loading_;
   // 1. A Recycle Bin that cannot be used: the method cannot be chosen, and a type using it
   //    cannot be enabled.
@@ -445,37 +449,33 @@ void TTypeWiz::LoadJunkType(const TJunkFileObj& JunkType, bool RecycleBinUnusabl
     cbEnabled->setEnabled(!rbRecycle->isChecked());
   }
   // 2.
-  ebName->setText(Q(JunkType.Name));
-  cbEnabled->setChecked(JunkType.Enabled);
+  ebName->setText(Q(c.Name));
+  cbEnabled->setChecked(c.Enabled);
   // 3.
-  if (JunkType.Method == cmHoldingFolder) {
-    rbBackup->setChecked(true);
-    MethodClick();
-  } else if (JunkType.Method == cmDelete) {
-    rbDelete->setChecked(true);
-    MethodClick();
-  } else {
-    rbRecycle->setChecked(true);
-  }
-  // 4.
+  QRadioButton* method = c.Method == cmHoldingFolder ? rbBackup
+                         : c.Method == cmDelete      ? rbDelete
+                                                     : rbRecycle;
+  method->setChecked(true);
+  if (c.Method != cmRecycleBin) MethodClick();
+  // 4. and 10. The all-drives row the core stands in for no folders is the wizard's own.
   lvDirs->clear();
-  for (const FolderEntry& entry : JunkType.Folders) {
-    if (QString::fromStdString(entry.Path).trimmed().isEmpty()) continue;
-    AddDirRow(entry.Path, entry.Mode, true);
-  }
+  if (NamesNoFolder(JunkType))
+    AddAllDrivesRow();
+  else
+    for (const FolderEntry& row : c.FolderRows)
+      AddDirRow(row.Path, row.Mode, true);
   // 5.
   lbDels->clear();
-  for (const std::string& spec : JunkType.DeleteSpecs)
+  for (const std::string& spec : c.DeleteSpecs)
     lbDels->addItem(Q(spec));
   lbProts->clear();
-  for (const std::string& spec : JunkType.ProtectSpecs)
+  for (const std::string& spec : c.ProtectSpecs)
     lbProts->addItem(Q(spec));
   // 6. to 8. The age restriction wins when both are set.
-  pnlRestrict->LoadRestrictions(JunkType);
+  pnlRestrict->LoadPanel(c.Panel);
   --Loading_;
-  // 9. and 10.
+  // 9.
   PageChanged();
-  if (lvDirs->topLevelItemCount() == 0) AddAllDrivesRow();
   UpdateListActions();
 }
 

@@ -88,6 +88,31 @@ TEST(TypeChoices, LoadingTakesWhatTheWizardShows) {
   EXPECT_EQ(c.Panel.SizeUnits, suMB);
 }
 
+TEST(TypeChoices, OnlyATypeWithoutFoldersGetsTheWizardsOwnAllDrivesRow) {
+  const struct {
+    TFolderList Folders;
+    bool NoFolder;
+  } cases[] = {
+      {{}, true},
+      {{{" \t", 1}, {"", 0}}, true},
+      {{{"C:\\a\\", 1}}, false},
+      {{{" ", 0}, {"D:\\", 0}}, false},
+      // A folder that reads like the all-drives row is the type's own folder: the row the
+      // loading shows is the same text, so only the type can tell them apart.
+      {{{kAllDrives, 1}}, false},
+  };
+  for (const auto& c : cases) {
+    auto type = TJunkFileObj::Create();
+    type->Folders = c.Folders;
+    EXPECT_EQ(NamesNoFolder(*type), c.NoFolder) << c.Folders.size() << " folders";
+    const TTypeChoices choices = ChoicesFromType(*type, kToday, kAllDrives);
+    ASSERT_FALSE(choices.FolderRows.empty());
+    if (c.NoFolder) {
+      EXPECT_EQ(choices.FolderRows, (TFolderList{{kAllDrives, 0}}));
+    }
+  }
+}
+
 TEST(TypeChoices, ChoosingAComparisonWithoutASecondValueClearsIt) {
   const struct {
     const char* what;

@@ -26,6 +26,10 @@ class TProbeForm : public win32::TWin32Window {
   HWND Button() const { return Button_; }
   int Scaled(int Pixels) const { return Px(Pixels); }
   void AddButton() { Button_ = AddControl(0, L"BUTTON", L"&Probe", BS_PUSHBUTTON, 7); }
+  void AddPlacedButton() {
+    Button_ = AddControl(0, L"BUTTON", L"&Placed", BS_PUSHBUTTON, 8, 12, 30, 80, 25);
+  }
+  void FitClient(int Width, int Height) { SetClientSize(Width, Height); }
 
  private:
   LRESULT WindowMessage(UINT Message, WPARAM W, LPARAM L) override {
@@ -66,6 +70,31 @@ TEST(TWin32WindowTest, MessagesReachTheFormThatMadeTheWindow) {
   form.AddButton();
   EXPECT_EQ(GetParent(form.Button()), form.Handle());
   EXPECT_EQ(GetDlgCtrlID(form.Button()), 7);
+  EXPECT_NE(SendMessageW(form.Button(), WM_GETFONT, 0, 0), 0);
+}
+
+TEST(TWin32WindowTest, AFixedDialogGetsItsClientAreaAndControlsAtTheirDesignPlaces) {
+  std::vector<UINT> seen;
+  TProbeForm form(seen);
+  form.FitClient(300, 130);
+  // The client area, not the frame, has the design size: the frame is added around it.
+  RECT client{}, frame{};
+  GetClientRect(form.Handle(), &client);
+  GetWindowRect(form.Handle(), &frame);
+  EXPECT_EQ(client.right, form.Scaled(300));
+  EXPECT_EQ(client.bottom, form.Scaled(130));
+  EXPECT_GT(frame.right - frame.left, client.right);
+  EXPECT_GT(frame.bottom - frame.top, client.bottom);
+  // A placed control stands at its design place in the client area, with the form's font.
+  form.AddPlacedButton();
+  RECT placed{};
+  GetWindowRect(form.Button(), &placed);
+  MapWindowPoints(nullptr, form.Handle(), reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, form.Scaled(12));
+  EXPECT_EQ(placed.top, form.Scaled(30));
+  EXPECT_EQ(placed.right - placed.left, form.Scaled(80));
+  EXPECT_EQ(placed.bottom - placed.top, form.Scaled(25));
+  EXPECT_EQ(GetDlgCtrlID(form.Button()), 8);
   EXPECT_NE(SendMessageW(form.Button(), WM_GETFONT, 0, 0), 0);
 }
 
