@@ -19,7 +19,10 @@ work=$(mktemp -d)
 xvfb_pid=
 wm_pid=
 cleanup() {
+  # The server must be gone, not only told to go: the next window test starts one in the
+  # same prefix, and a server still ending then made that test fail without a word.
   WINEPREFIX="$(realpath -m "$prefix")/wine" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$(realpath -m "$prefix")/wine" timeout 30 wineserver -w 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -56,4 +59,7 @@ set +e
 status=$?
 set -e
 cat "$work/out.txt"
+if [ "$status" -ne 0 ] && [ ! -s "$work/out.txt" ]; then
+  echo "$* ended with exit $status and printed nothing (wine server log: see WINEDEBUG)"
+fi
 exit "$status"
