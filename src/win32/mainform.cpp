@@ -203,7 +203,7 @@ LRESULT TMainForm::WindowMessage(UINT Message, WPARAM W, LPARAM L) {
     }
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(L);
-      if (header->hwndFrom == lvJunk) return lvJunkNotify(header);
+      if (header->hwndFrom == lvJunk) return LvJunkNotify(header);
       break;
     }
     case WM_CONTEXTMENU:
@@ -297,7 +297,7 @@ bool TMainForm::PreTranslate(MSG& Message) {
   return IsDialogMessageW(Handle_, &Message);
 }
 
-LRESULT TMainForm::lvJunkNotify(NMHDR* Header) {
+LRESULT TMainForm::LvJunkNotify(NMHDR* Header) {
   switch (Header->code) {
     case LVN_ITEMCHANGING: {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(Header);

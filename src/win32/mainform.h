@@ -155,7 +155,7 @@ class TMainForm : public TWin32Window, public IMainView {
   void CreateControls();
   void CreateFonts();
   void Layout();
-  LRESULT lvJunkNotify(NMHDR* Header);
+  LRESULT LvJunkNotify(NMHDR* Header);
   void LoadFormPlacement();
   void SaveFormPlacement();
   bool FormClose();

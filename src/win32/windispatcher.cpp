@@ -26,8 +26,8 @@ TWinDispatcher::~TWinDispatcher() {
   DestroyWindow(Window_);
 }
 
-void TWinDispatcher::Post(std::function<void()> fn) {
-  TQueueDispatcher::Post(std::move(fn));
+void TWinDispatcher::Post(std::function<void()> Fn) {
+  TQueueDispatcher::Post(std::move(Fn));
   PostMessageW(Window_, kRunQueued, 0, 0);
 }
 

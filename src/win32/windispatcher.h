@@ -19,7 +19,7 @@ class TWinDispatcher : public TQueueDispatcher {
   TWinDispatcher(const TWinDispatcher&) = delete;
   TWinDispatcher& operator=(const TWinDispatcher&) = delete;
 
-  void Post(std::function<void()> fn) override;
+  void Post(std::function<void()> Fn) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND Window, UINT Message, WPARAM W, LPARAM L);
