@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "util/casefold.h"
@@ -156,8 +157,52 @@ bool RunBits(const uint32_t* Tok, size_t N, std::string_view Name) {
   return (cur >> N) & 1;
 }
 
+// Whether text is all ASCII, eight bytes at a time.
 bool IsAscii(std::string_view S) {
-  return std::all_of(S.begin(), S.end(), [](char C) { return !(C & 0x80); });
+  const char* p = S.data();
+  const size_t n = S.size();
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    any |= word;
+  }
+  for (; i < n; ++i)
+    any |= static_cast<unsigned char>(p[i]);
+  return !(any & 0x8080808080808080u);
+}
+
+// Eight ASCII bytes with their capital letters made small: a byte gets 0x20 added when it
+// lies in 'A'..'Z'. No byte is above 0x7F, so the sums below never carry into the next byte.
+inline uint64_t LowerWord(uint64_t Word) {
+  const uint64_t fromA = Word + 0x3F3F3F3F3F3F3F3Fu;  // top bit: byte >= 'A'
+  const uint64_t pastZ = Word + 0x2525252525252525u;  // top bit: byte > 'Z'
+  return Word | (((fromA & ~pastZ) & 0x8080808080808080u) >> 2);
+}
+
+inline uint64_t LoadWord(const char* P) {
+  uint64_t word;
+  std::memcpy(&word, P, 8);
+  return word;
+}
+
+// Case-insensitive equality of `Size` ASCII bytes at `A` and at `Lower`, which is already
+// folded (the fixed text of a prepared pattern).
+inline bool SameAsFolded(const char* A, const char* Lower, size_t Size) {
+  if (Size >= 8) {
+    // Whole words, the last one overlapping the one before it.
+    for (size_t i = 0; i + 8 < Size; i += 8)
+      if (LowerWord(LoadWord(A + i)) != LoadWord(Lower + i)) return false;
+    return LowerWord(LoadWord(A + Size - 8)) == LoadWord(Lower + Size - 8);
+  }
+  for (size_t i = 0; i < Size; ++i) {
+    const unsigned char x = static_cast<unsigned char>(A[i]);
+    if (static_cast<unsigned char>(x >= 'A' && x <= 'Z' ? x + 32 : x) !=
+        static_cast<unsigned char>(Lower[i]))
+      return false;
+  }
+  return true;
 }
 
 // Case-insensitive equality of ASCII text: 1 or 0; -1 when either side is not all ASCII.
@@ -205,13 +250,6 @@ int MatchSuffix(std::string_view Tail, std::string_view Name) {
   if (!IsAscii(Tail) || !IsAscii(Name)) return -1;
   if (Name.size() < Tail.size()) return 0;
   return AsciiSameText(Name.substr(Name.size() - Tail.size()), Tail);
-}
-
-// "abc*": a name that begins with "abc". -1 when the ASCII comparison cannot decide.
-int MatchPrefix(std::string_view Head, std::string_view Name) {
-  if (!IsAscii(Head) || !IsAscii(Name)) return -1;
-  if (Name.size() < Head.size()) return 0;
-  return AsciiSameText(Name.substr(0, Head.size()), Head);
 }
 
 bool IsSuffixPattern(std::string_view Pattern) {
@@ -268,29 +306,46 @@ std::string_view MaskedExtension(std::string_view Pattern) {
   return tail;
 }
 
-// The extension of an ASCII name against a masked extension: 1 or 0; -1 when the name is
-// not ASCII.
-int MatchMaskedExtension(std::string_view Mask, std::string_view Name) {
-  if (!IsAscii(Name)) return -1;
+// The extension of an ASCII name against a masked extension (folded).
+bool MatchMaskedExtension(std::string_view Mask, std::string_view Name) {
   const size_t dot = Name.rfind('.');
-  if (dot == std::string_view::npos) return 0;
+  if (dot == std::string_view::npos) return false;
   const std::string_view ext = Name.substr(dot + 1);
   const size_t optional = Mask.size() - 1 - Mask.find_last_not_of('?');
-  if (ext.size() > Mask.size() || ext.size() + optional < Mask.size()) return 0;
+  if (ext.size() > Mask.size() || ext.size() + optional < Mask.size()) return false;
   for (size_t i = 0; i < ext.size(); ++i)
-    if (Mask[i] != '?' &&
-        Fold(static_cast<unsigned char>(ext[i])) != Fold(static_cast<unsigned char>(Mask[i])))
-      return 0;
-  return 1;
+    if (Mask[i] != '?' && Fold(static_cast<unsigned char>(ext[i])) != uint32_t(uint8_t(Mask[i])))
+      return false;
+  return true;
 }
 
-// Case-insensitive search of ASCII text: 1 or 0; -1 when the name is not ASCII.
-int AsciiContains(std::string_view Name, std::string_view Text) {
-  if (!IsAscii(Name)) return -1;
-  if (Name.size() < Text.size()) return 0;
-  for (size_t at = 0; at + Text.size() <= Name.size(); ++at)
-    if (AsciiSameText(Name.substr(at, Text.size()), Text) == 1) return 1;
-  return 0;
+// The shapes of a prepared pattern for a name known to be ASCII, against the pattern's fixed
+// text folded beforehand (and ASCII too): the same answers as the functions above.
+bool AsciiSuffix(std::string_view LowerTail, std::string_view Name) {
+  return Name.size() >= LowerTail.size() &&
+         SameAsFolded(Name.data() + Name.size() - LowerTail.size(), LowerTail.data(),
+                      LowerTail.size());
+}
+
+bool AsciiPrefix(std::string_view LowerHead, std::string_view Name) {
+  return Name.size() >= LowerHead.size() &&
+         SameAsFolded(Name.data(), LowerHead.data(), LowerHead.size());
+}
+
+bool AsciiExact(std::string_view Lower, std::string_view Name) {
+  return Name.size() == Lower.size() && SameAsFolded(Name.data(), Lower.data(), Lower.size());
+}
+
+bool AsciiHolds(std::string_view LowerText, std::string_view Name) {
+  if (Name.size() < LowerText.size()) return false;
+  // The text of these patterns begins with its period: only a period may begin it.
+  const char first = LowerText.front();
+  for (size_t at = 0; at + LowerText.size() <= Name.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(Name[at]);
+    if (static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c) != first) continue;
+    if (SameAsFolded(Name.data() + at, LowerText.data(), LowerText.size())) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -345,34 +400,41 @@ TWildcardMatcher::TWildcardMatcher(std::string_view Pattern) : Text_(Pattern) {
   }
   // Text outside ASCII is left to the full rules.
   if (Kind_ != TKind::All && !IsAscii(Text_)) Kind_ = TKind::General;
+  // The fixed text folded once, so that only the name's bytes are folded per match.
+  if (Kind_ != TKind::General && Kind_ != TKind::All)
+    for (char& c : Text_)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   Tokens_.resize(Pattern.size());
   Tokens_.resize(Tokenize(Pattern, Tokens_.data()));
 }
 
 bool TWildcardMatcher::Match(std::string_view Name) const {
-  int same = -1;
+  if (Kind_ == TKind::All) return true;
+  if (Kind_ != TKind::General && IsAscii(Name)) return MatchAsciiName(Name);
+  return MatchByRules(Name);
+}
+
+bool TWildcardMatcher::MatchAsciiName(std::string_view Name) const {
   switch (Kind_) {
     case TKind::All:
       return true;
     case TKind::Suffix:
-      same = MatchSuffix(Text_, Name);
-      break;
+      return AsciiSuffix(Text_, Name);
     case TKind::Exact:
-      same = AsciiSameText(Name, Text_);
-      break;
+      return AsciiExact(Text_, Name);
     case TKind::Prefix:
-      same = MatchPrefix(Text_, Name);
-      break;
+      return AsciiPrefix(Text_, Name);
     case TKind::Contains:
-      same = AsciiContains(Name, Text_);
-      break;
+      return AsciiHolds(Text_, Name);
     case TKind::MaskedExtension:
-      same = MatchMaskedExtension(Text_, Name);
-      break;
+      return MatchMaskedExtension(Text_, Name);
     case TKind::General:
       break;
   }
-  if (same >= 0) return same == 1;
+  return MatchByRules(Name);
+}
+
+bool TWildcardMatcher::MatchByRules(std::string_view Name) const {
   const size_t n = Tokens_.size();
   if (n < 64) return RunBits(Tokens_.data(), n, Name);
   std::vector<unsigned char> a(n + 1), b(n + 1);
@@ -408,14 +470,15 @@ TWildcardSet::TWildcardSet(const std::vector<std::string>& Patterns)
 void TWildcardSet::Match(std::string_view Name, const uint8_t* Wanted,
                          std::vector<uint32_t>& Out) const {
   Out.clear();
-  const auto tryOne = [&](uint32_t I) {
-    if ((!Wanted || Wanted[I]) && Matchers_[I].Match(Name)) Out.push_back(I);
-  };
   if (Name.empty() || !IsAscii(Name)) {
     for (uint32_t i = 0; i < Matchers_.size(); ++i)
-      tryOne(i);
+      if ((!Wanted || Wanted[i]) && Matchers_[i].Match(Name)) Out.push_back(i);
     return;
   }
+  // The name is ASCII: told once here, not asked again by every pattern tried.
+  const auto tryOne = [&](uint32_t I) {
+    if ((!Wanted || Wanted[I]) && Matchers_[I].MatchAsciiName(Name)) Out.push_back(I);
+  };
   for (uint32_t i : ByLast_[Fold(static_cast<unsigned char>(Name.back()))])
     tryOne(i);
   for (uint32_t i : ByFirst_[Fold(static_cast<unsigned char>(Name.front()))])

@@ -33,6 +33,8 @@ class TWildcardMatcher {
  public:
   explicit TWildcardMatcher(std::string_view Pattern);
   bool Match(std::string_view Name) const;
+  // The same answer for a name the caller knows to be all ASCII (it is not checked again).
+  bool MatchAsciiName(std::string_view Name) const;
   // The folded character that every matching name begins (ends) with; 0 when the pattern
   // begins (ends) with a wildcard.
   uint32_t FirstChar() const;
@@ -40,8 +42,11 @@ class TWildcardMatcher {
 
  private:
   enum class TKind { General, All, Suffix, Prefix, Contains, Exact, MaskedExtension };
+  // The automaton over the tokens: any name, any pattern.
+  bool MatchByRules(std::string_view Name) const;
+
   TKind Kind_ = TKind::General;
-  std::string Text_;  // the fixed part of the common shapes
+  std::string Text_;  // the fixed part of the common shapes, folded
   std::vector<uint32_t> Tokens_;
 };
 

@@ -319,7 +319,11 @@ TEST_F(PackageFiles, AStopEndsTheReadWhereverItIs) {
   const std::string root = Box.Path("db");
   int asks = 0;
   const auto count = [&asks] { return ++asks, false; };
-  ASSERT_TRUE(ReadDpkgFiles(root, count));
+  const auto whole = ReadDpkgFiles(root, count);
+  ASSERT_TRUE(whole);
+  // Read by several threads, every list is read once.
+  EXPECT_EQ(whole->PathsRead, 600u);
+  EXPECT_EQ(whole->Folders.size(), 600u);
   const int readAsks = asks;
   asks = 0;
   ASSERT_FALSE(DpkgDatabaseState(root, count).empty());
@@ -344,6 +348,30 @@ TEST_F(PackageFiles, AStopEndsTheReadWhereverItIs) {
   packages.SetStopping(nullptr);
   EXPECT_FALSE(packages.Covers(FolderId(Box.Path("sys/f7")), "free.tmp"));
   EXPECT_TRUE(packages.Covers(FolderId(Box.Path("sys/f7")), "a.so"));
+}
+
+TEST_F(PackageFiles, TheStateTellsEachListInNameOrderWithItsStatAsSummariesStoreIt) {
+  // Summaries left by earlier runs hold this state: its bytes stay the same. Per list in
+  // name order its name and seven words of its stat (device, inode, size, modification and
+  // change times); the diversions file after them, its name alone when it is missing.
+  Box.WriteFile("db/info/b.conffiles", "/etc/b\n");
+  Box.WriteFile("db/info/a.list", "/usr/a\n");
+  Box.WriteFile("db/info/a.md5sums", "0 /usr/a\n");
+  const auto words = [](const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    const uint64_t w[] = {uint64_t(st.st_dev),          uint64_t(st.st_ino),
+                          uint64_t(st.st_size),         uint64_t(st.st_mtim.tv_sec),
+                          uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
+                          uint64_t(st.st_ctim.tv_nsec)};
+    return std::string(reinterpret_cast<const char*>(w), sizeof w);
+  };
+  const std::string root = Box.Path("db");
+  using namespace std::string_literals;
+  const std::string expected = root + "\0a.list\0"s + words(root + "/info/a.list") +
+                               "b.conffiles\0"s + words(root + "/info/b.conffiles") +
+                               "diversions\0"s;
+  EXPECT_EQ(DpkgDatabaseState(root), expected);
 }
 
 TEST_F(PackageSummary, AThreadThatWaitsForAnothersReadHearsTheStop) {

@@ -164,6 +164,52 @@ TEST(WinWildcard, APatternSetFindsExactlyTheMatchingPatterns) {
   }
 }
 
+// Names long enough to be compared eight bytes at a time: one byte changed into its twin 0x20
+// away, at every place of the name and of the pattern's fixed text. A letter's twin is the
+// same letter; the twins of '@', '[', '^' and '_' ('`', '{', '~', DEL) stand beside the
+// letters and are other characters.
+TEST(WinWildcard, LongNamesCompareEveryByteWithoutRegardToCaseOfLettersOnly) {
+  struct TTwin {
+    char From, To;
+    bool Same;
+  } twins[] = {{'a', 'A', true},  {'Z', 'z', true},  {'m', 'M', true},     {'@', '`', false},
+               {'[', '{', false}, {'^', '~', false}, {'_', '\x7F', false}, {'0', '\x10', false}};
+  for (const size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 25u}) {
+    for (const TTwin& twin : twins) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i)
+        text += "Qx3r_k9"[i % 7];
+      for (size_t at = 0; at < length; ++at) {
+        std::string plain = text, changed = text;
+        plain[at] = twin.From;
+        changed[at] = twin.To;
+        struct TShape {
+          std::string Pattern, Name;
+        } shapes[] = {
+            {plain, changed},                            // a plain name
+            {"*" + plain, "lead." + changed},            // "*text"
+            {"*." + plain, "x.y." + changed},            // "*.ext"
+            {plain + "*", changed + ".tail"},            // "head*"
+            {plain + "*.*", changed + ".b.c"},           // "head*.*"
+            {"*." + plain + "*", "a." + changed + "z"},  // "*.text*"
+            {changed, plain},                            // the other way round
+        };
+        for (const TShape& shape : shapes) {
+          const TWildcardMatcher matcher(shape.Pattern);
+          EXPECT_EQ(matcher.Match(shape.Name), twin.Same)
+              << shape.Pattern << " against " << shape.Name;
+          EXPECT_EQ(WinWildcardMatch(shape.Pattern, shape.Name), twin.Same)
+              << shape.Pattern << " against " << shape.Name;
+          // The same name with a byte outside ASCII after it goes by the full rules.
+          const TWildcardMatcher withTail(shape.Pattern + "\xC3\xA4");
+          EXPECT_EQ(withTail.Match(shape.Name + "\xC3\x84"), twin.Same)
+              << shape.Pattern << " against " << shape.Name << " (not ASCII)";
+        }
+      }
+    }
+  }
+}
+
 // Letters whose case forms take other numbers of bytes (the Kelvin sign and k, capital and
 // small sharp s, capital I with a dot and i): whether two of them are the same letter is one
 // answer, wherever the letter stands in the pattern, whichever of the two is in the pattern

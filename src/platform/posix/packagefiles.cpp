@@ -2,14 +2,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,6 +119,94 @@ bool TakeWord(std::string_view& In, uint64_t& Value) {
 
 bool Stopped(const std::function<bool()>& Stopping) {
   return Stopping && Stopping();
+}
+
+// Threads that read the database beside the calling thread. On a cold cache each list and
+// folder is a wait for the disk, so a dozen reads in flight pay even on one CPU (the threads
+// mostly sleep); on a warm cache they cost no more than one thread.
+constexpr unsigned kReadHelpers = 11;
+
+// Runs Work(chunk, first, last) over [0, Count) in chunks of `Chunk` items, on the calling
+// thread and a few more. The calling thread asks Stopping once before each chunk, in order,
+// whichever thread does it: a stop is heard at the same points of every read, and no chunk
+// is begun after it. False when stopped. An exception of Work ends the others' work and is
+// thrown here once they are done.
+bool ForChunks(size_t Count, size_t Chunk, const std::function<bool()>& Stopping,
+               const std::function<void(size_t, size_t, size_t)>& Work) {
+  const size_t chunks = (Count + Chunk - 1) / Chunk;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[chunks]);
+  for (size_t c = 0; c < chunks; ++c)
+    done[c].store(false, std::memory_order_relaxed);
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+  // Takes the next chunk nobody has taken; false when none is left.
+  const auto take = [&]() -> bool {
+    const size_t c = next.fetch_add(1);
+    if (c >= chunks) return false;
+    if (!stop.load()) {
+      try {
+        Work(c, c * Chunk, std::min(Count, (c + 1) * Chunk));
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!error) error = std::current_exception();
+        stop.store(true);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done[c].store(true);
+    }
+    finished.notify_all();
+    return true;
+  };
+  std::vector<std::thread> helpers;
+  const size_t helperCount = std::min<size_t>(kReadHelpers, chunks > 0 ? chunks - 1 : 0);
+  for (size_t i = 0; i < helperCount; ++i) {
+    try {
+      helpers.emplace_back([&] {
+        while (!stop.load() && take()) {
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the calling one does the rest
+    }
+  }
+  bool stopped = false;
+  for (size_t c = 0; c < chunks && !stop.load(); ++c) {
+    if (Stopped(Stopping)) {
+      stopped = true;
+      stop.store(true);
+      break;
+    }
+    while (!done[c].load()) {
+      if (take()) continue;
+      std::unique_lock<std::mutex> lock(mutex);
+      finished.wait(lock, [&] { return done[c].load(); });
+    }
+  }
+  for (std::thread& t : helpers)
+    t.join();
+  if (error) std::rethrow_exception(error);
+  return !stopped;
+}
+
+// The names of the lists in the info folder `InfoFd` (consumed); false when it cannot be
+// read.
+bool ListNames(int InfoFd, std::vector<std::string>& Names) {
+  DIR* info = fdopendir(InfoFd);
+  if (!info) {
+    close(InfoFd);
+    return false;
+  }
+  while (struct dirent* e = readdir(info)) {
+    const std::string_view name = e->d_name;
+    if (EndsWith(name, ".list") || EndsWith(name, ".conffiles")) Names.emplace_back(name);
+  }
+  closedir(info);
+  return true;
 }
 
 // The summary in `Path` when it is this user's own file and tells `State`. A file another
@@ -263,42 +359,48 @@ std::string DpkgDatabaseState(const std::string& Root, const std::function<bool(
   const std::string infoPath = Root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return "";
-  DIR* info = fdopendir(infoFd);
-  if (!info) {
+  // Kept open for the stats; the listing closes its own copy.
+  const int listFd = fcntl(infoFd, F_DUPFD_CLOEXEC, 0);
+  std::vector<std::string> names;
+  if (listFd < 0 || !ListNames(listFd, names)) {
     close(infoFd);
     return "";
   }
-  std::string state = Root;
-  state += '\0';
-  const auto add = [&state](int DirFd, const char* Name) {
-    struct stat st;
-    state += Name;
-    state += '\0';
-    if (fstatat(DirFd, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-    const uint64_t fields[] = {uint64_t(st.st_dev),          uint64_t(st.st_ino),
-                               uint64_t(st.st_size),         uint64_t(st.st_mtim.tv_sec),
-                               uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
-                               uint64_t(st.st_ctim.tv_nsec)};
-    state.append(reinterpret_cast<const char*>(fields), sizeof fields);
-  };
-  std::vector<std::string> names;
-  while (struct dirent* e = readdir(info)) {
-    const std::string_view name = e->d_name;
-    if (EndsWith(name, ".list") || EndsWith(name, ".conffiles")) names.emplace_back(name);
-  }
   // The order of a folder read may change while its content does not.
   std::sort(names.begin(), names.end());
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i % 256 == 255 && Stopping && Stopping()) {
-      closedir(info);
-      return "";
-    }
-    add(infoFd, names[i].c_str());
-  }
-  closedir(info);
+  constexpr size_t kFields = 7;
+  using TFields = std::array<uint64_t, kFields>;
+  // Per list its fields; a list that cannot be stat'ed (gone meanwhile) tells only its name.
+  std::vector<TFields> fields(names.size());
+  std::vector<uint8_t> known(names.size(), 0);
+  const auto look = [](int DirFd, const char* Name, TFields& Out) {
+    struct stat st;
+    if (fstatat(DirFd, Name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    Out = {uint64_t(st.st_dev),         uint64_t(st.st_ino),          uint64_t(st.st_size),
+           uint64_t(st.st_mtim.tv_sec), uint64_t(st.st_mtim.tv_nsec), uint64_t(st.st_ctim.tv_sec),
+           uint64_t(st.st_ctim.tv_nsec)};
+    return true;
+  };
+  const bool whole = ForChunks(names.size(), 256, Stopping, [&](size_t, size_t First, size_t Last) {
+    for (size_t i = First; i < Last; ++i)
+      known[i] = look(infoFd, names[i].c_str(), fields[i]);
+  });
+  close(infoFd);
+  if (!whole) return "";
+  std::string state = Root;
+  state += '\0';
+  const auto add = [&state](const std::string& Name, const TFields* F) {
+    state += Name;
+    state += '\0';
+    if (F) state.append(reinterpret_cast<const char*>(F->data()), sizeof(TFields));
+  };
+  for (size_t i = 0; i < names.size(); ++i)
+    add(names[i], known[i] ? &fields[i] : nullptr);
   const int rootFd = open(Root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd >= 0) {
-    add(rootFd, "diversions");
+    TFields f;
+    const bool have = look(rootFd, "diversions", f);
+    add("diversions", have ? &f : nullptr);
     close(rootFd);
   }
   return state;
@@ -310,27 +412,36 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
   const std::string infoPath = Root + "/info";
   const int infoFd = open(infoPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (infoFd < 0) return nullptr;
-  DIR* info = fdopendir(infoFd);
-  if (!info) {
+  const int listFd = fcntl(infoFd, F_DUPFD_CLOEXEC, 0);
+  std::vector<std::string> listNames;
+  if (listFd < 0 || !ListNames(listFd, listNames)) {
     close(infoFd);
     return nullptr;
   }
-  // Every list's text in one buffer; the paths are views into it.
-  std::string text;
-  std::vector<std::pair<size_t, size_t>> parts;
-  errno = 0;
-  while (struct dirent* e = readdir(info)) {
-    const std::string_view name = e->d_name;
-    if (!EndsWith(name, ".list") && !EndsWith(name, ".conffiles")) continue;
-    // On a cold cache the lists take seconds to read.
-    if (parts.size() % 32 == 31 && Stopping && Stopping()) {
-      closedir(info);
-      return nullptr;
-    }
-    const size_t start = text.size();
-    if (AppendFile(infoFd, e->d_name, text)) parts.emplace_back(start, text.size() - start);
-  }
-  closedir(info);
+  // The lists are read by several threads, each chunk of them into a buffer of its own; the
+  // paths are views into these buffers, which stay where they are from here on.
+  constexpr size_t kListsPerChunk = 32;
+  struct TChunk {
+    std::string Text;
+    std::vector<std::string_view> Paths;
+  };
+  std::vector<TChunk> chunks((listNames.size() + kListsPerChunk - 1) / kListsPerChunk);
+  const bool whole = ForChunks(
+      listNames.size(), kListsPerChunk, Stopping, [&](size_t C, size_t First, size_t Last) {
+        TChunk& chunk = chunks[C];
+        std::vector<std::pair<size_t, size_t>> parts;
+        for (size_t i = First; i < Last; ++i) {
+          const size_t start = chunk.Text.size();
+          if (AppendFile(infoFd, listNames[i].c_str(), chunk.Text))
+            parts.emplace_back(start, chunk.Text.size() - start);
+        }
+        // Each thread keeps what it frees for itself: no room to spare is held after the read.
+        chunk.Text.shrink_to_fit();
+        for (const auto& [start, size] : parts)
+          TakePaths(std::string_view(chunk.Text).substr(start, size), chunk.Paths);
+      });
+  close(infoFd);
+  if (!whole) return nullptr;
   // A diversion puts a package's file under another name: both names may hold a package's
   // file, whichever package shipped it. Its records are three lines: the path, the path it
   // is diverted to, the package.
@@ -344,10 +455,15 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
   }
 
   std::vector<std::string_view> paths;
-  paths.reserve(text.size() / 48);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i % 32 == 31 && Stopped(Stopping)) return nullptr;
-    TakePaths(std::string_view(text).substr(parts[i].first, parts[i].second), paths);
+  {
+    size_t total = 0;
+    for (const TChunk& chunk : chunks)
+      total += chunk.Paths.size();
+    paths.reserve(total);
+    for (TChunk& chunk : chunks) {
+      paths.insert(paths.end(), chunk.Paths.begin(), chunk.Paths.end());
+      chunk.Paths = {};
+    }
   }
   {
     std::string_view d = diversions;
@@ -379,15 +495,18 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
     files.emplace_back(it->second, name);
   }
   // Each folder by path gets the number of its folder by identity, in identity order.
+  // On a cold cache each folder's stat may wait for the disk: several are asked at once.
   std::vector<TFileIdentity> ids(folderPaths.size());
-  std::string scratch;
-  for (size_t i = 0; i < folderPaths.size(); ++i) {
-    if (i % 512 == 511 && Stopping && Stopping()) return nullptr;
-    scratch.assign(folderPaths[i]);
-    struct stat st;
-    if (stat(scratch.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      ids[i] = TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  }
+  if (!ForChunks(folderPaths.size(), 512, Stopping, [&](size_t, size_t First, size_t Last) {
+        std::string scratch;
+        for (size_t i = First; i < Last; ++i) {
+          scratch.assign(folderPaths[i]);
+          struct stat st;
+          if (stat(scratch.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            ids[i] = TFileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        }
+      }))
+    return nullptr;
   const auto idLess = [](const TFileIdentity& A, const TFileIdentity& B) {
     return A.Device != B.Device ? A.Device < B.Device : A.Inode < B.Inode;
   };
@@ -454,6 +573,12 @@ std::shared_ptr<const TPackageFiles> ReadDpkgFiles(const std::string& Root,
     }
     folder.Count = uint32_t(out->Names.size()) - folder.First;
   }
+  // The lists' text was taken in the threads' own heaps, which keep what is freed unless
+  // told: handed back here, the read leaves only its result behind.
+  paths = {};
+  names = {};
+  chunks = {};
+  malloc_trim(0);
   return out;
 }
 
