@@ -223,6 +223,9 @@ int Count(const std::string& root) {
   std::printf("folders %d matched %d restricted %d protected %d bytes %lld\n", folders, matched,
               restricted, protectedFiles, static_cast<long long>(bytes));
   std::printf("tidro_seconds %.3f\npeak_rss_kb %ld\n", seconds, usage.ru_maxrss);
+  // The worker still posts its end to the dispatcher after the finish above: the dispatcher
+  // on this stack must outlive it.
+  dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
   return 0;
 }
 
