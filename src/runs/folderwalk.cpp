@@ -25,38 +25,38 @@ namespace {
 // The holding folder of the removal methods; never searched at a drive root.
 constexpr const char* kHoldingFolderName = "Tidro$$$.$$$";
 
-bool IsDriveRoot(const std::string& folder) {
-  return folder.size() == 2;
+bool IsDriveRoot(const std::string& Folder) {
+  return Folder.size() == 2;
 }
 
-bool IsRecycledName(const std::string& name) {
-  return SameText(name, "RECYCLED") || SameText(name, "RECYCLER");
+bool IsRecycledName(const std::string& Name) {
+  return SameText(Name, "RECYCLED") || SameText(Name, "RECYCLER");
 }
 
 template <typename T>
-void Put(std::string& out, T value) {
+void Put(std::string& Out, T Value) {
   char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  out.append(bytes, sizeof(T));
+  std::memcpy(bytes, &Value, sizeof(T));
+  Out.append(bytes, sizeof(T));
 }
 
 template <typename T>
-T Take(std::string_view in, size_t& pos) {
+T Take(std::string_view In, size_t& Pos) {
   T value;
-  std::memcpy(&value, in.data() + pos, sizeof(T));
-  pos += sizeof(T);
+  std::memcpy(&value, In.data() + Pos, sizeof(T));
+  Pos += sizeof(T);
   return value;
 }
 
-void PutText(std::string& out, std::string_view text) {
-  Put<uint32_t>(out, uint32_t(text.size()));
-  out.append(text);
+void PutText(std::string& Out, std::string_view Text) {
+  Put<uint32_t>(Out, uint32_t(Text.size()));
+  Out.append(Text);
 }
 
-std::string_view TakeText(std::string_view in, size_t& pos) {
-  const uint32_t size = Take<uint32_t>(in, pos);
-  std::string_view text(in.data() + pos, size);
-  pos += size;
+std::string_view TakeText(std::string_view In, size_t& Pos) {
+  const uint32_t size = Take<uint32_t>(In, Pos);
+  std::string_view text(In.data() + Pos, size);
+  Pos += size;
   return text;
 }
 
@@ -96,7 +96,7 @@ bool TWalkExclusions::IsExcluded(const std::string& Path, const IFolderListing* 
   if (!Listing) return false;
   const TFileIdentity id = Listing->FolderIdentity();
   return id.Known() && std::any_of(Excluded_.begin(), Excluded_.end(),
-                                   [&](const TFileIdentity& e) { return e.SameEntry(id); });
+                                   [&](const TFileIdentity& E) { return E.SameEntry(id); });
 }
 
 bool IsWalkedSubfolder(const std::string& Name, const TFindData& Entry, bool AtDriveRoot) {
@@ -459,8 +459,8 @@ bool TFolderWalk::Run(const std::function<bool()>& PollStop, std::atomic<int64_t
   std::vector<size_t> order(Units_.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return Units_[a].Path.size() < Units_[b].Path.size();
+  std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+    return Units_[A].Path.size() < Units_[B].Path.size();
   });
   {
     TReaders readers(*this, Threads - 1);
@@ -675,7 +675,7 @@ void TFolderWalk::Scan(const std::string& Path, TStatCache& Stats, size_t TypeIn
   // The matches are reported in the order of the folder read specification by
   // specification: (specification, entry).
   std::stable_sort(Hits.begin(), Hits.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const auto& A, const auto& B) { return A.first < B.first; });
   IFolderListing& Listing = Stats.Listing;
   for (const auto& hit : Hits) {
     const std::string& name = Listing.Name(hit.second);
@@ -723,31 +723,31 @@ bool TFolderWalk::Replay(size_t Index, IWalkSink& Sink) const {
   std::vector<TWalkMatch> matches;
   for (const TUnit& unit : Units_) {
     if (unit.Type != Index) continue;
-    const bool whole = Store_.Read(unit.Stream, [&Sink, &matches](std::string_view in) {
+    const bool whole = Store_.Read(unit.Stream, [&Sink, &matches](std::string_view In) {
       size_t pos = 0;
-      while (pos < in.size()) {
-        const char kind = in[pos++];
+      while (pos < In.size()) {
+        const char kind = In[pos++];
         if (kind == kFolders) {
-          for (uint32_t n = Take<uint32_t>(in, pos); n > 0; --n)
+          for (uint32_t n = Take<uint32_t>(In, pos); n > 0; --n)
             Sink.FolderSearched();
           continue;
         }
-        const std::string_view folder = TakeText(in, pos);
-        uint32_t left = Take<uint32_t>(in, pos);
+        const std::string_view folder = TakeText(In, pos);
+        uint32_t left = Take<uint32_t>(In, pos);
         Sink.FolderSearched();
         while (left > 0) {
           matches.resize(std::min<size_t>(left, kReplayRun));
           left -= uint32_t(matches.size());
           for (TWalkMatch& match : matches) {
             match.Folder = folder;
-            match.Outcome = TMatchOutcome(Take<uint8_t>(in, pos));
-            match.Size = Take<int64_t>(in, pos);
-            match.LastWriteTime = Take<uint64_t>(in, pos);
-            match.Identity.Device = Take<uint64_t>(in, pos);
-            match.Identity.Inode = Take<uint64_t>(in, pos);
-            match.Identity.Kind = Take<uint32_t>(in, pos);
-            match.Identity.Created = Take<uint64_t>(in, pos);
-            match.Name = TakeText(in, pos);
+            match.Outcome = TMatchOutcome(Take<uint8_t>(In, pos));
+            match.Size = Take<int64_t>(In, pos);
+            match.LastWriteTime = Take<uint64_t>(In, pos);
+            match.Identity.Device = Take<uint64_t>(In, pos);
+            match.Identity.Inode = Take<uint64_t>(In, pos);
+            match.Identity.Kind = Take<uint32_t>(In, pos);
+            match.Identity.Created = Take<uint64_t>(In, pos);
+            match.Name = TakeText(In, pos);
           }
           if (!Sink.FolderMatches(matches.data(), matches.size())) return false;
         }

@@ -566,9 +566,9 @@ int TFakePlatform::ShellOpen(const std::string& HostPath) {
   return InnerPtr()->ShellOpen(HostPath);
 }
 
-int TFakePlatform::OpenHelpTopic(const std::string& hostPath, const std::string& anchor) {
+int TFakePlatform::OpenHelpTopic(const std::string& HostPath, const std::string& Anchor) {
   std::lock_guard Lock(Mutex_);
-  HelpRequests_.push_back({hostPath, anchor});
+  HelpRequests_.push_back({HostPath, Anchor});
   return HelpError_;
 }
 
