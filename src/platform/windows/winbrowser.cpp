@@ -40,44 +40,44 @@ std::optional<std::wstring> HttpOpenCommand() {
 }
 
 // A registered command may name environment variables (%ProgramFiles%).
-std::wstring Expanded(const std::wstring& command) {
-  const DWORD size = ExpandEnvironmentStringsW(command.c_str(), nullptr, 0);
-  if (size == 0) return command;
+std::wstring Expanded(const std::wstring& Command) {
+  const DWORD size = ExpandEnvironmentStringsW(Command.c_str(), nullptr, 0);
+  if (size == 0) return Command;
   std::wstring out(size, L'\0');
-  if (ExpandEnvironmentStringsW(command.c_str(), out.data(), size) == 0) return command;
+  if (ExpandEnvironmentStringsW(Command.c_str(), out.data(), size) == 0) return Command;
   out.resize(wcsnlen(out.c_str(), out.size()));
   return out;
 }
 
 }  // namespace
 
-std::wstring WithUrlArgument(const std::wstring& command, const std::wstring& url) {
+std::wstring WithUrlArgument(const std::wstring& Command, const std::wstring& Url) {
   std::wstring out;
   bool placed = false;
-  for (size_t i = 0; i < command.size(); ++i) {
-    if (command[i] == L'%' && i + 1 < command.size() &&
-        (command[i + 1] == L'1' || command[i + 1] == L'L' || command[i + 1] == L'l')) {
-      out += url;
+  for (size_t i = 0; i < Command.size(); ++i) {
+    if (Command[i] == L'%' && i + 1 < Command.size() &&
+        (Command[i + 1] == L'1' || Command[i + 1] == L'L' || Command[i + 1] == L'l')) {
+      out += Url;
       placed = true;
       ++i;
     } else {
-      out += command[i];
+      out += Command[i];
     }
   }
-  if (!placed) out += L" \"" + url + L"\"";
+  if (!placed) out += L" \"" + Url + L"\"";
   return out;
 }
 
-std::optional<std::wstring> BrowserCommandLine(const std::wstring& url) {
+std::optional<std::wstring> BrowserCommandLine(const std::wstring& Url) {
   const auto command = HttpOpenCommand();
   if (!command) return std::nullopt;
-  return WithUrlArgument(Expanded(*command), url);
+  return WithUrlArgument(Expanded(*command), Url);
 }
 
-int OpenFileInBrowser(const std::string& hostPath, const std::string& anchor) {
-  const auto api = ApiPath(hostPath);
+int OpenFileInBrowser(const std::string& HostPath, const std::string& Anchor) {
+  const auto api = ApiPath(HostPath);
   if (!api || GetFileAttributesW(api->c_str()) == INVALID_FILE_ATTRIBUTES) return ENOENT;
-  const std::string topic = FileUrl(hostPath) + (anchor.empty() ? "" : "#" + anchor);
+  const std::string topic = FileUrl(HostPath) + (Anchor.empty() ? "" : "#" + Anchor);
   const auto url = WideFromUtf8(topic);
   if (url) {
     if (auto commandLine = BrowserCommandLine(*url)) {

@@ -10,14 +10,14 @@ namespace tidro {
 // open command with the URL in place of %1 (or appended, quoted, when the command names
 // no %1). nullopt when no browser is registered. A URL is passed this way because the shell,
 // handed a file URL itself, turns it back into a path and drops the anchor.
-std::optional<std::wstring> BrowserCommandLine(const std::wstring& url);
+std::optional<std::wstring> BrowserCommandLine(const std::wstring& Url);
 
 // The command with every %1 (and %L, %l) replaced by `url`, or the URL appended in quotes
 // when there is none.
-std::wstring WithUrlArgument(const std::wstring& command, const std::wstring& url);
+std::wstring WithUrlArgument(const std::wstring& Command, const std::wstring& Url);
 
 // Opens the file `hostPath` in the browser at `anchor` ("" for its start); without a
 // browser, the shell opens the file itself at its start. Returns errno.
-int OpenFileInBrowser(const std::string& hostPath, const std::string& anchor);
+int OpenFileInBrowser(const std::string& HostPath, const std::string& Anchor);
 
 }  // namespace tidro

@@ -500,8 +500,8 @@ class TWinPlatform : public IPlatform {
         ShellExecuteW(nullptr, L"open", api->c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     return result > 32 ? 0 : ErrnoFromWin32(DWORD(result));
   }
-  int OpenHelpTopic(const std::string& hostPath, const std::string& anchor) override {
-    return OpenFileInBrowser(hostPath, anchor);
+  int OpenHelpTopic(const std::string& HostPath, const std::string& Anchor) override {
+    return OpenFileInBrowser(HostPath, Anchor);
   }
   void LowerThreadPriority() override {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
