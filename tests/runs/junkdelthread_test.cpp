@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "junkdelthreadfixture.h"
 
@@ -179,6 +181,41 @@ TEST_F(JunkDelThreadTest, TheLastWorkerGoneWakesTheDispatcher) {
   dispatcher.ProcessUntil([&] { return postsAtTerminate >= 0; });
   dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
   EXPECT_EQ(dispatcher.Posts, postsAtTerminate + 1);
+}
+
+// What a worker's thread does on its way out after its owner saw the count drop. Made on
+// the worker's thread; its destructor runs as that thread ends, and takes its time there.
+struct TThreadEnd {
+  std::atomic<int>* Ended = nullptr;
+  ~TThreadEnd() {
+    if (!Ended) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Ended->fetch_add(1);
+  }
+};
+
+// A program may end once no worker is left: by then the thread of every search has ended
+// too. (A program that ends while a thread of its own is still on its way out dies under
+// Wine.)
+TEST_F(JunkDelThreadTest, NoWorkerLeftMeansEveryThreadOfASearchHasEnded) {
+  Box.WriteFile("c/t/a.tmp");
+  auto type = Type("C:\\t", "*.tmp");
+  // (Static: a thread that outlives the test must not write into its frame.)
+  static std::atomic<int> ended{0};
+  const int before = ended.load();
+  int terminated = 0;
+  for (int search = 1; search <= 3; ++search) {
+    TJunkDelThread::StartSearch(
+        Env, *type, Stop, "C:\\P",
+        [&](const std::string&, int64_t, const TFileIdentity&) {
+          thread_local TThreadEnd end;
+          end.Ended = &ended;
+        },
+        nullptr, [&](TJunkDelThread&) { ++terminated; });
+    Dispatcher.ProcessUntil([&] { return terminated == search; });
+    Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+    EXPECT_EQ(ended.load() - before, search);
+  }
 }
 
 TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {
