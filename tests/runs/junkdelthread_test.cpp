@@ -183,14 +183,16 @@ TEST_F(JunkDelThreadTest, TheLastWorkerGoneWakesTheDispatcher) {
   EXPECT_EQ(dispatcher.Posts, postsAtTerminate + 1);
 }
 
-// What a worker's thread does on its way out after its owner saw the count drop. Made on
-// the worker's thread; its destructor runs as that thread ends, and takes its time there.
+// The threads of searches whose thread-exit destructor has run.
+std::atomic<int> gSearchThreadsEnded{0};
+
+// Made on a worker's thread; its destructor runs as that thread ends, after the worker has
+// let its owner see the count drop, and takes its time there. (No members: the Windows
+// build's C runtime may run it after the object's storage is freed.)
 struct TThreadEnd {
-  std::atomic<int>* Ended = nullptr;
   ~TThreadEnd() {
-    if (!Ended) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Ended->fetch_add(1);
+    gSearchThreadsEnded.fetch_add(1);
   }
 };
 
@@ -200,21 +202,21 @@ struct TThreadEnd {
 TEST_F(JunkDelThreadTest, NoWorkerLeftMeansEveryThreadOfASearchHasEnded) {
   Box.WriteFile("c/t/a.tmp");
   auto type = Type("C:\\t", "*.tmp");
-  // (Static: a thread that outlives the test must not write into its frame.)
-  static std::atomic<int> ended{0};
-  const int before = ended.load();
-  int terminated = 0;
+  const int before = gSearchThreadsEnded.load();
+  int terminated = 0, found = 0;
   for (int search = 1; search <= 3; ++search) {
     TJunkDelThread::StartSearch(
         Env, *type, Stop, "C:\\P",
         [&](const std::string&, int64_t, const TFileIdentity&) {
           thread_local TThreadEnd end;
-          end.Ended = &ended;
+          (void)end;
+          ++found;
         },
         nullptr, [&](TJunkDelThread&) { ++terminated; });
     Dispatcher.ProcessUntil([&] { return terminated == search; });
     Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
-    EXPECT_EQ(ended.load() - before, search);
+    ASSERT_EQ(found, search);
+    EXPECT_EQ(gSearchThreadsEnded.load() - before, search);
   }
 }
 
