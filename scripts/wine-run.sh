@@ -32,4 +32,13 @@ mkdir -p "$HOME"
   # (The server must not inherit the lock: it would hold it for its whole life.)
   wineserver -p120 9>&- 2>/dev/null || true  # one already runs
 ) 9>"$prefix/.lock"
-exec wine "$@"
+# Wine maps a page of its own at a fixed address as each program starts. With the address
+# space laid out at random, something else sat there now and then (one start in about 4,000
+# here: "failed to map the shared user data: c0000018", exit 1 before the program ran at
+# all); with the layout fixed, none of 12,000 starts failed. So Wine's processes run without
+# address space randomization where the system lets a process ask for that.
+fixed_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_layout=(setarch "$(uname -m)" -R)
+fi
+exec "${fixed_layout[@]}" wine "$@"

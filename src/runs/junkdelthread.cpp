@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,14 +23,35 @@ namespace tidro {
 
 namespace {
 
-// Live worker threads of the process, so that an owner can wait for them at shutdown. The
-// lock and the condition are never destroyed: a worker that has just let its owner see the
-// count drop is still leaving the lock when the program may already be ending, and a lock
-// destroyed at exit under it (the Windows build's threads free theirs) ends the program with
-// a crash.
+// The worker threads of the process, so that an owner can wait for them at shutdown. A
+// thread that has let its owner see the count drop still has its own way out to go: it is
+// joined before RunningWorkers says it is gone. A program that ends while one of its
+// threads is still on that way dies under Wine (the process ends with SIGSEGV, or hangs
+// until the wine server kills it). None of this is ever destroyed: a worker may still be
+// leaving the lock when the program is already ending.
+struct TWorkerThread {
+  std::thread Thread;
+  bool Finished = false;  // past its last use of anything but its own thread
+};
 std::mutex& gLiveMutex = *new std::mutex;
-std::condition_variable& gLiveCond = *new std::condition_variable;
+std::list<TWorkerThread>& gWorkerThreads = *new std::list<TWorkerThread>;
 int gLiveWorkers = 0;
+
+// Waits for the threads of the workers that have finished to end; never a thread that runs
+// a worker still.
+void JoinFinishedWorkers() {
+  std::list<TWorkerThread> finished;
+  {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    for (auto it = gWorkerThreads.begin(); it != gWorkerThreads.end();) {
+      const auto next = std::next(it);
+      if (it->Finished) finished.splice(finished.end(), gWorkerThreads, it);
+      it = next;
+    }
+  }
+  for (auto& worker : finished)
+    worker.Thread.join();
+}
 
 bool IsDriveRoot(const std::string& Folder) {
   return Folder.size() == 2;
@@ -181,12 +204,13 @@ void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
   auto* worker = new TJunkDelThread(Env, JunkType, std::move(FileProc), std::move(DoneProc),
                                     std::move(OnTerminate), StopEvent, OwnFolder,
                                     std::move(RunWalk), std::move(SearchEnded));
-  {
-    std::lock_guard<std::mutex> lock(gLiveMutex);
-    ++gLiveWorkers;
-  }
+  // The threads of the searches before this one are gone by now, or nearly.
+  JoinFinishedWorkers();
+  // The thread waits for the lock before it ends: it finds itself in the list.
+  std::lock_guard<std::mutex> lock(gLiveMutex);
+  const auto entry = gWorkerThreads.emplace(gWorkerThreads.end());
   try {
-    std::thread([worker] {
+    entry->Thread = std::thread([worker, entry] {
       worker->Env_.Platform.LowerThreadPriority();
       worker->Execute();
       IDispatcher& dispatcher = worker->Env_.Dispatcher;
@@ -198,18 +222,18 @@ void TJunkDelThread::StartSearch(TSearchEnv& Env, const TJunkFileObj& JunkType,
       delete worker;
       std::lock_guard<std::mutex> lock(gLiveMutex);
       --gLiveWorkers;
-      gLiveCond.notify_all();
+      entry->Finished = true;
       // An owner waiting for its last worker to be gone sleeps in its dispatcher: wake it.
       // Its dispatcher is alive here, as the owner cannot see the count drop before the
       // lock is released.
       dispatcher.Post([] {});
-    }).detach();
+    });
   } catch (...) {
+    gWorkerThreads.erase(entry);
     delete worker;
-    std::lock_guard<std::mutex> lock(gLiveMutex);
-    --gLiveWorkers;
     throw;
   }
+  ++gLiveWorkers;
 }
 
 std::string WalkFolderName(IPlatform& Platform, const std::string& HostFolder) {
@@ -220,6 +244,7 @@ std::string WalkFolderName(IPlatform& Platform, const std::string& HostFolder) {
 }
 
 int TJunkDelThread::RunningWorkers() {
+  JoinFinishedWorkers();
   std::lock_guard<std::mutex> lock(gLiveMutex);
   return gLiveWorkers;
 }

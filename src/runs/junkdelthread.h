@@ -96,7 +96,9 @@ class TJunkDelThread {
   const TJunkFileObj& JunkType() const { return JunkType_; }
 
   // Workers of this process that have not yet finished (OnTerminate included). An owner
-  // that must outlive its searches keeps running its dispatcher until this is zero.
+  // that must outlive its searches keeps running its dispatcher until this is zero. The
+  // threads of the workers that have finished are waited for first: at zero no thread of a
+  // search is left, and the program may end. (Owner's thread: never a worker's own.)
   static int RunningWorkers();
 
  private:

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 #include "junkdelthreadfixture.h"
 
@@ -179,6 +181,43 @@ TEST_F(JunkDelThreadTest, TheLastWorkerGoneWakesTheDispatcher) {
   dispatcher.ProcessUntil([&] { return postsAtTerminate >= 0; });
   dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
   EXPECT_EQ(dispatcher.Posts, postsAtTerminate + 1);
+}
+
+// The threads of searches whose thread-exit destructor has run.
+std::atomic<int> gSearchThreadsEnded{0};
+
+// Made on a worker's thread; its destructor runs as that thread ends, after the worker has
+// let its owner see the count drop, and takes its time there. (No members: the Windows
+// build's C runtime may run it after the object's storage is freed.)
+struct TThreadEnd {
+  ~TThreadEnd() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gSearchThreadsEnded.fetch_add(1);
+  }
+};
+
+// A program may end once no worker is left: by then the thread of every search has ended
+// too. (A program that ends while a thread of its own is still on its way out dies under
+// Wine.)
+TEST_F(JunkDelThreadTest, NoWorkerLeftMeansEveryThreadOfASearchHasEnded) {
+  Box.WriteFile("c/t/a.tmp");
+  auto type = Type("C:\\t", "*.tmp");
+  const int before = gSearchThreadsEnded.load();
+  int terminated = 0, found = 0;
+  for (int search = 1; search <= 3; ++search) {
+    TJunkDelThread::StartSearch(
+        Env, *type, Stop, "C:\\P",
+        [&](const std::string&, int64_t, const TFileIdentity&) {
+          thread_local TThreadEnd end;
+          (void)end;
+          ++found;
+        },
+        nullptr, [&](TJunkDelThread&) { ++terminated; });
+    Dispatcher.ProcessUntil([&] { return terminated == search; });
+    Dispatcher.ProcessUntil([] { return TJunkDelThread::RunningWorkers() == 0; });
+    ASSERT_EQ(found, search);
+    EXPECT_EQ(gSearchThreadsEnded.load() - before, search);
+  }
 }
 
 TEST_F(JunkDelThreadTest, TerminationHandlerMayStartTheNextSearch) {

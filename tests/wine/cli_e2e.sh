@@ -12,24 +12,13 @@ build=$2
 prefix="$build/wine-e2e"
 box=$(mktemp -d "$build/e2e-XXXXXX")
 failures=0
-# Under Wine a process has been seen to die of SIGSEGV now and then (exit 139: tidro-cli.exe
-# in a clean-up, or a command of the script itself) in runs that pass alone, the cause not
-# found yet. Such a death is named, and every check runs once more in a fresh sandbox; a
-# second one fails the test. A check that fails otherwise fails at once.
-run_once_more() {
-  if [ -n "${TIDRO_E2E_RETRIED:-}" ]; then
-    echo "$1 (in the second run)" >&2
-    return 0
-  fi
-  echo "$1; running every check once more" >&2
-  [ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"
-  TIDRO_E2E_RETRIED=1 exec bash "$0" "$src" "$build"
-}
+# A command of the script itself that fails (not a check: those are counted and reported)
+# ends it through `set -e`: the script says which command it was.
 on_exit() {
   local code=$?
   [ -n "${TIDRO_E2E_KEEP:-}" ] || rm -rf "$box"
   if [ "$code" -ne 0 ] && [ "$failures" -eq 0 ]; then
-    run_once_more "end-to-end run ended early (exit $code) at: $last_command"
+    echo "end-to-end run ended early (exit $code) at: $last_command" >&2
   fi
 }
 last_command=""
@@ -64,8 +53,8 @@ cli_expect() {
   out=$(cli "$@" 2>&1)
   code=$?
   set -e
-  if [ "$code" -ge 128 ] && [ "$want" -lt 128 ] && [ -z "${TIDRO_E2E_RETRIED:-}" ]; then
-    run_once_more "$what: tidro-cli.exe died of signal $((code - 128))"
+  if [ "$code" -ge 128 ] && [ "$want" -lt 128 ]; then
+    echo "$what: tidro-cli.exe died of signal $((code - 128))" >&2
   fi
   expect_eq "$what: exit code" "$want" "$code"
 }
