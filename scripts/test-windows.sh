@@ -31,9 +31,11 @@ if [ "$probe" -ne 7 ]; then
   exit 0
 fi
 # With every test of the stage started at once on a many-core machine, a Wine process was
-# seen to die of SIGSEGV now and then (exit 139) in cases that pass alone, the cause not
-# found yet: the unit tests run four at a time, and the end-to-end run of tidro-cli.exe
-# after them, alone.
+# seen to die of SIGSEGV now and then (exit 139) in cases that pass alone. One cause was
+# found and mended (a search thread still ending when the process ended: the workers are
+# joined now), but the deaths at full parallelism were never seen again to tell whether it
+# was the only one: the unit tests still run four at a time, and the end-to-end run of
+# tidro-cli.exe after them, alone.
 wine_jobs=$(( jobs < 4 ? jobs : 4 ))
 ctest --test-dir "$dir" --output-on-failure -j "$wine_jobs" -E '^cli_wine_end_to_end$'
 ctest --test-dir "$dir" --output-on-failure -R '^cli_wine_end_to_end$'
