@@ -244,9 +244,17 @@ std::string WalkFolderName(IPlatform& Platform, const std::string& HostFolder) {
 }
 
 int TJunkDelThread::RunningWorkers() {
+  // The count first, the joins after: a worker lowers the count and marks itself finished
+  // under one lock, so every worker the count no longer holds is joined here. (Joining
+  // first let a worker finish in between, and a count of 0 went out with its thread still
+  // ending.)
+  int live = 0;
+  {
+    std::lock_guard<std::mutex> lock(gLiveMutex);
+    live = gLiveWorkers;
+  }
   JoinFinishedWorkers();
-  std::lock_guard<std::mutex> lock(gLiveMutex);
-  return gLiveWorkers;
+  return live;
 }
 
 bool TJunkDelThread::PollStop() {
