@@ -443,7 +443,7 @@ TEST(TidroExe, DefineATypeInTheWizardCountItAndCleanUpFromASecondProcess) {
   ASSERT_TRUE(page(win32::TTypeWiz::idDels));
   Press(item(win32::TTypeWiz::idDelAdd));
   const HWND spec = WaitForWindow(program, win32::TSpecForm::kClassName);
-  ASSERT_NE(spec, nullptr) << "the specification dialog did not open";
+  ASSERT_NE(spec, nullptr) << "the file specification dialog did not open";
   SendMessageW(GetDlgItem(spec, win32::TSpecForm::idSpec), WM_SETTEXT, 0, LPARAM(L"*.tmp"));
   PostMessageW(spec, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(item(win32::TTypeWiz::idNext)) != FALSE; }));
